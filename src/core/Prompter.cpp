@@ -1,0 +1,35 @@
+#include "Prompter.h"
+
+#include <cstdio>
+
+namespace {
+
+class StderrPrompter : public Prompter {
+public:
+    void info(const QString& text) override { write("info", text); }
+    void error(const QString& text) override { write("error", text); }
+    void plain(const QString& text) override { write("message", text); }
+    bool askYesNo(const QString& text) override {
+        write("question (answered No)", text);
+        return false;
+    }
+
+private:
+    static void write(const char* kind, const QString& text) {
+        std::fprintf(stderr, "%s: %s\n", kind, text.toUtf8().constData());
+    }
+};
+
+StderrPrompter g_fallback;
+Prompter* g_current = nullptr;
+
+} // namespace
+
+void SetPrompter(Prompter* prompter) { g_current = prompter; }
+
+Prompter& CurrentPrompter() { return g_current ? *g_current : g_fallback; }
+
+void ShowInfo(const QString& text) { CurrentPrompter().info(text); }
+void ShowError(const QString& text) { CurrentPrompter().error(text); }
+void ShowPlainMessage(const QString& text) { CurrentPrompter().plain(text); }
+bool AskYesNo(const QString& text) { return CurrentPrompter().askYesNo(text); }

@@ -1,0 +1,61 @@
+#include "DesktopShortcut.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+QString QuoteExecArgument(const QString& argument) {
+    // Inside double quotes, ", `, $ and \ are escaped with a backslash; the Exec key is itself
+    // a string value, so every backslash is doubled once more.
+    QString quoted;
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+            c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+    if (argument.contains(QLatin1Char('%')))
+        quoted.replace(QStringLiteral("%"), QStringLiteral("%%"));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString DesktopEntryText(const QString& name, const QString& comment,
+                         const QString& executablePath, const QString& iconPath) {
+    const QString workDir = QFileInfo(executablePath).absolutePath();
+    QString text;
+    text += QStringLiteral("[Desktop Entry]\n");
+    text += QStringLiteral("Type=Application\n");
+    text += QStringLiteral("Version=1.0\n");
+    text += QStringLiteral("Name=") + name + QLatin1Char('\n');
+    text += QStringLiteral("Comment=") + comment + QLatin1Char('\n');
+    text += QStringLiteral("Exec=") + QuoteExecArgument(executablePath) + QLatin1Char('\n');
+    text += QStringLiteral("Path=") + workDir + QLatin1Char('\n');
+    if (!iconPath.isEmpty())
+        text += QStringLiteral("Icon=") + iconPath + QLatin1Char('\n');
+    text += QStringLiteral("Terminal=false\n");
+    text += QStringLiteral("Categories=AudioVideo;Audio;Player;\n");
+    return text;
+}
+
+QString CreateDesktopShortcut(const QString& productTitle, const QString& versionText,
+                              const QString& executablePath, const QString& iconPath) {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty() || !QFileInfo(desktop).isDir())
+        return {};
+    const QString path = QDir(desktop).filePath(productTitle + QLatin1Char(' ') +
+                                                versionText.left(5) +
+                                                QStringLiteral(".desktop"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(DesktopEntryText(productTitle + QLatin1Char(' ') + versionText, productTitle,
+                                executablePath, iconPath)
+                   .toUtf8());
+    if (!file.commit())
+        return {};
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner |
+                                    QFileDevice::ExeUser);
+    return path;
+}

@@ -1,0 +1,1 @@
+// Test support is header-only; this file keeps the library non-empty.
