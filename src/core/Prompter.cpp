@@ -25,11 +25,23 @@ Prompter* g_current = nullptr;
 
 } // namespace
 
-void SetPrompter(Prompter* prompter) { g_current = prompter; }
+void SetPrompter(Prompter* prompter) {
+    g_current = prompter;
+}
 
-Prompter& CurrentPrompter() { return g_current ? *g_current : g_fallback; }
+Prompter& CurrentPrompter() {
+    return g_current ? *g_current : g_fallback;
+}
 
-void ShowInfo(const QString& text) { CurrentPrompter().info(text); }
-void ShowError(const QString& text) { CurrentPrompter().error(text); }
-void ShowPlainMessage(const QString& text) { CurrentPrompter().plain(text); }
-bool AskYesNo(const QString& text) { return CurrentPrompter().askYesNo(text); }
+void ShowInfo(const QString& text) {
+    CurrentPrompter().info(text);
+}
+void ShowError(const QString& text) {
+    CurrentPrompter().error(text);
+}
+void ShowPlainMessage(const QString& text) {
+    CurrentPrompter().plain(text);
+}
+bool AskYesNo(const QString& text) {
+    return CurrentPrompter().askYesNo(text);
+}

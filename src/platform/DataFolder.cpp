@@ -18,7 +18,9 @@ bool usableFolder(const QString& path) {
 
 } // namespace
 
-void SetDataFolderOverride(const QString& folder) { g_override = folder; }
+void SetDataFolderOverride(const QString& folder) {
+    g_override = folder;
+}
 
 QString DataFolder() {
     if (!g_override.isEmpty())
@@ -29,9 +31,8 @@ QString DataFolder() {
         if (usableFolder(beside)) {
             chosen = QDir::cleanPath(beside);
         } else {
-            const QString user =
-                QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                QStringLiteral("/Data");
+            const QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                 QStringLiteral("/Data");
             QDir().mkpath(user);
             chosen = QDir::cleanPath(user);
         }

@@ -21,8 +21,8 @@ QString QuoteExecArgument(const QString& argument) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString DesktopEntryText(const QString& name, const QString& comment,
-                         const QString& executablePath, const QString& iconPath) {
+QString DesktopEntryText(const QString& name, const QString& comment, const QString& executablePath,
+                         const QString& iconPath) {
     const QString workDir = QFileInfo(executablePath).absolutePath();
     QString text;
     text += QStringLiteral("[Desktop Entry]\n");
@@ -45,8 +45,7 @@ QString CreateDesktopShortcut(const QString& productTitle, const QString& versio
     if (desktop.isEmpty() || !QFileInfo(desktop).isDir())
         return {};
     const QString path = QDir(desktop).filePath(productTitle + QLatin1Char(' ') +
-                                                versionText.left(5) +
-                                                QStringLiteral(".desktop"));
+                                                versionText.left(5) + QStringLiteral(".desktop"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {};
@@ -55,7 +54,7 @@ QString CreateDesktopShortcut(const QString& productTitle, const QString& versio
                    .toUtf8());
     if (!file.commit())
         return {};
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner |
-                                    QFileDevice::ExeUser);
+    QFile::setPermissions(path,
+                          QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
     return path;
 }

@@ -9,8 +9,8 @@ QString CreateDesktopShortcut(const QString& productTitle, const QString& versio
                               const QString& executablePath, const QString& iconPath);
 
 // The launcher's file contents (a Desktop Entry), exposed for tests.
-QString DesktopEntryText(const QString& name, const QString& comment,
-                         const QString& executablePath, const QString& iconPath);
+QString DesktopEntryText(const QString& name, const QString& comment, const QString& executablePath,
+                         const QString& iconPath);
 
 // Quotes a path for an Exec line as the Desktop Entry format requires.
 QString QuoteExecArgument(const QString& argument);

@@ -1,7 +1,7 @@
 #include "WidgetPrompter.h"
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 
 namespace {

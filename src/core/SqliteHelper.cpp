@@ -1,0 +1,307 @@
+#include "SqliteHelper.h"
+
+#include "DataFolder.h"
+#include "Prompter.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <map>
+
+namespace {
+
+const char* const kCreateSchema = "CREATE TABLE tb_Plan ("
+                                  " ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                  " PlanType TEXT, Status TEXT, PlanName TEXT, PlayDate TEXT,"
+                                  " BeginTime TEXT, EndTime TEXT, MusicUrl TEXT,"
+                                  " LimitBeginDate TEXT, LimitEndDate TEXT);"
+                                  "CREATE TABLE tb_Holiday ("
+                                  " ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                  " HolidayName TEXT, Status TEXT, BeginDate TEXT, EndDate TEXT);"
+                                  "CREATE TABLE tb_Log ("
+                                  " ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                  " CreateTime TEXT, PlanType TEXT, Status TEXT, PlanName TEXT,"
+                                  " PlayDate TEXT, BeginTime TEXT, EndTime TEXT, MusicUrl TEXT,"
+                                  " LimitBeginDate TEXT, LimitEndDate TEXT);"
+                                  "CREATE INDEX ix_Plan_Type ON tb_Plan(PlanType, BeginTime);"
+                                  "CREATE INDEX ix_Log_Time ON tb_Log(CreateTime);";
+
+const char* const kDefaultKey = "Lamp@WRH";
+
+// The failure text shown to the user: step, code, description, statement and engine message.
+QString failureText(const char* step, int code, const QString& sql, const QString& engineMsg) {
+    return QString::fromLatin1(step) + QStringLiteral(".\rError [") + QString::number(code) +
+           QStringLiteral("]: ") + QString::fromUtf8(sqlite3_errstr(code)) +
+           QStringLiteral(".\r\"") + sql + QStringLiteral("\": ") + engineMsg;
+}
+
+class Connection {
+public:
+    explicit Connection(const QString& path) {
+        const bool isNew = !QFileInfo::exists(path);
+        if (isNew && !QDir().mkpath(QFileInfo(path).absolutePath()))
+            throw DbError(QStringLiteral("无法创建数据文件夹: ") + QFileInfo(path).absolutePath());
+        const int flags = SQLITE_OPEN_READWRITE | (isNew ? SQLITE_OPEN_CREATE : 0);
+        int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+        if (rc != SQLITE_OK)
+            fail("Could not open database", rc, path);
+        const QByteArray key = DatabaseKey();
+        rc = sqlite3_key(m_db, key.constData(), static_cast<int>(key.size()));
+        if (rc != SQLITE_OK)
+            fail("Could not apply the database key", rc, path);
+        sqlite3_busy_timeout(m_db, 5000);
+        if (isNew) {
+            char* err = nullptr;
+            rc = sqlite3_exec(m_db, kCreateSchema, nullptr, nullptr, &err);
+            const QString msg = err ? QString::fromUtf8(err) : QString();
+            sqlite3_free(err);
+            if (rc != SQLITE_OK) {
+                sqlite3_close(m_db);
+                m_db = nullptr;
+                QFile::remove(path);
+                throw DbError(failureText("Could not create database", rc, path, msg));
+            }
+        } else {
+            // Reading the schema proves the key and the file format.
+            rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr,
+                              nullptr);
+            if (rc != SQLITE_OK)
+                fail("Could not open database", rc, path);
+        }
+    }
+    ~Connection() {
+        if (m_db)
+            sqlite3_close_v2(m_db);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    sqlite3* db() const { return m_db; }
+
+private:
+    [[noreturn]] void fail(const char* step, int rc, const QString& path) {
+        const QString msg =
+            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        if (m_db)
+            sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DbError(failureText(step, rc, path, msg));
+    }
+    sqlite3* m_db = nullptr;
+};
+
+std::map<QString, std::unique_ptr<Connection>>& connections() {
+    static std::map<QString, std::unique_ptr<Connection>> map;
+    return map;
+}
+
+sqlite3* connectionFor(const QString& dbName) {
+    const QString path = GetDBFileName(dbName);
+    auto& map = connections();
+    auto it = map.find(path);
+    if (it == map.end())
+        it = map.emplace(path, std::make_unique<Connection>(path)).first;
+    return it->second->db();
+}
+
+// A connection whose file went bad or away is dropped, so that the next call opens it afresh.
+void dropIfBroken(const QString& dbName, int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        connections().erase(GetDBFileName(dbName));
+        break;
+    default:
+        break;
+    }
+}
+
+// A prepared statement that finalizes itself.
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    ~Statement() {
+        if (stmt)
+            sqlite3_finalize(stmt);
+    }
+};
+
+// Prepares and binds; on failure returns the failure text.
+QString prepare(sqlite3* db, const QString& sql, const SqlParams& params, Statement& st) {
+    const QByteArray utf8 = sql.toUtf8();
+    int rc =
+        sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &st.stmt, nullptr);
+    if (rc != SQLITE_OK)
+        return failureText("Error executing SQL", rc, sql, QString::fromUtf8(sqlite3_errmsg(db)));
+    if (!st.stmt)
+        return failureText("Could not prepare SQL statement", SQLITE_MISUSE, sql,
+                           QStringLiteral("no statement"));
+    if (params.size() != sqlite3_bind_parameter_count(st.stmt))
+        return failureText("Error executing SQL", SQLITE_RANGE, sql,
+                           QStringLiteral("wrong number of bound values"));
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params.at(i);
+        const int at = i + 1;
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(st.stmt, at, v.toLongLong());
+            break;
+        default:
+            if (v.isNull()) {
+                rc = sqlite3_bind_null(st.stmt, at);
+            } else {
+                const QByteArray text = v.toString().toUtf8();
+                rc = sqlite3_bind_text(st.stmt, at, text.constData(), static_cast<int>(text.size()),
+                                       SQLITE_TRANSIENT);
+            }
+        }
+        if (rc != SQLITE_OK)
+            return failureText("Error executing SQL", rc, sql,
+                               QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    return {};
+}
+
+} // namespace
+
+TSQLiteTable::TSQLiteTable(QStringList columns, QList<QStringList> rows)
+    : m_columns(std::move(columns)), m_rows(std::move(rows)) {
+    for (int i = 0; i < m_columns.size(); ++i)
+        m_index.insert(m_columns.at(i).toLower(), i);
+}
+
+int TSQLiteTable::FieldIndex(const QString& name) const {
+    return m_index.value(name.toLower(), -1);
+}
+
+QString TSQLiteTable::FieldAsString(const QString& name) const {
+    const int col = FieldIndex(name);
+    if (col < 0)
+        throw DbError(QStringLiteral("Field not found in dataset: ") + name);
+    return FieldAsString(col);
+}
+
+QString TSQLiteTable::FieldAsString(int column) const {
+    if (Eof() || column < 0 || column >= m_columns.size())
+        return {};
+    return m_rows.at(m_cursor).at(column);
+}
+
+QString SqlLines(std::initializer_list<QString> lines) {
+    QString sql;
+    for (const QString& line : lines)
+        sql += line + QStringLiteral("\r\n");
+    return sql;
+}
+
+QString GetDBFileName(const QString& fileName) {
+    static const QString prefix = QStringLiteral("Data\\");
+    if (fileName.startsWith(prefix))
+        return QDir(DataFolder()).filePath(fileName.mid(prefix.size()));
+    return fileName;
+}
+
+QByteArray DatabaseKey() {
+    const QByteArray env = qgetenv("TIMINGPLAY_DB_KEY");
+    if (!env.isEmpty())
+        return env;
+    const QString ini = QDir(DataFolder()).filePath(QStringLiteral("Config.ini"));
+    if (QFileInfo::exists(ini)) {
+        QSettings settings(ini, QSettings::IniFormat);
+        const QString key = settings.value(QStringLiteral("Database/DbKey")).toString();
+        if (!key.isEmpty())
+            return key.toUtf8();
+    }
+    return QByteArray(kDefaultKey);
+}
+
+void OpenDatabase(const QString& dbName) {
+    connectionFor(dbName);
+}
+
+void CloseAllDatabases() {
+    connections().clear();
+}
+
+TSQLiteTable QueryTable(const QString& sql, const SqlParams& params, const QString& dbName) {
+    sqlite3* db = connectionFor(dbName);
+    Statement st;
+    const QString failure = prepare(db, sql, params, st);
+    if (!failure.isEmpty())
+        throw DbError(failure);
+    QStringList columns;
+    const int n = sqlite3_column_count(st.stmt);
+    for (int i = 0; i < n; ++i)
+        columns << QString::fromUtf8(sqlite3_column_name(st.stmt, i));
+    QList<QStringList> rows;
+    int rc;
+    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+        QStringList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, i));
+            row << (text ? QString::fromUtf8(text, sqlite3_column_bytes(st.stmt, i)) : QString());
+        }
+        rows << row;
+    }
+    if (rc != SQLITE_DONE) {
+        const QString failure = failureText("Error executing SQL statement", rc, sql,
+                                            QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_finalize(st.stmt);
+        st.stmt = nullptr;
+        dropIfBroken(dbName, rc);
+        throw DbError(failure);
+    }
+    return TSQLiteTable(columns, rows);
+}
+
+bool RecordExists(const QString& sql, const SqlParams& params) {
+    return QueryTable(sql, params, kDataDbName).Count() > 0;
+}
+
+QString TryExecuteSQL(const QString& sql, const SqlParams& params, const QString& dbName) {
+    sqlite3* db = nullptr;
+    try {
+        db = connectionFor(dbName);
+    } catch (const DbError& e) {
+        return e.message();
+    }
+    Statement st;
+    QString failure = prepare(db, sql, params, st);
+    if (!failure.isEmpty())
+        return failure;
+    int rc;
+    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        failure = failureText("Error executing SQL statement", rc, sql,
+                              QString::fromUtf8(sqlite3_errmsg(db)));
+        dropIfBroken(dbName, rc);
+        return failure;
+    }
+    return {};
+}
+
+bool ExecuteSQL(const QString& sql, const SqlParams& params, const QString& dbName) {
+    const QString failure = TryExecuteSQL(sql, params, dbName);
+    if (failure.isEmpty())
+        return true;
+    ShowPlainMessage(failure);
+    return false;
+}
+
+bool ParseId(const QString& cell, qint64* id) {
+    bool ok = false;
+    const qint64 value = cell.toLongLong(&ok);
+    if (!ok || cell.trimmed() != cell || cell.startsWith(QLatin1Char('+')))
+        return false;
+    if (id)
+        *id = value;
+    return true;
+}

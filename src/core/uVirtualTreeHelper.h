@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+// One row of any list: 51 text cells, index = column index.
+struct TGridData {
+    static constexpr int kCellCount = 51;
+    std::array<QString, kCellCount> value;
+};
+using PGridData = TGridData*;
+
+// A flat table of text cells behind one list view. Rows are addressed by their position in the
+// current display order; a header click sorts them (see HeaderClick). Cells are reached in
+// constant time; filling a list is linear in its rows.
+class TVirtualTreeAdapter : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct ColumnInfo {
+        QString text;
+        int width = 0;
+        bool visible = true;
+    };
+
+    explicit TVirtualTreeAdapter(bool isSort = true, QObject* parent = nullptr);
+    ~TVirtualTreeAdapter() override;
+
+    // --- the grid interface ---
+    void Clear();
+    void BeginUpdate();
+    void EndUpdate();
+    bool InUpdate() const { return m_updateDepth > 0; }
+    void AddColumn(const QString& text, int width, bool isVisible);
+    void ClearColumns();
+    void AddRow(int count);
+    void DeleteRow(int pos);
+    PGridData GetNodeOnRow(int row) const;
+    QString GetCell(int col, int row) const;
+    void SetCell(int col, int row, const QString& value);
+    int RowCount() const { return static_cast<int>(m_rows.size()); }
+    bool IsSort() const { return m_isSort; }
+    void SetIsSort(bool isSort) { m_isSort = isSort; }
+
+    int ColumnCount() const { return static_cast<int>(m_columns.size()); }
+    const ColumnInfo& Column(int index) const { return m_columns.at(index); }
+
+    // Header-click sort: acts only when sorting is on, the button is the left one and a column
+    // was hit (column >= 0). The clicked column becomes the sort column and the direction flips
+    // on every click; then all rows are sorted, stably.
+    void HeaderClick(int column, Qt::MouseButton button);
+    int SortColumn() const { return m_sortColumn; }
+    Qt::SortOrder SortDirection() const { return m_sortOrder; }
+    // Sets the kept sort column and direction and sorts again (-1: no sort column).
+    void SetSort(int column, Qt::SortOrder order);
+
+    // The sort comparison of two cell texts: <0, 0 or >0.
+    static int CompareCells(const QString& a, const QString& b);
+    // Digits and at most one inner point, not empty: 12, 3.5, 007 (not -3, .5, 5., 1.2.3).
+    static bool IsNumericText(const QString& text);
+
+    // --- Qt model interface ---
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+signals:
+    // The column layout changed (captions, widths, shown flags).
+    void columnsChanged();
+    // The sort column or direction changed.
+    void sortChanged(int column, Qt::SortOrder order);
+
+private:
+    void sortRows();
+
+    std::vector<std::unique_ptr<TGridData>> m_rows;
+    std::vector<ColumnInfo> m_columns;
+    bool m_isSort = true;
+    int m_updateDepth = 0;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};
