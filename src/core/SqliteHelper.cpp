@@ -54,6 +54,9 @@ public:
             fail("Could not apply the database key", rc, path);
         sqlite3_busy_timeout(m_db, 5000);
         if (isNew) {
+            // Write-ahead logging: a statement commits without waiting for the disk, and a
+            // killed process loses nothing whose statement had returned.
+            sqlite3_exec(m_db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
             char* err = nullptr;
             rc = sqlite3_exec(m_db, kCreateSchema, nullptr, nullptr, &err);
             const QString msg = err ? QString::fromUtf8(err) : QString();
@@ -71,6 +74,7 @@ public:
             if (rc != SQLITE_OK)
                 fail("Could not open database", rc, path);
         }
+        sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     }
     ~Connection() {
         if (m_db)

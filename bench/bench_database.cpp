@@ -1,0 +1,109 @@
+// Filling plan lists from the database, sorting a list, and one statement on the kept
+// connection.
+#include "DataFolder.h"
+#include "SqliteHelper.h"
+#include "uPlanData.h"
+#include "uPlanLists.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A data folder whose database holds `count` daily plans.
+struct Database {
+    QTemporaryDir dir;
+    explicit Database(int count) {
+        SetDataFolderOverride(dir.path());
+        CloseAllDatabases();
+        OpenDatabase();
+        ExecuteSQL("begin");
+        const QString sql = " insert into tb_Plan (PlanType, Status, PlanName, PlayDate, "
+                            "BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate) "
+                            "values (?,?,?,?,?,?,?,?,?) ";
+        for (int i = 0; i < count; ++i) {
+            const int s = i % 86000;
+            const QString begin = QStringLiteral("%1:%2:%3")
+                                      .arg(s / 3600, 2, 10, QLatin1Char('0'))
+                                      .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+                                      .arg(s % 60, 2, 10, QLatin1Char('0'));
+            InsertSQL(sql, {kPlanTypeDay, kStatusEnabled, QStringLiteral("计划%1").arg(i),
+                            kPlayDateEveryDay, begin, "23:59:59", "/music/bell.mp3", kUnlimited,
+                            kUnlimited});
+        }
+        ExecuteSQL("commit");
+    }
+    ~Database() {
+        CloseAllDatabases();
+        SetDataFolderOverride({});
+    }
+};
+
+void BM_FillPlanListFromDatabase(benchmark::State& state) {
+    Database db(static_cast<int>(state.range(0)));
+    TVirtualTreeAdapter list;
+    SetupPlanColumns(list);
+    for (auto _ : state) {
+        GetPlanList(list, kPlanTypeDay);
+        benchmark::DoNotOptimize(list.RowCount());
+    }
+    state.counters["rows"] = list.RowCount();
+}
+BENCHMARK(BM_FillPlanListFromDatabase)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Sort10000Rows(benchmark::State& state) {
+    TVirtualTreeAdapter list;
+    SetupPlanColumns(list);
+    list.AddRow(10000);
+    for (int i = 0; i < 10000; ++i)
+        list.SetCell(kPlanCellName, i, QStringLiteral("plan %1").arg((i * 7919) % 10007));
+    int column = kPlanCellName;
+    for (auto _ : state) {
+        list.HeaderClick(column, Qt::LeftButton);
+        benchmark::DoNotOptimize(list.GetCell(kPlanCellName, 0));
+    }
+}
+BENCHMARK(BM_Sort10000Rows)->Unit(benchmark::kMillisecond);
+
+void BM_StatementOnKeptConnection(benchmark::State& state) {
+    Database db(100);
+    const QString sql = SqlLines({" update tb_Plan set ", " Status =?", " where  ID =?"});
+    qint64 id = 1;
+    for (auto _ : state) {
+        UpdateSQL(sql, {kStatusEnabled, id});
+        id = id % 100 + 1;
+    }
+}
+BENCHMARK(BM_StatementOnKeptConnection)->Unit(benchmark::kMicrosecond);
+
+void BM_QueryOnKeptConnection(benchmark::State& state) {
+    Database db(100);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RecordExists(" select ID from tb_Plan where ID = ? ", {50}));
+}
+BENCHMARK(BM_QueryOnKeptConnection)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenAndKey(benchmark::State& state) {
+    Database db(1);
+    for (auto _ : state) {
+        CloseAllDatabases();
+        OpenDatabase();
+    }
+}
+BENCHMARK(BM_OpenAndKey)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,251 @@
+#include "DataFolder.h"
+#include "FakePrompter.h"
+#include "SqliteHelper.h"
+#include "uPlanData.h"
+#include "uPlanLists.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void insertPlan(const QString& type, const QString& status, const QString& name,
+                const QString& begin, const QString& limitBegin = kUnlimited,
+                const QString& limitEnd = kUnlimited, const QString& playDate = "每天") {
+    const QString sql = SqlLines({" insert into tb_Plan ",
+                                  "(PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
+                                  "MusicUrl, LimitBeginDate, LimitEndDate)",
+                                  " values (?,?,?,?,?,?,?,?,?)"});
+    QVERIFY(InsertSQL(sql, {type, status, name, playDate, begin, "23:59:59", "/m/a b.mp3",
+                            limitBegin, limitEnd}));
+}
+
+} // namespace
+
+class TestSqliteHelper : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir* m_dir = nullptr;
+    FakePrompter* m_prompter = nullptr;
+
+private slots:
+    void init() {
+        qunsetenv("TIMINGPLAY_DB_KEY");
+        m_dir = new QTemporaryDir;
+        SetDataFolderOverride(m_dir->path());
+        m_prompter = new FakePrompter;
+    }
+    void cleanup() {
+        CloseAllDatabases();
+        delete m_prompter;
+        delete m_dir;
+        SetDataFolderOverride({});
+    }
+
+    void createsKeyedDatabaseWithTables() {
+        OpenDatabase();
+        const QString path = GetDBFileName(kDataDbName);
+        QCOMPARE(path, m_dir->filePath("Data.dll"));
+        QVERIFY(QFile::exists(path));
+        for (const char* t : {"tb_Plan", "tb_Holiday", "tb_Log"})
+            QCOMPARE(QueryTable(QString("select * from %1").arg(t)).Count(), 0);
+        // The file is not plain SQLite: its header is encrypted.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!f.read(16).startsWith("SQLite format 3"));
+    }
+
+    void quotesAndInjectionStoredVerbatim_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("apostrophe") << "School's Out";
+        QTest::newRow("injection") << "x'); drop table tb_Plan; --";
+        QTest::newRow("cjk and quotes") << "早操\"音乐\"'";
+    }
+    void quotesAndInjectionStoredVerbatim() {
+        QFETCH(QString, name);
+        insertPlan(kPlanTypeDay, kStatusEnabled, name, "08:00:00");
+        QVERIFY(RecordExists(" select PlanName from tb_Plan where PlanName = ? ", {name}));
+        TVirtualTreeAdapter list;
+        SetupPlanColumns(list);
+        QVERIFY(GetPlanList(list, kPlanTypeDay));
+        QCOMPARE(list.RowCount(), 1);
+        QCOMPARE(list.GetCell(kPlanCellName, 0), name);
+        QCOMPARE(list.GetCell(kPlanCellMusic, 0), QStringLiteral("/m/a b.mp3"));
+        QVERIFY(m_prompter->all().isEmpty());
+    }
+
+    void loadOrderNumberingAndLimitCell() {
+        insertPlan(kPlanTypeDay, kStatusEnabled, "b", "08:00:00", "2024-05-01", "2024-06-30");
+        insertPlan(kPlanTypeDay, kStatusEnabled, "a", "07:30:00");
+        insertPlan(kPlanTypeDay, kStatusDisabled, "c", "12:00:00");
+        insertPlan(kPlanTypeWeek, kStatusEnabled, "w", "06:00:00");
+        TVirtualTreeAdapter list;
+        SetupPlanColumns(list);
+        QVERIFY(GetPlanList(list, kPlanTypeDay));
+        QCOMPARE(list.RowCount(), 3);
+        const QStringList begins{"07:30:00", "08:00:00", "12:00:00"};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(list.GetCell(kPlanCellNo, i), QString::number(i + 1));
+            QCOMPARE(list.GetCell(kPlanCellBegin, i), begins[i]);
+            QCOMPARE(list.GetCell(kPlanCellType, i), kPlanTypeDay);
+        }
+        QCOMPARE(list.GetCell(kPlanCellLimitRange, 0), kUnlimited);
+        QCOMPARE(list.GetCell(kPlanCellLimitRange, 1), QStringLiteral("2024-05-01~2024-06-30"));
+        bool ok = false;
+        list.GetCell(kPlanCellId, 0).toLongLong(&ok);
+        QVERIFY(ok);
+        // A kind without plans empties its list.
+        QVERIFY(GetPlanList(list, kPlanTypeMonth));
+        QCOMPARE(list.RowCount(), 0);
+    }
+
+    void restoresPendingOneTimePlans() {
+        insertPlan(kPlanTypeOnce, kStatusWaiting, "future", "09:00:00", kUnlimited, kUnlimited,
+                   "2099-01-01");
+        insertPlan(kPlanTypeOnce, kStatusPlaying, "was playing", "08:00:00", kUnlimited, kUnlimited,
+                   "2000-01-01");
+        insertPlan(kPlanTypeOnce, kStatusDone, "done", "07:00:00");
+        insertPlan(kPlanTypeOnce, kStatusEnabled, "enabled", "06:00:00");
+        insertPlan(kPlanTypeDay, kStatusWaiting, "daily", "05:00:00");
+        TVirtualTreeAdapter queue;
+        SetupPlanColumns(queue);
+        QVERIFY(GetOncePlayingList(queue));
+        QCOMPARE(queue.RowCount(), 2);
+        QCOMPARE(queue.GetCell(kPlanCellName, 0), QStringLiteral("was playing"));
+        QCOMPARE(queue.GetCell(kPlanCellNo, 0), QStringLiteral("1"));
+        QCOMPARE(queue.GetCell(kPlanCellName, 1), QStringLiteral("future"));
+        QCOMPARE(queue.GetCell(kPlanCellNo, 1), QStringLiteral("2"));
+        // Nothing plays at start-up, so a row stored as playing waits to be played again.
+        QCOMPARE(queue.GetCell(kPlanCellStatus, 0), kStatusWaiting);
+        QVERIFY(queue.GetCell(kPlanCellLimitRange, 0).isEmpty());
+    }
+
+    void holidayList() {
+        const QString sql = " insert into tb_Holiday (HolidayName, Status, BeginDate, EndDate) "
+                            "values (?,?,?,?) ";
+        QVERIFY(InsertSQL(sql, {"国庆", kStatusEnabled, "2024-10-01", "2024-10-07"}));
+        QVERIFY(InsertSQL(sql, {"元旦", kStatusDisabled, "2024-01-01", "2024-01-01"}));
+        TVirtualTreeAdapter list;
+        SetupHolidayColumns(list);
+        QVERIFY(GetHolidayList(list));
+        QCOMPARE(list.RowCount(), 2);
+        QCOMPARE(list.GetCell(kHolidayCellName, 0), QStringLiteral("元旦"));
+        QCOMPARE(list.GetCell(kHolidayCellStatus, 0), kStatusDisabled);
+        QCOMPARE(list.GetCell(kHolidayCellEnd, 1), QStringLiteral("2024-10-07"));
+    }
+
+    void failingStatementShownOnceAndFalse() {
+        const QString sql = SqlLines({" insert into tb_Nothing (a) values (?) "});
+        QVERIFY(!InsertSQL(sql, {"x"}));
+        QCOMPARE(m_prompter->plains.size(), 1);
+        const QString msg = m_prompter->plains.first();
+        QVERIFY2(msg.startsWith("Error executing SQL.\rError [1]: "), qPrintable(msg));
+        QVERIFY(msg.contains("\"" + sql + "\": "));
+        QVERIFY(msg.contains("no such table: tb_Nothing"));
+        QVERIFY(!msg.contains(QString::fromLatin1(DatabaseKey())));
+    }
+
+    void emptyStatementCannotBePrepared() {
+        QVERIFY(!ExecuteSQL("  -- nothing\r\n"));
+        QVERIFY(m_prompter->plains.value(0).startsWith("Could not prepare SQL statement."));
+    }
+
+    void wrongKeyIsAnError() {
+        OpenDatabase();
+        insertPlan(kPlanTypeDay, kStatusEnabled, "kept", "08:00:00");
+        CloseAllDatabases();
+        qputenv("TIMINGPLAY_DB_KEY", "another key");
+        TVirtualTreeAdapter list;
+        SetupPlanColumns(list);
+        list.AddRow(1);
+        list.SetCell(kPlanCellName, 0, "old row");
+        QString error;
+        QVERIFY(!GetPlanList(list, kPlanTypeDay, &error));
+        QVERIFY2(error.contains("not a database") || error.contains("encrypted"),
+                 qPrintable(error));
+        QVERIFY(!error.contains("another key"));
+        QCOMPARE(list.GetCell(kPlanCellName, 0), QStringLiteral("old row"));
+        QVERIFY(!list.InUpdate());
+        // ExecuteSQL reports the failed open instead of throwing.
+        QVERIFY(!ExecuteSQL(" delete from tb_Plan "));
+        QCOMPARE(m_prompter->plains.size(), 1);
+        // The right key opens the same file again, with its row.
+        qunsetenv("TIMINGPLAY_DB_KEY");
+        CloseAllDatabases();
+        QVERIFY(GetPlanList(list, kPlanTypeDay));
+        QCOMPARE(list.GetCell(kPlanCellName, 0), QStringLiteral("kept"));
+    }
+
+    void keyFromSettingsFile() {
+        QFile ini(m_dir->filePath("Config.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Database]\nDbKey=from-settings\n");
+        ini.close();
+        QCOMPARE(DatabaseKey(), QByteArray("from-settings"));
+        qputenv("TIMINGPLAY_DB_KEY", "from-env");
+        QCOMPARE(DatabaseKey(), QByteArray("from-env"));
+    }
+
+    void missingTableAndColumn() {
+        OpenDatabase();
+        QVERIFY(ExecuteSQL(" drop table tb_Holiday "));
+        TVirtualTreeAdapter list;
+        SetupHolidayColumns(list);
+        QVERIFY(!GetHolidayList(list));
+        QCOMPARE(m_prompter->errors.size(), 1);
+        QVERIFY(m_prompter->errors.first().contains("no such table: tb_Holiday"));
+        QVERIFY(ExecuteSQL(" create table tb_Holiday (ID integer primary key, HolidayName text, "
+                           "BeginDate text) "));
+        QVERIFY(!GetHolidayList(list));
+        QCOMPARE(m_prompter->errors.last(), QStringLiteral("Field not found in dataset: Status"));
+        QVERIFY(!list.InUpdate());
+    }
+
+    void damagedFileIsAnError() {
+        QFile f(m_dir->filePath("Data.dll"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        QString error;
+        TVirtualTreeAdapter list;
+        QVERIFY(!GetPlanList(list, kPlanTypeDay, &error));
+        QVERIFY(!error.isEmpty());
+        // The damaged file is never replaced.
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray(4096, 'x'));
+    }
+
+    void fieldsByNameWithoutCase() {
+        insertPlan(kPlanTypeDay, kStatusEnabled, "n", "08:00:00");
+        TSQLiteTable t = QueryTable(" select ID, PlanName, NULL as Nothing from tb_Plan ");
+        QCOMPARE(t.Count(), 1);
+        QCOMPARE(t.FieldAsString("planname"), QStringLiteral("n"));
+        QCOMPARE(t.FieldAsString("id"), QStringLiteral("1"));
+        QCOMPARE(t.FieldAsString("NOTHING"), QString());
+        QVERIFY_THROWS_EXCEPTION(DbError, t.FieldAsString("Missing"));
+        t.Next();
+        QVERIFY(t.Eof());
+    }
+
+    void parseId_data() {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("number") << "42" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("injection") << "1 or 1=1" << false;
+        QTest::newRow("blank") << " 4" << false;
+        QTest::newRow("fraction") << "4.0" << false;
+    }
+    void parseId() {
+        QFETCH(QString, cell);
+        QFETCH(bool, ok);
+        qint64 id = -1;
+        QCOMPARE(ParseId(cell, &id), ok);
+        if (ok)
+            QCOMPARE(id, cell.toLongLong());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqliteHelper)
+#include "tst_SqliteHelper.moc"
