@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+struct PlanLists;
+struct TGridData;
+using PGridData = TGridData*;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Adds or modifies a holiday period: a name and a range of days on which no recurring plan
+// plays. The OK button's caption ("添加" or anything else) chooses adding or modifying. Modeless
+// and reused: closing only hides it, and nothing is reset when it is shown again.
+class TfrmEditHoliday : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmEditHoliday(PlanLists& lists, QWidget* parent = nullptr);
+
+    // Fills the name and dates from a row of the holiday list, for modifying.
+    void InitData(PGridData AData);
+    // Checks the name and the dates and fills FHolidayName, FStatus, FBeginDate, FEndDate.
+    bool GetContent();
+    // True when a stored period, of any status, has exactly this name. Throws DbError.
+    bool IsHolidayExists(const QString& name);
+    // Inserts the period held in the fields (enabled) and reloads the holiday list.
+    bool AddHoliday();
+    // Updates period AID (its status stays) and reloads the holiday list.
+    bool EditHoliday(const QString& AID);
+    // Empties the name box after a successful add.
+    void CleanContent();
+    void btnOkClick();
+
+    QPushButton* okButton() const { return btnOk; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool FormKeyDown(QKeyEvent* event);
+
+    PlanLists& m_lists;
+    QLabel* lbl1;
+    QLineEdit* edtHolidayName;
+    QLabel* lbl2;
+    QDateEdit* deBeginDate;
+    QLabel* lbl3;
+    QDateEdit* deEndDate;
+    QLabel* lblMsg;
+    QPushButton* btnOk;
+    QPushButton* btnCancel;
+
+    QString FID, FHolidayName, FStatus, FBeginDate, FEndDate;
+};

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+struct PlanLists;
+struct TGridData;
+using PGridData = TGridData*;
+class TVirtualTreeAdapter;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+// Selects the first item whose text equals `text` exactly; when none does the selection stays.
+// Selecting from code raises no change signal, so the duration line is not recomputed.
+void SelectComboItem(QComboBox* combo, const QString& text);
+// Empty the list, add "00".."23" (hours) or "00".."59", select the first item; silently.
+void FillHourItems(QComboBox* combo);
+void FillMinuteItems(QComboBox* combo);
+void FillSecondItems(QComboBox* combo);
+// A row ID cell as a whole number. Anything else is refused with an error box and gives false.
+bool TakeRowId(const QString& cell, qint64* id);
+// A name as the messages show it: every single quote removed.
+QString WithoutQuotes(const QString& text);
+// A date edit showing "yyyy-MM-dd" with a calendar drop-down, set to today.
+QDateEdit* MakeDateEdit(QWidget* parent, const char* name);
+
+// The common part of the four plan editors: start and end time, music file, optional limit
+// range, status line with its auto-clean countdown, and the insert and update of a plan. A kind
+// editor adds its play-date input to gbTime, checks the name and play date (its GetContent) and
+// then calls SubmitPlan. The dialog is modeless and reused: closing only hides it, and nothing
+// is reset when it is shown again.
+class TfrmEditMaster : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmEditMaster(PlanLists& lists, QWidget* parent = nullptr);
+
+    // Checks the music box, the times and the limit range and fills FMusicUrl, FBeginTime,
+    // FEndTime, FLimitBeginDate, FLimitEndDate; false after writing the refusal to the status
+    // line.
+    bool GetContentMaster();
+    // Rebuilds FBeginTime/FEndTime from the six lists and rewrites the duration line.
+    void ComputePlanLong();
+    // True when an enabled or disabled plan of the kind has exactly this name. Throws DbError
+    // when the query cannot run.
+    bool IsExists(const QString& APlanType, const QString& APlanName);
+    // Inserts the plan held in the fields (enabled) and reloads the list; refuses a name the kind
+    // already uses.
+    bool AddPlan(const QString& APlanType, TVirtualTreeAdapter& AFVST);
+    // Updates plan AID from the fields and reloads the list; kind and status stay.
+    bool EditPlan(const QString& APlanType, TVirtualTreeAdapter& AFVST, const QString& AID);
+    // Takes dropped files: each MP3 (by its last four characters) replaces the music box; the
+    // first other file stops the walk with a message.
+    void DragFiles(const QList<QUrl>& urls);
+
+    QPushButton* okButton() const { return btnOK; }
+    // Ticks left before the status line is cleaned (5 while idle).
+    int AutoCleanCount() const { return m_autoCleanCount; }
+
+public slots:
+    // One tick of the status line's auto-clean countdown (the timer's handler).
+    void tmrAutoCleanMsgTimer();
+
+protected:
+    enum class Submitted { No, Added, Modified };
+
+    // The base part of an OK click: starts the auto-clean countdown unless it runs already.
+    void btnOKClick();
+    // The plan name check shared by every kind: trims the name box into FPlanName.
+    bool TakePlanName();
+    // GetContentMaster, then add or modify by the OK button's caption.
+    Submitted SubmitPlan(const QString& planType, TVirtualTreeAdapter& list);
+    // Fills the fields and the shared inputs from a plan row (the kind fills its play date).
+    // withLimit: the row's limit dates are read and the duration line is refreshed.
+    void InitDataMaster(const TGridData& row, bool withLimit);
+    void SetMessage(const QString& text);
+    QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y);
+
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    PlanLists& m_lists;
+
+    QGroupBox* gbTime;
+    QLabel* lblPlanName;
+    QLineEdit* edtPlanName;
+    QLabel* lblPlayDate;
+    QGroupBox* gbMusicUrl;
+    QLineEdit* edtMusicUrl;
+    QToolButton* btnSelectFile;
+    QGroupBox* gbPlayType;
+    QLabel* lbl6;
+    QLabel* lbl2;
+    QComboBox* cbbBeginHour;
+    QComboBox* cbbBeginMinute;
+    QComboBox* cbbBeginSecond;
+    QComboBox* cbbEndHour;
+    QComboBox* cbbEndMinute;
+    QComboBox* cbbEndSecond;
+    QLabel* lblPlanLong;
+    QGroupBox* gbLimitDate;
+    QCheckBox* chkLimitDate;
+    QDateEdit* deLimitBeginDate;
+    QDateEdit* deLimitEndDate;
+    QLabel* lblMsg;
+    QPushButton* btnOK;
+    QPushButton* btnCancel;
+    QFileDialog* dlgSelectFile;
+    QTimer* tmrAutoCleanMsg;
+
+    // The plan being written; plain texts, bound as statement values.
+    QString FID, FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl, FLimitBeginDate,
+        FLimitEndDate;
+
+private:
+    void btnSelectFileClick();
+    void cbbBeginHourChange();
+    void chkLimitDateClick();
+    void btnCancelClick();
+    bool FormKeyDown(QKeyEvent* event);
+    QComboBox* AddTimeList(const char* name);
+
+    int m_autoCleanCount = 5;
+};

@@ -1,0 +1,84 @@
+#include "ufrmEditMonth.h"
+
+#include "LabelGaps.h"
+#include "uPlanData.h"
+#include "uPlanLists.h"
+#include "uVirtualTreeHelper.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+TfrmEditMonth::TfrmEditMonth(PlanLists& lists, QWidget* parent) : TfrmEditMaster(lists, parent) {
+    setObjectName(QStringLiteral("frmEditMonth"));
+    setWindowTitle(QStringLiteral("编辑：每月定期播放"));
+    lblPlayDate->setText(QStringLiteral("播放日期:   每月                     号"));
+    cbbDay = new QComboBox(gbTime);
+    cbbDay->setObjectName(QStringLiteral("cbbDay"));
+    cbbDay->setEditable(false);
+    cbbDay->resize(56, 26);
+    // The day list sits in the caption's gap between "每月" and "号".
+    PlaceInLabelGaps(lblPlayDate, {{cbbDay, 1}}, 56);
+    FillDayItems();
+    cbbDay->installEventFilter(this);
+    connect(btnOK, &QPushButton::clicked, this, &TfrmEditMonth::btnOKClick);
+}
+
+void TfrmEditMonth::FillDayItems() {
+    const QSignalBlocker quiet(cbbDay);
+    cbbDay->clear();
+    for (int day = 1; day <= 31; ++day)
+        cbbDay->addItem(QString::number(day));
+    cbbDay->setCurrentIndex(0);
+}
+
+bool TfrmEditMonth::GetContent() {
+    if (!TakePlanName())
+        return false;
+    FPlayDate = QStringLiteral("每月 ") + cbbDay->currentText() + QStringLiteral(" 号");
+    return true;
+}
+
+void TfrmEditMonth::CleanContent() {
+    edtPlanName->clear();
+}
+
+void TfrmEditMonth::btnOKClick() {
+    TfrmEditMaster::btnOKClick();
+    if (!GetContent())
+        return;
+    switch (SubmitPlan(kPlanTypeMonth, m_lists.month)) {
+    case Submitted::Added:
+        CleanContent();
+        break;
+    case Submitted::Modified:
+        close();
+        break;
+    case Submitted::No:
+        break;
+    }
+}
+
+void TfrmEditMonth::InitData(PGridData AData) {
+    if (!AData)
+        return;
+    InitDataMaster(*AData, true);
+    SelectComboItem(cbbDay, ReadMonthDay(FPlayDate));
+}
+
+bool TfrmEditMonth::eventFilter(QObject* watched, QEvent* event) {
+    if (TfrmEditMaster::eventFilter(watched, event))
+        return true;
+    // Only digits and backspace may be typed into the day list.
+    if (watched == cbbDay && event->type() == QEvent::KeyPress) {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (!text.isEmpty() && text != QStringLiteral("\b") &&
+            !(text.size() == 1 && text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9')))
+            return true;
+    }
+    return false;
+}

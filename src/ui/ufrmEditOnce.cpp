@@ -1,0 +1,61 @@
+#include "ufrmEditOnce.h"
+
+#include "RegionalFormats.h"
+#include "uPlanData.h"
+#include "uPlanLists.h"
+#include "uVirtualTreeHelper.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TfrmEditOnce::TfrmEditOnce(PlanLists& lists, QWidget* parent) : TfrmEditMaster(lists, parent) {
+    setObjectName(QStringLiteral("frmEditOnce"));
+    setWindowTitle(QStringLiteral("编辑：一次性定时播放"));
+    deDate = MakeDateEdit(gbTime, "deDate");
+    deDate->setGeometry(88, 62, 130, 26);
+    // A one-time plan has no limit range: its limit values are always "无限制".
+    chkLimitDate->setChecked(false);
+    chkLimitDate->setEnabled(false);
+    deLimitBeginDate->setEnabled(false);
+    deLimitEndDate->setEnabled(false);
+    connect(btnOK, &QPushButton::clicked, this, &TfrmEditOnce::btnOKClick);
+}
+
+bool TfrmEditOnce::GetContent() {
+    if (!TakePlanName())
+        return false;
+    FPlayDate = deDate->date().toString(QLatin1String(kDateFormat));
+    return true;
+}
+
+void TfrmEditOnce::CleanContent() {
+    edtPlanName->clear();
+}
+
+void TfrmEditOnce::btnOKClick() {
+    TfrmEditMaster::btnOKClick();
+    if (!GetContent())
+        return;
+    switch (SubmitPlan(kPlanTypeOnce, m_lists.once)) {
+    case Submitted::Added:
+        CleanContent();
+        break;
+    case Submitted::Modified:
+        close();
+        break;
+    case Submitted::No:
+        break;
+    }
+}
+
+void TfrmEditOnce::InitData(PGridData AData) {
+    if (!AData)
+        return;
+    // The duration line is left as it was: only a change of a time list rewrites it here.
+    InitDataMaster(*AData, false);
+    deDate->setDate(QDate::fromString(FPlayDate, QLatin1String(kDateFormat)));
+}

@@ -1,0 +1,68 @@
+#include "ufrmEditWeek.h"
+
+#include "uPlanData.h"
+#include "uPlanLists.h"
+#include "uVirtualTreeHelper.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TfrmEditWeek::TfrmEditWeek(PlanLists& lists, QWidget* parent) : TfrmEditMaster(lists, parent) {
+    setObjectName(QStringLiteral("frmEditWeek"));
+    setWindowTitle(QStringLiteral("编辑：每周定期播放"));
+    for (int i = 0; i < 7; ++i) {
+        auto* box = new QCheckBox(QStringLiteral("周") + WeekdayChar(i + 1), gbTime);
+        box->setObjectName(QStringLiteral("chk%1").arg(i + 1));
+        box->setGeometry(88 + i * 62, 63, 58, 24);
+        m_days[i] = box;
+    }
+    connect(btnOK, &QPushButton::clicked, this, &TfrmEditWeek::btnOKClick);
+}
+
+bool TfrmEditWeek::GetContent() {
+    if (!TakePlanName())
+        return false;
+    std::array<bool, 7> chosen{};
+    for (int i = 0; i < 7; ++i)
+        chosen[i] = m_days[i]->isChecked();
+    FPlayDate = BuildWeekPlayDate(chosen);
+    if (FPlayDate.isEmpty()) {
+        SetMessage(QStringLiteral("提示: 请至少选择一天！"));
+        return false;
+    }
+    return true;
+}
+
+void TfrmEditWeek::CleanContent() {
+    edtPlanName->clear();
+    for (QCheckBox* box : gbTime->findChildren<QCheckBox*>())
+        box->setChecked(false);
+}
+
+void TfrmEditWeek::btnOKClick() {
+    TfrmEditMaster::btnOKClick();
+    if (!GetContent())
+        return;
+    switch (SubmitPlan(kPlanTypeWeek, m_lists.week)) {
+    case Submitted::Added:
+        CleanContent();
+        break;
+    case Submitted::Modified:
+        CleanContent();
+        close();
+        break;
+    case Submitted::No:
+        break;
+    }
+}
+
+void TfrmEditWeek::InitData(PGridData AData) {
+    if (!AData)
+        return;
+    InitDataMaster(*AData, true);
+    for (int i = 0; i < 7; ++i)
+        m_days[i]->setChecked(FPlayDate.contains(WeekdayChar(i + 1)));
+}
