@@ -1,0 +1,26 @@
+#include "PlanStatus.h"
+
+#include "Prompter.h"
+#include "SqliteHelper.h"
+#include "uPlanLists.h"
+
+bool SetPlanStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status,
+                   const QString& id) {
+    qint64 key = 0;
+    if (!ParseId(id, &key)) {
+        ShowError(QStringLiteral("计划 ID 无效: ") + id);
+        return false;
+    }
+    const QString sql = SqlLines({QStringLiteral(" update tb_Plan set "),
+                                  QStringLiteral(" Status =?"), QStringLiteral(" where  ID =?")});
+    bool ok = false;
+    try {
+        ok = UpdateSQL(sql, {status, key});
+    } catch (const DbError& e) {
+        ShowPlainMessage(e.message());
+        return false;
+    }
+    if (ok)
+        GetPlanList(list, planType);
+    return ok;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+class TVirtualTreeAdapter;
+
+// Writes one plan's status into tb_Plan and, when the statement succeeds, reloads that kind's
+// plan list. An ID that is not a whole number refuses the command; every failure is shown to
+// the user and gives false.
+bool SetPlanStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status,
+                   const QString& id);

@@ -1,0 +1,252 @@
+#include "Player.h"
+
+#include "AudioOutput.h"
+#include "Clock.h"
+#include "PlanStatus.h"
+#include "Prompter.h"
+#include "RunLog.h"
+#include "uPlanLists.h"
+
+#include <QStringList>
+#include <QTime>
+
+namespace {
+
+// Milliseconds of an "H...H:mm:ss" text; -1 when it is not one.
+qint64 parseDuration(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 3)
+        return -1;
+    qint64 total = 0;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const qint64 value = part.toLongLong(&ok);
+        if (!ok || value < 0)
+            return -1;
+        total = total * 60 + value;
+    }
+    return total * 1000;
+}
+
+} // namespace
+
+Player::Player(PlanLists& lists, AudioOutput& audio, Clock& clock, RunLog& runLog, QObject* parent)
+    : QObject(parent), m_lists(lists), m_audio(audio), m_clock(clock), m_runLog(runLog),
+      m_shown(display()) {}
+
+QString Player::MillisecondToHHMMSS(qint64 m) {
+    if (m < 0)
+        m = 0;
+    return QString::asprintf("%.2lld:%.2lld:%.2lld", m / 3600000, (m / 60000) % 60,
+                             (m / 1000) % 60);
+}
+
+Player::Display Player::display() const {
+    return {m_remainingPlan, m_allTime,     m_remainingTime, m_playEnabled,
+            m_pauseEnabled,  m_stopEnabled, m_countDown};
+}
+
+void Player::notify() {
+    const Display now = display();
+    if (now == m_shown)
+        return;
+    m_shown = now;
+    emit stateChanged();
+}
+
+void Player::setButtons(bool play, bool pause, bool stop) {
+    m_playEnabled = play;
+    m_pauseEnabled = pause;
+    m_stopEnabled = stop;
+}
+
+void Player::checkDevice() {
+    QString error;
+    if (m_audio.ensureDevice(&error)) {
+        m_deviceReported = false; // back again: a later loss is reported anew
+        return;
+    }
+    if (m_deviceReported)
+        return;
+    // Set before the box opens: its nested event loop runs further ticks.
+    m_deviceReported = true;
+    ShowError(QStringLiteral("无法打开声音设备: ") + error);
+}
+
+void Player::tmrCheckPlayingTimer() {
+    checkDevice();
+    // A head whose music cannot be opened ends at once and the next waiting row starts now.
+    for (int tries = m_lists.playing.RowCount(); tries > 0; --tries) {
+        if (m_lists.playing.GetCell(kPlanCellStatus, 0) != kStatusWaiting)
+            break;
+        if (startHead())
+            break;
+    }
+    notify();
+}
+
+bool Player::startHead() {
+    const PlanRow head = ReadPlanRow(m_lists.playing, 0);
+    m_lists.playing.SetCell(kPlanCellStatus, 0, kStatusPlaying);
+    m_remainingPlan = head.endTime;
+    m_audio.close();
+    m_planActive = true;
+    QString error;
+    if (StartPlaying(head.musicUrl, &error))
+        return true;
+
+    // The plan did not play: it leaves the queue as failed, never as a success.
+    endPlan(head, kStatusFailed);
+    if (!m_deviceReported) // a missing device has been reported once already
+        ShowError(QStringLiteral("计划“%1”的音乐无法播放: %2").arg(head.planName, error));
+    return false;
+}
+
+bool Player::StartPlaying(const QString& musicUrl, QString* error) {
+    m_audio.setFileName(musicUrl);
+    if (m_audio.isPaused()) {
+        // Resume: the labels stay, so the count-down goes on from where it stopped.
+        m_audio.resume();
+        m_audio.play();
+    } else {
+        QString reason;
+        if (!m_audio.open(&reason)) {
+            if (error)
+                *error = reason;
+            return false;
+        }
+        if (musicUrl == m_preloaded)
+            m_preloaded.clear(); // the preloaded copy is used up
+        m_audio.play();
+        m_allTime = MillisecondToHHMMSS(m_audio.lengthMs());
+        m_remainingTime = m_allTime;
+    }
+    m_countDown = true;
+    setButtons(false, true, true);
+    notify();
+    return true;
+}
+
+void Player::PausePlaying() {
+    m_countDown = false;
+    m_audio.pause();
+    setButtons(true, false, false);
+    notify();
+}
+
+void Player::StopPlaying() {
+    m_countDown = false;
+    m_audio.close();
+    m_planActive = false;
+    m_remainingPlan = kZeroTime;
+    m_allTime = kZeroTime;
+    m_remainingTime = kZeroTime;
+    setButtons(false, false, false);
+    notify();
+}
+
+void Player::tmrMusicPlayTimeTimer() {
+    if (!m_countDown)
+        return; // a late event after the count-down was switched off
+
+    bool finished = m_remainingTime == kZeroTime;
+    if (!finished && m_planActive) {
+        const QTime end = QTime::fromString(m_remainingPlan, QStringLiteral("HH:mm:ss"));
+        finished = end.isValid() && m_clock.now().time() >= end;
+    }
+    if (!finished) {
+        m_remainingTime = MillisecondToHHMMSS(parseDuration(m_remainingTime) - 1000);
+        notify();
+        return;
+    }
+    if (m_planActive && m_lists.playing.RowCount() > 0)
+        endPlan(ReadPlanRow(m_lists.playing, 0), kStatusDone);
+    else
+        StopPlaying(); // an audition with no plan has played its file to the end
+}
+
+void Player::endPlan(const PlanRow& plan, const QString& status) {
+    // Queue and player first: an error box of a later step runs a nested event loop, in which
+    // the ticks must find the plan gone, not end it a second time.
+    m_lists.playing.DeleteRow(0);
+    StopPlaying();
+    recordEnd(plan, status);
+}
+
+void Player::recordEnd(const PlanRow& plan, const QString& status) {
+    m_runLog.WriteRunLog(plan, status);
+    m_runLog.ShowRunLog(true); // after every plan end the log shows today again
+    if (plan.planType == kPlanTypeOnce)
+        SetPlanStatus(kPlanTypeOnce, m_lists.once, status, plan.id);
+}
+
+void Player::btnPlayClick(int tag) {
+    switch (tag) {
+    case 1: {
+        QString error;
+        if (!StartPlaying(m_audio.fileName(), &error)) {
+            if (!m_planActive)
+                StopPlaying();
+            ShowError(QStringLiteral("无法播放: ") + error);
+        }
+        break;
+    }
+    case 2:
+        PausePlaying();
+        break;
+    case 3:
+        StopPlaying();
+        break;
+    default:
+        break;
+    }
+}
+
+void Player::mniStopThisPlanClick(int focusedRow) {
+    TVirtualTreeAdapter& queue = m_lists.playing;
+    if (focusedRow < 0 || focusedRow >= queue.RowCount())
+        return;
+    const PlanRow plan = ReadPlanRow(queue, focusedRow);
+    queue.DeleteRow(focusedRow);
+    // Stop the music only when it is this plan's: an audition started after the stop button
+    // plays on.
+    if (plan.status == kStatusPlaying && m_planActive)
+        StopPlaying();
+    recordEnd(plan, kStatusUserStopped);
+    notify();
+}
+
+void Player::AuditionPlan(const TVirtualTreeAdapter& list, int focusedRow) {
+    if (focusedRow < 0 || focusedRow >= list.RowCount())
+        return;
+    const QString music = list.GetCell(kPlanCellMusic, focusedRow);
+    QString error;
+    if (StartPlaying(music, &error))
+        return;
+    // A plan whose music was replaced still ends at its end time; without one, back to idle.
+    if (!m_planActive)
+        StopPlaying();
+    ShowError(QStringLiteral("无法播放: ") + error);
+}
+
+void Player::trckbrLeftChange(int position) {
+    const quint32 value = m_audio.volume();
+    m_audio.setVolume((value & 0xFFFF0000u) | (quint32(qBound(0, position, 255)) << 8));
+}
+
+void Player::trckbrRightChange(int position) {
+    const quint32 value = m_audio.volume();
+    m_audio.setVolume((value & 0x0000FFFFu) | (quint32(qBound(0, position, 255)) << 24));
+}
+
+VolumePositions Player::GetVolume() const {
+    const quint32 value = m_audio.volume();
+    return {int((value & 0xFFFFu) >> 8), int(value >> 24)};
+}
+
+void Player::PreloadMusic(const QString& musicUrl) {
+    if (musicUrl.isEmpty() || musicUrl == m_preloaded)
+        return;
+    m_preloaded = musicUrl;
+    m_audio.preload(musicUrl);
+}

@@ -1,0 +1,277 @@
+#include "Scheduler.h"
+
+#include "Clock.h"
+#include "Player.h"
+#include "uPlanLists.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+qint64 floorDiv(qint64 a, qint64 b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+// A limit or holiday date; invalid for anything but a "yyyy-MM-dd" text.
+QDate parseDate(const QString& text) {
+    return QDate::fromString(text, kDateFormat);
+}
+
+// Recurring plans only: "无限制", or both limit dates valid and today between them (inclusive).
+bool passesLimit(const PlanRow& plan, const QDate& today) {
+    if (plan.limitBeginDate == kUnlimited)
+        return true;
+    const QDate begin = parseDate(plan.limitBeginDate);
+    const QDate end = parseDate(plan.limitEndDate);
+    if (!begin.isValid() || !end.isValid())
+        return false; // only a database edited by hand holds such a row: never queue it
+    return begin <= today && today <= end;
+}
+
+} // namespace
+
+Scheduler::Scheduler(PlanLists& lists, Clock& clock, Player* player, QObject* parent)
+    : QObject(parent), m_lists(lists), m_clock(clock), m_player(player), m_onceIndex(lists.once),
+      m_dayIndex(lists.day), m_weekIndex(lists.week), m_monthIndex(lists.month) {
+    const auto stale = [this] { m_holidayStale = true; };
+    TVirtualTreeAdapter* holiday = &lists.holiday;
+    connect(holiday, &QAbstractItemModel::modelReset, this, stale);
+    connect(holiday, &QAbstractItemModel::rowsInserted, this, stale);
+    connect(holiday, &QAbstractItemModel::rowsRemoved, this, stale);
+    connect(holiday, &QAbstractItemModel::dataChanged, this, stale);
+    connect(holiday, &QAbstractItemModel::layoutChanged, this, stale);
+}
+
+int Scheduler::msecsToNextSecondBoundary() const {
+    const qint64 ms = m_clock.now().toMSecsSinceEpoch();
+    return static_cast<int>(1000 - (ms - floorDiv(ms, 1000) * 1000)) + kBoundaryMarginMs;
+}
+
+void Scheduler::tmrCheckPlanTimer() {
+    const QDateTime now = m_clock.now();
+    const qint64 current = floorDiv(now.toMSecsSinceEpoch(), 1000);
+
+    qint64 first = current;
+    if (m_hasLast && current > m_lastSecond && current - m_lastSecond <= kMaxCatchUpSeconds + 1)
+        first = m_lastSecond + 1; // a late tick: the missed seconds too
+    else if (m_hasLast && current == m_lastSecond)
+        first = current + 1; // this second is done
+    // Otherwise: the first tick, a larger jump forward (no catch-up), or the clock stepped
+    // back (the current second again; what was queued before is not queued twice).
+
+    bool queued = false;
+    for (qint64 s = first; s <= current; ++s)
+        evaluateSecond(s, now, &queued);
+    const bool newSecond = first <= current;
+    m_hasLast = true;
+    m_lastSecond = current;
+
+    if (!m_player)
+        return;
+    if (queued)
+        m_player->tmrCheckPlayingTimer(); // an idle player starts the new head now
+    if (newSecond) {
+        const QString music = UpcomingMusic(current, kPreloadSeconds);
+        if (!music.isEmpty())
+            m_player->PreloadMusic(music);
+    }
+}
+
+Scheduler::DueSpan Scheduler::spanOf(qint64 epochSecond, const QDateTime& reference,
+                                     bool withSkipped) const {
+    // Same time spec as the clock's reading, moved to the given second.
+    const QDateTime local = reference.addMSecs(epochSecond * 1000 - reference.toMSecsSinceEpoch());
+    DueSpan span;
+    span.date = local.date();
+    span.toSecond = local.time().msecsSinceStartOfDay() / 1000;
+    span.fromSecond = span.toSecond;
+    if (withSkipped) {
+        // A forward daylight-saving change skips local seconds: they count as now in the first
+        // second after the change.
+        const QDateTime previous = local.addSecs(-1);
+        if (previous.offsetFromUtc() < local.offsetFromUtc())
+            span.fromSecond = previous.date() == span.date
+                                  ? previous.time().msecsSinceStartOfDay() / 1000 + 1
+                                  : 0;
+    }
+    return span;
+}
+
+void Scheduler::evaluateSecond(qint64 epochSecond, const QDateTime& reference, bool* queued) {
+    const DueSpan span = spanOf(epochSecond, reference, true);
+    forgetOldDays(span.date);
+    *queued |= CheckOncePlans(span);
+    // Holidays hold back only the recurring plans.
+    if (IsHolidayToday(span.date))
+        return;
+    *queued |= CheckDayPlans(span);
+    *queued |= CheckWeekPlans(span);
+    *queued |= CheckMonthPlans(span);
+}
+
+TVirtualTreeAdapter& Scheduler::listOf(Kind kind) const {
+    switch (kind) {
+    case Kind::Once:
+        return m_lists.once;
+    case Kind::Day:
+        return m_lists.day;
+    case Kind::Week:
+        return m_lists.week;
+    case Kind::Month:
+        break;
+    }
+    return m_lists.month;
+}
+
+PlanStartIndex& Scheduler::indexOf(Kind kind) {
+    switch (kind) {
+    case Kind::Once:
+        return m_onceIndex;
+    case Kind::Day:
+        return m_dayIndex;
+    case Kind::Week:
+        return m_weekIndex;
+    case Kind::Month:
+        break;
+    }
+    return m_monthIndex;
+}
+
+bool Scheduler::isDue(Kind kind, const PlanRow& plan, const QDate& date,
+                      const QString& dateText) const {
+    if (plan.status != kStatusEnabled)
+        return false;
+    switch (kind) {
+    case Kind::Once:
+        return plan.playDate == dateText; // no limit test for one-time plans
+    case Kind::Day:
+        return passesLimit(plan, date);
+    case Kind::Week:
+        return passesLimit(plan, date) && plan.playDate.contains(WeekdayChar(date.dayOfWeek()));
+    case Kind::Month:
+        return passesLimit(plan, date) &&
+               ReadMonthDay(plan.playDate) == QString::number(date.day());
+    }
+    return false;
+}
+
+bool Scheduler::take(const PlanRow& plan, const QDate& date) {
+    const QString key = plan.planType + QLatin1Char('\n') +
+                        (plan.id.isEmpty() ? QLatin1Char('#') + plan.planName : plan.id) +
+                        QLatin1Char('\n') + plan.beginTime;
+    QSet<QString>& day = m_taken[date];
+    if (day.contains(key))
+        return false;
+    day.insert(key);
+    return true;
+}
+
+void Scheduler::forgetOldDays(const QDate& date) {
+    // Keep the neighbouring days, so that a clock stepped back over midnight still knows them.
+    for (auto it = m_taken.begin(); it != m_taken.end();) {
+        if (qAbs(it.key().daysTo(date)) > 1)
+            it = m_taken.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool Scheduler::CheckOncePlans(const DueSpan& span) {
+    const QString dateText = span.date.toString(kDateFormat);
+    // Read the due rows first: every status write reloads the list.
+    QList<PlanRow> due;
+    for (int row : m_onceIndex.RowsStartingIn(span.fromSecond, span.toSecond)) {
+        const PlanRow plan = ReadPlanRow(m_lists.once, row);
+        if (isDue(Kind::Once, plan, span.date, dateText))
+            due << plan;
+    }
+    bool queued = false;
+    for (const PlanRow& plan : due) {
+        if (!take(plan, span.date))
+            continue;
+        SetPlanStatus(kPlanTypeOnce, m_lists.once, kStatusWaiting, plan.id);
+        queued |= AddToPlayingQueue(plan);
+        GetPlanList(m_lists.once, kPlanTypeOnce);
+    }
+    return queued;
+}
+
+bool Scheduler::CheckDayPlans(const DueSpan& span) {
+    return checkRecurring(Kind::Day, span);
+}
+
+bool Scheduler::CheckWeekPlans(const DueSpan& span) {
+    return checkRecurring(Kind::Week, span);
+}
+
+bool Scheduler::CheckMonthPlans(const DueSpan& span) {
+    return checkRecurring(Kind::Month, span);
+}
+
+bool Scheduler::checkRecurring(Kind kind, const DueSpan& span) {
+    TVirtualTreeAdapter& list = listOf(kind);
+    bool queued = false;
+    for (int row : indexOf(kind).RowsStartingIn(span.fromSecond, span.toSecond)) {
+        const PlanRow plan = ReadPlanRow(list, row);
+        if (isDue(kind, plan, span.date, QString()) && take(plan, span.date))
+            queued |= AddToPlayingQueue(plan);
+    }
+    return queued;
+}
+
+bool Scheduler::IsHolidayToday(const QDate& today) {
+    if (!m_holidayStale && m_holidayDate == today)
+        return m_holidayValue;
+    bool holiday = false;
+    const TVirtualTreeAdapter& list = m_lists.holiday;
+    for (int row = 0; row < list.RowCount() && !holiday; ++row) {
+        if (list.GetCell(kHolidayCellStatus, row) != kStatusEnabled)
+            continue;
+        const QDate begin = parseDate(list.GetCell(kHolidayCellBegin, row));
+        const QDate end = parseDate(list.GetCell(kHolidayCellEnd, row));
+        holiday = begin.isValid() && end.isValid() && begin <= today && today <= end;
+    }
+    m_holidayStale = false;
+    m_holidayDate = today;
+    m_holidayValue = holiday;
+    return holiday;
+}
+
+bool Scheduler::AddToPlayingQueue(const PlanRow& plan) {
+    TVirtualTreeAdapter& queue = m_lists.playing;
+    for (int row = 0; row < queue.RowCount(); ++row) {
+        if (queue.GetCell(kPlanCellType, row) == plan.planType &&
+            queue.GetCell(kPlanCellName, row) == plan.planName)
+            return false; // waiting or playing already
+    }
+    queue.BeginUpdate();
+    queue.AddRow(1);
+    const int row = queue.RowCount() - 1;
+    PlanRow waiting = plan;
+    waiting.status = kStatusWaiting;
+    queue.SetCell(kPlanCellNo, row, QString::number(queue.RowCount()));
+    WritePlanRow(queue, row, waiting);
+    queue.SetCell(kPlanCellLimitRange, row, LimitRangeCell(plan.limitBeginDate, plan.limitEndDate));
+    queue.EndUpdate();
+    return true;
+}
+
+QString Scheduler::UpcomingMusic(qint64 second, int seconds) {
+    static const Kind kinds[] = {Kind::Once, Kind::Day, Kind::Week, Kind::Month};
+    for (int ahead = 1; ahead <= seconds; ++ahead) {
+        const DueSpan span = spanOf(second + ahead, m_clock.now(), false);
+        const QString dateText = span.date.toString(kDateFormat);
+        for (Kind kind : kinds) {
+            if (kind != Kind::Once && IsHolidayToday(span.date))
+                break;
+            for (int row : indexOf(kind).RowsStartingIn(span.fromSecond, span.toSecond)) {
+                const PlanRow plan = ReadPlanRow(listOf(kind), row);
+                if (isDue(kind, plan, span.date, dateText))
+                    return plan.musicUrl;
+            }
+        }
+    }
+    return {};
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "PlanStartIndex.h"
+#include "PlanStatus.h"
+#include "uPlanData.h"
+
+#include <QDate>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class Clock;
+class Player;
+struct PlanLists;
+
+// The due-plan check: queues the enabled plans whose start second has come.
+//
+// Each wall-clock second is evaluated once. The window re-arms its precise timer to
+// msecsToNextSecondBoundary() after every tick; a tick that comes late also evaluates the
+// seconds it missed, up to kMaxCatchUpSeconds back; a larger forward jump (suspend, clock set
+// forward) evaluates only the current second. A plan is queued at most once per day and start
+// second, also when the clock steps back or a daylight-saving hour repeats; start seconds that
+// a daylight-saving change skips are taken at the first second after the change.
+class Scheduler : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxCatchUpSeconds = 5;
+    // How far ahead the music of the next due plan is loaded.
+    static constexpr int kPreloadSeconds = 10;
+    // The timer fires this long after a second boundary, so that it never lands just before.
+    static constexpr int kBoundaryMarginMs = 3;
+
+    // The local date and the start seconds of the day that count as "now" in one evaluated
+    // second: normally one second; after a skipped daylight-saving hour, the skipped seconds too.
+    struct DueSpan {
+        QDate date;
+        int fromSecond = 0;
+        int toSecond = 0;
+    };
+
+    // player may be null; when given, a plan queued while it is idle starts in the same tick
+    // and the music of the next due plan is handed to it for preloading.
+    Scheduler(PlanLists& lists, Clock& clock, Player* player = nullptr, QObject* parent = nullptr);
+
+    // The scheduler tick.
+    void tmrCheckPlanTimer();
+    // Milliseconds from now until just after the next second boundary.
+    int msecsToNextSecondBoundary() const;
+
+    // One pass each over the plans of one list that start in the span; true when a row was
+    // appended to the playing queue.
+    bool CheckOncePlans(const DueSpan& span);
+    bool CheckDayPlans(const DueSpan& span);
+    bool CheckWeekPlans(const DueSpan& span);
+    bool CheckMonthPlans(const DueSpan& span);
+    // True when an enabled holiday period contains the day (both ends included). Rows whose
+    // dates are not valid date texts are ignored.
+    bool IsHolidayToday(const QDate& today);
+    // Appends a plan to the playing queue as "等待播放" unless a row of the same kind and name
+    // is there already; true when appended.
+    bool AddToPlayingQueue(const PlanRow& plan);
+
+    // The music of the first plan due in the seconds after `second` (epoch seconds) up to
+    // `seconds` ahead; empty when none.
+    QString UpcomingMusic(qint64 second, int seconds);
+
+private:
+    enum class Kind { Once, Day, Week, Month };
+
+    void evaluateSecond(qint64 epochSecond, const QDateTime& reference, bool* queued);
+    DueSpan spanOf(qint64 epochSecond, const QDateTime& reference, bool withSkipped) const;
+    bool checkRecurring(Kind kind, const DueSpan& span);
+    bool isDue(Kind kind, const PlanRow& plan, const QDate& date, const QString& dateText) const;
+    // Marks a plan as taken for its day and start second; false when it was taken before.
+    bool take(const PlanRow& plan, const QDate& date);
+    void forgetOldDays(const QDate& date);
+    TVirtualTreeAdapter& listOf(Kind kind) const;
+    PlanStartIndex& indexOf(Kind kind);
+
+    PlanLists& m_lists;
+    Clock& m_clock;
+    Player* m_player;
+    PlanStartIndex m_onceIndex, m_dayIndex, m_weekIndex, m_monthIndex;
+
+    bool m_hasLast = false;
+    qint64 m_lastSecond = 0; // last evaluated second, since the epoch
+
+    QHash<QDate, QSet<QString>> m_taken; // per day: kind, plan and start second already queued
+
+    bool m_holidayStale = true;
+    QDate m_holidayDate;
+    bool m_holidayValue = false;
+};

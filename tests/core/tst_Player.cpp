@@ -1,0 +1,456 @@
+#include "FakeAudioOutput.h"
+#include "FakeClock.h"
+#include "FakePrompter.h"
+#include "PlaybackFixture.h"
+#include "Player.h"
+#include "RunLog.h"
+#include "Scheduler.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+const QString kShort = QStringLiteral("/m/short 90s.mp3"); // 90.5 s
+const QString kLong = QStringLiteral("/m/long.mp3");       // 10 min
+const QString kOther = QStringLiteral("/m/other.mp3");     // 30 s
+const QString kMissing = QStringLiteral("/m/missing.mp3"); // cannot be opened
+
+} // namespace
+
+class TestPlayer : public QObject {
+    Q_OBJECT
+
+    // Everything one test needs; the player starts idle with an empty queue at 08:00:00.100.
+    struct Rig {
+        TempDataFolder data;
+        FakePrompter prompter;
+        PlanLists lists;
+        FakeClock clock{QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0, 100))};
+        FakeAudioOutput audio;
+        RunLog runLog{lists, clock};
+        Player player{lists, audio, clock, runLog};
+        Scheduler scheduler{lists, clock}; // only to append queue rows
+
+        Rig() { audio.lengths = {{kShort, 90500}, {kLong, 600000}, {kOther, 30000}}; }
+        // Stores a plan, and appends it to the queue as the scheduler does.
+        QString queue(const QString& type, const QString& name, const QString& begin,
+                      const QString& end, const QString& music) {
+            StoredPlan p{type,
+                         name,
+                         type == kPlanTypeOnce ? QStringLiteral("2024-05-01") : kPlayDateEveryDay,
+                         begin,
+                         end,
+                         music};
+            if (type == kPlanTypeOnce)
+                p.status = kStatusWaiting;
+            const QString id = StorePlan(p);
+            GetPlanList(*lists.ForType(type), type);
+            scheduler.AddToPlayingQueue(
+                {id, type, p.status, name, p.playDate, begin, end, music, kUnlimited, kUnlimited});
+            return id;
+        }
+        // One count-down second.
+        void second() {
+            clock.advance(1000);
+            player.tmrMusicPlayTimeTimer();
+        }
+        // Count-down seconds until the queue has fewer rows than now; the number taken.
+        int secondsUntilEnd(int limit = 2000) {
+            const int rows = lists.playing.RowCount();
+            for (int n = 1; n <= limit; ++n) {
+                second();
+                if (lists.playing.RowCount() < rows)
+                    return n;
+            }
+            return -1;
+        }
+        void expectIdle() const {
+            QCOMPARE(player.remainingPlanText(), kZeroTime);
+            QCOMPARE(player.allTimeText(), kZeroTime);
+            QCOMPARE(player.remainingTimeText(), kZeroTime);
+            QVERIFY(!player.playEnabled() && !player.pauseEnabled() && !player.stopEnabled());
+            QVERIFY(!player.countDownActive());
+            QVERIFY(!audio.isOpen());
+        }
+    };
+
+private slots:
+    void millisecondToHHMMSS_data() {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "00:00:00";
+        QTest::newRow("fraction dropped") << qint64(3723999) << "01:02:03";
+        QTest::newRow("just under a minute") << qint64(59999) << "00:00:59";
+        QTest::newRow("last second of a day") << qint64(86399000) << "23:59:59";
+        QTest::newRow("hundred hours") << qint64(360000000) << "100:00:00";
+        QTest::newRow("negative") << qint64(-1) << "00:00:00";
+    }
+    void millisecondToHHMMSS() {
+        QFETCH(qint64, ms);
+        QFETCH(QString, text);
+        QCOMPARE(Player::MillisecondToHHMMSS(ms), text);
+    }
+
+    void emptyQueueDoesNothing() {
+        Rig r;
+        QSignalSpy changes(&r.player, &Player::stateChanged);
+        r.player.tmrCheckPlayingTimer();
+        r.player.tmrMusicPlayTimeTimer();
+        r.expectIdle();
+        QVERIFY(r.audio.calls.isEmpty());
+        QCOMPARE(changes.size(), 0);
+    }
+
+    // A plan ends when its counted-down music runs out or when its end time comes, whichever
+    // is first; the end is logged "成功完成", a one-time plan stores it, the player goes idle.
+    void planEnds_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("music");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("seconds");
+        // 90.5 s of music counts down to 00:00:00 after 90 s and ends at the next tick.
+        QTest::newRow("music runs out") << kPlanTypeDay << kShort << "08:10:00" << 91;
+        QTest::newRow("end time comes") << kPlanTypeDay << kLong << "08:02:00" << 120;
+        QTest::newRow("one-time plan") << kPlanTypeOnce << kShort << "08:10:00" << 91;
+        // Waited behind another plan past its own end: ends at the first count-down second.
+        QTest::newRow("started after its end") << kPlanTypeDay << kLong << "07:59:00" << 1;
+    }
+    void planEnds() {
+        QFETCH(QString, type);
+        QFETCH(QString, music);
+        QFETCH(QString, end);
+        QFETCH(int, seconds);
+        Rig r;
+        QSignalSpy changes(&r.player, &Player::stateChanged);
+        const QString id =
+            r.queue(type, QStringLiteral("bell"), QStringLiteral("08:00:00"), end, music);
+        r.player.tmrCheckPlayingTimer();
+        QCOMPARE(QueueRows(r.lists.playing), QStringList{type.left(2) + "/bell/正在播放"});
+        QCOMPARE(r.audio.opened, music);
+        QCOMPARE(r.player.remainingPlanText(), end);
+        QCOMPARE(r.player.allTimeText(), Player::MillisecondToHHMMSS(r.audio.lengthMs()));
+        QCOMPARE(r.player.remainingTimeText(), r.player.allTimeText());
+        QVERIFY(!r.player.playEnabled() && r.player.pauseEnabled() && r.player.stopEnabled());
+        QVERIFY(r.player.countDownActive());
+        QVERIFY(changes.size() >= 1);
+
+        QCOMPARE(r.secondsUntilEnd(), seconds);
+
+        r.expectIdle();
+        QCOMPARE(r.lists.playing.RowCount(), 0);
+        QCOMPARE(LogEntries(), QStringList{"bell=成功完成"});
+        QCOMPARE(r.runLog.caption(), kLogCaptionToday);
+        QCOMPARE(r.lists.log.RowCount(), 1);
+        if (type == kPlanTypeOnce) {
+            QCOMPARE(StoredStatus(id), kStatusDone);
+            QCOMPARE(r.lists.once.GetCell(kPlanCellStatus, 0), kStatusDone);
+        }
+        QVERIFY(r.prompter.all().isEmpty());
+    }
+
+    // Two plans due together: the second waits, starts at the next playing tick after the first
+    // ends, and the log view returns to today after each end.
+    void queueMovesOn() {
+        Rig r;
+        r.queue(kPlanTypeDay, "A", "08:00:00", "08:00:30", kLong);
+        r.queue(kPlanTypeWeek, "B", "08:00:00", "08:20:00", kShort);
+        r.player.tmrCheckPlayingTimer();
+        QCOMPARE(QueueRows(r.lists.playing), (QStringList{"每天/A/正在播放", "每周/B/等待播放"}));
+        r.runLog.mniLogClick(kMenuLogAll);
+        QVERIFY(r.secondsUntilEnd() > 0);
+        QCOMPARE(r.runLog.caption(), kLogCaptionToday);
+        QCOMPARE(QueueRows(r.lists.playing), QStringList{"每周/B/等待播放"});
+        r.player.tmrCheckPlayingTimer();
+        QCOMPARE(QueueRows(r.lists.playing), QStringList{"每周/B/正在播放"});
+        QCOMPARE(r.audio.opened, kShort);
+        QCOMPARE(r.secondsUntilEnd(), 91);
+        QCOMPARE(LogEntries(), (QStringList{"A=成功完成", "B=成功完成"}));
+    }
+
+    // Pause freezes the count-down and the end test; play resumes where it stopped; a plan
+    // paused past its end time ends at the first second after the resume.
+    void pauseAndResume() {
+        Rig r;
+        r.queue(kPlanTypeDay, "A", "08:00:00", "08:00:10", kLong);
+        r.player.tmrCheckPlayingTimer();
+        for (int i = 0; i < 3; ++i)
+            r.second();
+        QCOMPARE(r.player.remainingTimeText(), QStringLiteral("00:09:57"));
+
+        r.player.btnPlayClick(2);
+        QVERIFY(r.audio.isPaused());
+        QVERIFY(!r.player.countDownActive());
+        QVERIFY(r.player.playEnabled() && !r.player.pauseEnabled() && !r.player.stopEnabled());
+        for (int i = 0; i < 60; ++i)
+            r.second(); // late count-down events while paused change nothing
+        QCOMPARE(r.player.remainingTimeText(), QStringLiteral("00:09:57"));
+        QCOMPARE(r.lists.playing.RowCount(), 1);
+
+        r.audio.calls.clear();
+        r.player.btnPlayClick(1);
+        QCOMPARE(r.audio.calls, (QStringList{"resume", "play"}));
+        QVERIFY(!r.audio.isPaused());
+        QCOMPARE(r.player.remainingTimeText(), QStringLiteral("00:09:57"));
+        QVERIFY(r.player.countDownActive());
+        QVERIFY(!r.player.playEnabled() && r.player.pauseEnabled() && r.player.stopEnabled());
+        QCOMPARE(r.secondsUntilEnd(), 1);
+        QCOMPARE(LogEntries(), QStringList{"A=成功完成"});
+    }
+
+    // The stop button closes the player but leaves the head "正在播放", so nothing behind it
+    // starts until the user removes it.
+    void stopButtonKeepsHead() {
+        Rig r;
+        r.queue(kPlanTypeDay, "A", "08:00:00", "08:05:00", kLong);
+        r.queue(kPlanTypeDay, "B", "08:00:00", "08:05:00", kShort);
+        r.player.tmrCheckPlayingTimer();
+        r.player.btnPlayClick(3);
+        r.expectIdle();
+        r.player.tmrCheckPlayingTimer();
+        r.second();
+        QCOMPARE(QueueRows(r.lists.playing), (QStringList{"每天/A/正在播放", "每天/B/等待播放"}));
+        QVERIFY(LogEntries().isEmpty());
+
+        r.player.mniStopThisPlanClick(0);
+        QCOMPARE(LogEntries(), QStringList{"A=用户终止播放"});
+        r.player.tmrCheckPlayingTimer();
+        QCOMPARE(QueueRows(r.lists.playing), QStringList{"每天/B/正在播放"});
+        QCOMPARE(r.audio.opened, kShort);
+    }
+
+    // "停止所选计划" on a waiting row leaves the music alone; on the playing row it stops it.
+    // Either way the row leaves, the log says "用户终止播放" and a one-time plan stores it.
+    void userStop_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("waiting daily") << 1 << kPlanTypeDay;
+        QTest::newRow("waiting one-time") << 1 << kPlanTypeOnce;
+        QTest::newRow("playing daily") << 0 << kPlanTypeDay;
+        QTest::newRow("playing one-time") << 0 << kPlanTypeOnce;
+    }
+    void userStop() {
+        QFETCH(int, row);
+        QFETCH(QString, type);
+        Rig r;
+        const QString first = r.queue(type, "first", "08:00:00", "08:05:00", kLong);
+        const QString second = r.queue(type, "second", "08:00:00", "08:05:00", kShort);
+        r.player.tmrCheckPlayingTimer();
+        r.second();
+        r.player.mniStopThisPlanClick(-1); // no focused row: nothing
+        r.player.mniStopThisPlanClick(5);
+        QCOMPARE(r.lists.playing.RowCount(), 2);
+
+        const QString stopped = row == 0 ? QStringLiteral("first") : QStringLiteral("second");
+        r.player.mniStopThisPlanClick(row);
+        QCOMPARE(r.lists.playing.RowCount(), 1);
+        QCOMPARE(LogEntries(), QStringList{stopped + "=用户终止播放"});
+        if (row == 0) {
+            r.expectIdle();
+            QCOMPARE(r.lists.playing.GetCell(kPlanCellStatus, 0), kStatusWaiting);
+        } else {
+            QCOMPARE(r.audio.opened, kLong);
+            QVERIFY(r.player.countDownActive());
+            QCOMPARE(r.player.remainingTimeText(), QStringLiteral("00:09:59"));
+        }
+        if (type == kPlanTypeOnce) {
+            QCOMPARE(StoredStatus(row == 0 ? first : second), kStatusUserStopped);
+            QCOMPARE(StoredStatus(row == 0 ? second : first), kStatusWaiting);
+        }
+        QVERIFY(r.prompter.all().isEmpty());
+    }
+
+    // Music that cannot be opened ends its plan as "播放失败" (log and, one-time, tb_Plan), is
+    // reported once, and the next waiting plan starts in the same tick.
+    void unopenableMusicFails_data() {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("daily") << kPlanTypeDay;
+        QTest::newRow("one-time") << kPlanTypeOnce;
+    }
+    void unopenableMusicFails() {
+        QFETCH(QString, type);
+        Rig r;
+        const QString id = r.queue(type, "broken", "08:00:00", "08:05:00", kMissing);
+        r.queue(kPlanTypeMonth, "next", "08:00:00", "08:05:00", kShort);
+        r.player.tmrCheckPlayingTimer();
+        QCOMPARE(QueueRows(r.lists.playing), QStringList{"每月/next/正在播放"});
+        QCOMPARE(r.audio.opened, kShort);
+        QCOMPARE(LogEntries(), QStringList{"broken=播放失败"});
+        QCOMPARE(r.lists.log.GetCell(4, 0), kStatusFailed);
+        if (type == kPlanTypeOnce)
+            QCOMPARE(StoredStatus(id), kStatusFailed);
+        QCOMPARE(r.prompter.errors.size(), 1);
+        QVERIFY(r.prompter.errors.at(0).contains(QStringLiteral("broken")));
+        r.player.tmrCheckPlayingTimer();
+        r.second();
+        QCOMPARE(r.prompter.errors.size(), 1);
+        QCOMPARE(LogEntries().size(), 1);
+    }
+
+    // A lost device is reported once while it stays lost; plans meanwhile end "播放失败" without
+    // further boxes; after it came back and was lost again it is reported again.
+    void deviceLossReportedOnce() {
+        Rig r;
+        r.audio.deviceOk = false;
+        r.player.tmrCheckPlayingTimer();
+        r.player.tmrCheckPlayingTimer();
+        QCOMPARE(r.prompter.errors.size(), 1);
+        r.queue(kPlanTypeDay, "A", "08:00:00", "08:05:00", kShort);
+        r.player.tmrCheckPlayingTimer();
+        QCOMPARE(r.prompter.errors.size(), 1);
+        QCOMPARE(LogEntries(), QStringList{"A=播放失败"});
+        r.expectIdle();
+
+        r.audio.deviceOk = true;
+        r.player.tmrCheckPlayingTimer();
+        r.queue(kPlanTypeDay, "B", "08:00:00", "08:05:00", kShort);
+        r.player.tmrCheckPlayingTimer();
+        QCOMPARE(r.audio.opened, kShort);
+        QCOMPARE(r.prompter.errors.size(), 1);
+
+        r.audio.deviceOk = false;
+        r.player.tmrCheckPlayingTimer();
+        r.player.tmrCheckPlayingTimer();
+        QCOMPARE(r.prompter.errors.size(), 2);
+    }
+
+    // With the log table gone, ending a plan (count-down or user stop) still removes the row,
+    // stops the player and stores the one-time status; the failures are shown.
+    void logFailureDoesNotStopTheEnd_data() {
+        QTest::addColumn<bool>("userStop");
+        QTest::newRow("count-down end") << false;
+        QTest::newRow("user stop") << true;
+    }
+    void logFailureDoesNotStopTheEnd() {
+        QFETCH(bool, userStop);
+        Rig r;
+        const QString id = r.queue(kPlanTypeOnce, "A", "08:00:00", "08:00:05", kLong);
+        r.player.tmrCheckPlayingTimer();
+        QVERIFY(ExecuteSQL(QStringLiteral("drop table tb_Log")));
+        if (userStop)
+            r.player.mniStopThisPlanClick(0);
+        else
+            QVERIFY(r.secondsUntilEnd() > 0);
+        QCOMPARE(r.lists.playing.RowCount(), 0);
+        r.expectIdle();
+        QCOMPARE(StoredStatus(id), userStop ? kStatusUserStopped : kStatusDone);
+        QCOMPARE(r.prompter.plains.size(), 1); // the insert
+        QCOMPARE(r.prompter.errors.size(), 1); // the listing
+    }
+
+    // "试听" with no plan playing plays the file to its end, counting down, and does not end a
+    // head row left "正在播放" by the stop button.
+    void auditionWithoutPlanPlaysToEnd() {
+        Rig r;
+        r.queue(kPlanTypeDay, "A", "08:00:00", "08:05:00", kLong);
+        r.player.tmrCheckPlayingTimer();
+        r.player.btnPlayClick(3);
+
+        TVirtualTreeAdapter plans;
+        plans.AddRow(1);
+        plans.SetCell(kPlanCellMusic, 0, kOther);
+        r.player.AuditionPlan(plans, 0);
+        QCOMPARE(r.audio.opened, kOther);
+        QCOMPARE(r.player.remainingPlanText(), kZeroTime);
+        QCOMPARE(r.player.allTimeText(), QStringLiteral("00:00:30"));
+        QVERIFY(r.player.countDownActive() && r.player.stopEnabled());
+        for (int i = 0; i < 30; ++i)
+            r.second();
+        QCOMPARE(r.player.remainingTimeText(), kZeroTime);
+        QVERIFY(r.audio.isOpen());
+        r.second();
+        r.expectIdle();
+        QCOMPARE(QueueRows(r.lists.playing), QStringList{"每天/A/正在播放"});
+        QVERIFY(LogEntries().isEmpty());
+
+        r.player.AuditionPlan(plans, 1); // no such row
+        QVERIFY(!r.audio.isOpen());
+    }
+
+    // "试听" while paused resumes the paused plan; the auditioned file is only named.
+    void auditionWhilePausedResumes() {
+        Rig r;
+        r.queue(kPlanTypeDay, "A", "08:00:00", "08:05:00", kLong);
+        r.player.tmrCheckPlayingTimer();
+        r.second();
+        r.player.PausePlaying();
+        TVirtualTreeAdapter plans;
+        plans.AddRow(1);
+        plans.SetCell(kPlanCellMusic, 0, kOther);
+        r.audio.calls.clear();
+        r.player.AuditionPlan(plans, 0);
+        QCOMPARE(r.audio.calls, (QStringList{"resume", "play"}));
+        QCOMPARE(r.audio.opened, kLong);
+        QVERIFY(r.player.countDownActive());
+        QCOMPARE(r.player.remainingTimeText(), QStringLiteral("00:09:59"));
+        QCOMPARE(r.player.remainingPlanText(), QStringLiteral("08:05:00"));
+    }
+
+    // "试听" while a plan plays replaces its music; the plan still ends at its end time.
+    void auditionReplacesPlanMusic() {
+        Rig r;
+        r.queue(kPlanTypeDay, "A", "08:00:00", "08:00:10", kLong);
+        r.player.tmrCheckPlayingTimer();
+        TVirtualTreeAdapter plans;
+        plans.AddRow(1);
+        plans.SetCell(kPlanCellMusic, 0, kOther);
+        r.player.AuditionPlan(plans, 0);
+        QCOMPARE(r.audio.opened, kOther);
+        QCOMPARE(r.player.remainingTimeText(), QStringLiteral("00:00:30"));
+        QCOMPARE(r.secondsUntilEnd(), 10);
+        QCOMPARE(LogEntries(), QStringList{"A=成功完成"});
+    }
+
+    // An audition file that cannot be opened is reported and leaves the player idle.
+    void auditionFailureReported() {
+        Rig r;
+        TVirtualTreeAdapter plans;
+        plans.AddRow(1);
+        plans.SetCell(kPlanCellMusic, 0, kMissing);
+        r.player.AuditionPlan(plans, 0);
+        QCOMPARE(r.prompter.errors.size(), 1);
+        r.expectIdle();
+        QVERIFY(LogEntries().isEmpty());
+    }
+
+    void volume_data() {
+        QTest::addColumn<quint32>("before");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("right");
+        QTest::addColumn<quint32>("after");
+        QTest::newRow("left half") << 0xFFFFFFFFu << 128 << -1 << 0xFFFF8000u;
+        QTest::newRow("right half") << 0xFFFFFFFFu << -1 << 128 << 0x8000FFFFu;
+        QTest::newRow("left full is FF00") << 0x12340000u << 255 << -1 << 0x1234FF00u;
+        QTest::newRow("right silent") << 0xABCD1234u << -1 << 0 << 0x00001234u;
+    }
+    void volume() {
+        QFETCH(quint32, before);
+        QFETCH(int, left);
+        QFETCH(int, right);
+        QFETCH(quint32, after);
+        Rig r;
+        r.audio.setVolume(before);
+        if (left >= 0)
+            r.player.trckbrLeftChange(left);
+        if (right >= 0)
+            r.player.trckbrRightChange(right);
+        QCOMPARE(r.audio.volume(), after);
+        const VolumePositions pos = r.player.GetVolume();
+        QCOMPARE(pos.left, int((after & 0xFFFF) >> 8));
+        QCOMPARE(pos.right, int(after >> 24));
+    }
+
+    // A file is preloaded once however often it is asked for, and again after it was played.
+    void preloadOnce() {
+        Rig r;
+        r.player.PreloadMusic(kShort);
+        r.player.PreloadMusic(kShort);
+        QCOMPARE(r.audio.preloaded, QStringList{kShort});
+        r.queue(kPlanTypeDay, "A", "08:00:00", "08:05:00", kShort);
+        r.player.tmrCheckPlayingTimer();
+        r.player.PreloadMusic(kShort);
+        QCOMPARE(r.audio.preloaded, (QStringList{kShort, kShort}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlayer)
+#include "tst_Player.moc"

@@ -1,0 +1,139 @@
+#include "FakeClock.h"
+#include "FakePrompter.h"
+#include "PlaybackFixture.h"
+#include "RunLog.h"
+
+#include <QSignalSpy>
+
+class TestRunLog : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDataFolder> m_data;
+    std::unique_ptr<FakePrompter> m_prompter;
+
+    static PlanRow plan(const QString& name, const QString& limitBegin = kUnlimited,
+                        const QString& limitEnd = kUnlimited) {
+        return {QStringLiteral("7"),
+                kPlanTypeDay,
+                kStatusPlaying,
+                name,
+                kPlayDateEveryDay,
+                QStringLiteral("08:00:00"),
+                QStringLiteral("08:05:00"),
+                QStringLiteral("/music/a b.mp3"),
+                limitBegin,
+                limitEnd};
+    }
+
+private slots:
+    void init() {
+        m_data = std::make_unique<TempDataFolder>();
+        QVERIFY(m_data->isValid());
+        m_prompter = std::make_unique<FakePrompter>();
+    }
+    void cleanup() {
+        m_prompter.reset();
+        m_data.reset();
+    }
+
+    // The row is stored with the clock's stamp, the given status and the plan's cells; a quote
+    // in the name goes in unchanged; the today view lists it in the 13-cell layout.
+    void writeAndShowToday() {
+        PlanLists lists;
+        FakeClock clock(QDateTime(QDate(2024, 5, 1), QTime(8, 5, 1)));
+        RunLog log(lists, clock);
+        QVERIFY(log.WriteRunLog(plan(QStringLiteral("School's Out"), QStringLiteral("2024-05-01"),
+                                     QStringLiteral("2024-05-31")),
+                                kStatusDone));
+        QVERIFY(log.ShowRunLog(true));
+        QCOMPARE(lists.log.RowCount(), 1);
+        const QStringList expected = {QStringLiteral("1"),
+                                      QStringLiteral("1"),
+                                      QStringLiteral("2024-05-01 08:05:01"),
+                                      kPlanTypeDay,
+                                      kStatusDone,
+                                      QStringLiteral("School's Out"),
+                                      kPlayDateEveryDay,
+                                      QStringLiteral("08:00:00"),
+                                      QStringLiteral("08:05:00"),
+                                      QStringLiteral("/music/a b.mp3"),
+                                      QStringLiteral("2024-05-01"),
+                                      QStringLiteral("2024-05-31"),
+                                      QStringLiteral("2024-05-01~2024-05-31")};
+        for (int c = 0; c < expected.size(); ++c)
+            QCOMPARE(lists.log.GetCell(c, 0), expected[c]);
+        QVERIFY(m_prompter->all().isEmpty());
+    }
+
+    // Today's view holds only today's rows, newest first (also the one logged at 23:59:59 of
+    // yesterday is out); the all view holds every row; the caption follows with a signal.
+    void todayAndAllViews() {
+        PlanLists lists;
+        FakeClock clock(QDateTime(QDate(2024, 4, 30), QTime(23, 59, 59)));
+        RunLog log(lists, clock);
+        QSignalSpy captions(&log, &RunLog::captionChanged);
+        log.WriteRunLog(plan(QStringLiteral("yesterday")), kStatusDone);
+        clock.set(QDateTime(QDate(2024, 5, 1), QTime(7, 0, 0)));
+        log.WriteRunLog(plan(QStringLiteral("early")), kStatusUserStopped);
+        clock.set(QDateTime(QDate(2024, 5, 1), QTime(9, 0, 0)));
+        log.WriteRunLog(plan(QStringLiteral("late")), kStatusFailed);
+
+        QCOMPARE(log.caption(), kLogCaptionToday);
+        log.mniLogClick(kMenuLogAll);
+        QCOMPARE(log.caption(), kLogCaptionAll);
+        QCOMPARE(captions.size(), 1);
+        QCOMPARE(captions.at(0).at(0).toString(), kLogCaptionAll);
+        QCOMPARE(lists.log.RowCount(), 3);
+        QCOMPARE(lists.log.GetCell(5, 2), QStringLiteral("yesterday"));
+
+        log.mniLogClick(kMenuLogToday);
+        QCOMPARE(log.caption(), kLogCaptionToday);
+        QCOMPARE(captions.size(), 2);
+        QCOMPARE(lists.log.RowCount(), 2);
+        QCOMPARE(lists.log.GetCell(5, 0), QStringLiteral("late"));
+        QCOMPARE(lists.log.GetCell(4, 0), kStatusFailed);
+        QCOMPARE(lists.log.GetCell(5, 1), QStringLiteral("early"));
+        QCOMPARE(lists.log.GetCell(0, 1), QStringLiteral("2"));
+    }
+
+    // Deleting in the all view empties table and list and keeps the all caption; an unknown
+    // caption does nothing.
+    void deleteAllKeepsCaption() {
+        PlanLists lists;
+        FakeClock clock;
+        RunLog log(lists, clock);
+        log.WriteRunLog(plan(QStringLiteral("a")), kStatusDone);
+        log.mniLogClick(kMenuLogAll);
+        QCOMPARE(lists.log.RowCount(), 1);
+        log.mniLogClick(QStringLiteral("显示今天运行日志 ")); // not a menu caption
+        QCOMPARE(log.caption(), kLogCaptionAll);
+        log.mniLogClick(kMenuLogDeleteAll);
+        QCOMPARE(lists.log.RowCount(), 0);
+        QCOMPARE(log.caption(), kLogCaptionAll);
+        QVERIFY(LogEntries().isEmpty());
+        QVERIFY(m_prompter->all().isEmpty());
+    }
+
+    // A failing query is shown once; the caption already names the new view and the list keeps
+    // its rows. A failing insert is shown and gives false.
+    void failuresAreShownAndListKept() {
+        PlanLists lists;
+        FakeClock clock;
+        RunLog log(lists, clock);
+        log.WriteRunLog(plan(QStringLiteral("a")), kStatusDone);
+        QVERIFY(log.ShowRunLog(true));
+        QVERIFY(ExecuteSQL(QStringLiteral("drop table tb_Log")));
+
+        QVERIFY(!log.ShowRunLog(false));
+        QCOMPARE(m_prompter->errors.size(), 1);
+        QVERIFY(m_prompter->errors.at(0).contains(QStringLiteral("tb_Log")));
+        QCOMPARE(log.caption(), kLogCaptionAll);
+        QCOMPARE(lists.log.RowCount(), 1);
+
+        QVERIFY(!log.WriteRunLog(plan(QStringLiteral("b")), kStatusDone));
+        QCOMPARE(m_prompter->plains.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRunLog)
+#include "tst_RunLog.moc"
