@@ -1,10 +1,68 @@
+// Start-up: the data folder, the one-program-per-data-folder guard, the message boxes, the
+// platform layers (clock, sound, power) and the main window.
+
+#include "Clock.h"
+#include "DataFolder.h"
+#include "SdlAudioOutput.h"
+#include "ShutdownTool.h"
+#include "SingleInstance.h"
+#include "SqliteHelper.h"
+#include "WidgetPrompter.h"
+#include "ufrmMain.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QFont>
+
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("澄岚定时播放音乐软件 V2017.6"));
-    window.showMaximized();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("timingplaymusic"));
+    QApplication::setApplicationDisplayName(kProductTitle);
+    QApplication::setDesktopFileName(QStringLiteral("timingplaymusic"));
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")});
+    QApplication::setFont(font);
+
+    // A fixed data folder for this run (several installations, tests); else the automatic one.
+    const QString dataDir = qEnvironmentVariable("TIMINGPLAY_DATA_DIR");
+    if (!dataDir.isEmpty()) {
+        QDir().mkpath(dataDir);
+        SetDataFolderOverride(QDir(dataDir).absolutePath());
+    }
+
+    // Two programs on one data folder would play every plan twice.
+    SingleInstance guard(DataFolder());
+    if (!guard.tryStart()) {
+        const bool told = guard.notifyRunning(1000);
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(QStringLiteral("timingplaymusic: already running for data folder "
+                                               "%1; %2")
+                                    .arg(QDir::toNativeSeparators(DataFolder()),
+                                         told ? QStringLiteral("its window was brought to the "
+                                                               "front.")
+                                              : QStringLiteral("it did not answer."))));
+        return 0;
+    }
+
+    WidgetPrompter prompter;
+    SetPrompter(&prompter);
+
+    SystemClock clock;
+    SdlAudioOutput audio;
+    ShutdownTool power;
+    int result = 0;
+    {
+        TfrmMain window(clock, audio, power);
+        prompter.setParentWidget(&window);
+        QObject::connect(&guard, &SingleInstance::activationRequested, &window,
+                         &TfrmMain::bringToFront);
+        window.showMaximized();
+        result = app.exec();
+        prompter.setParentWidget(nullptr);
+    }
+    SetPrompter(nullptr);
+    CloseAllDatabases();
+    return result;
 }

@@ -1,0 +1,254 @@
+// The main window's controls: the left column with clock, player controls and times, and the
+// main area with the plan tabs, the playing queue and the run log between two splitters.
+
+#include "GridTreeView.h"
+#include "RunLog.h"
+#include "ufrmMain.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QStringList kSansFamilies = {QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC"),
+                                   QStringLiteral("DejaVu Sans")};
+const QStringList kSerifFamilies = {QStringLiteral("Times New Roman"),
+                                    QStringLiteral("Nimbus Roman"), QStringLiteral("DejaVu Serif"),
+                                    QStringLiteral("Noto Serif CJK SC")};
+
+QFont makeFont(const QStringList& families, int pixelSize, bool bold) {
+    QFont f;
+    f.setFamilies(families);
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+template <typename T> T* named(T* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QGroupBox* timeBox(const char* boxName, const QString& caption, QLabel** label,
+                   const char* labelName) {
+    auto* box = named(new QGroupBox(caption), boxName);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(4, 8, 4, 4);
+    *label = named(new QLabel(QStringLiteral("00:00:00")), labelName);
+    (*label)->setFont(makeFont(kSerifFamilies, 40, true));
+    (*label)->setAlignment(Qt::AlignCenter);
+    (*label)->setToolTip(caption);
+    layout->addWidget(*label);
+    return box;
+}
+
+QPushButton* playerButton(const char* name, int tag, const QString& icon, const QString& tip) {
+    auto* b = named(new QPushButton, name);
+    b->setProperty("tag", tag);
+    b->setIcon(QIcon(icon));
+    b->setIconSize(QSize(28, 28));
+    b->setMinimumHeight(40);
+    b->setToolTip(tip);
+    b->setEnabled(false);
+    return b;
+}
+
+QSlider* volumeBar(const char* name, const QString& tip) {
+    auto* s = named(new QSlider(Qt::Horizontal), name);
+    s->setRange(0, 255);
+    s->setPageStep(16);
+    s->setToolTip(tip);
+    return s;
+}
+
+} // namespace
+
+void TfrmMain::buildLayout() {
+    setObjectName(QStringLiteral("frmMain"));
+    setFont(makeFont(kSansFamilies, 16, false));
+    resize(1152, 715);
+
+    auto* central = new QWidget;
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(5, 0, 5, 5);
+    row->setSpacing(6);
+    row->addWidget(buildSide());
+    row->addWidget(buildMain(), 1);
+    setCentralWidget(central);
+    buildTimers();
+}
+
+QWidget* TfrmMain::buildSide() {
+    grpSide = named(new QGroupBox, "grpSide");
+    grpSide->setFixedWidth(219);
+    auto* col = new QVBoxLayout(grpSide);
+    col->setContentsMargins(6, 6, 6, 0);
+    col->setSpacing(0);
+
+    gbTime = named(new QGroupBox(QStringLiteral("当前时间")), "gbTime");
+    gbTime->setFixedHeight(104);
+    auto* timeLayout = new QVBoxLayout(gbTime);
+    timeLayout->setContentsMargins(2, 6, 2, 2);
+    pnlTime = named(new QLabel(QStringLiteral("当前时间")), "pnlTime");
+    pnlTime->setFont(makeFont(kSerifFamilies, 25, true));
+    pnlTime->setAlignment(Qt::AlignCenter);
+    timeLayout->addWidget(pnlTime);
+    col->addWidget(gbTime);
+    col->addSpacing(24);
+
+    gbPlay = named(new QGroupBox(QStringLiteral("播放控制")), "gbPlay");
+    gbPlay->setFixedHeight(186);
+    auto* playLayout = new QVBoxLayout(gbPlay);
+    playLayout->setContentsMargins(6, 10, 6, 6);
+    auto* grdpnlPlayControl = named(new QWidget, "grdpnlPlayControl");
+    auto* buttons = new QGridLayout(grdpnlPlayControl);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    btnPlay =
+        playerButton("btnPlay", 1, QStringLiteral(":/main/icons/play.svg"), QStringLiteral("播放"));
+    btnPause = playerButton("btnPause", 2, QStringLiteral(":/main/icons/pause.svg"),
+                            QStringLiteral("暂停"));
+    btnStop =
+        playerButton("btnStop", 3, QStringLiteral(":/main/icons/stop.svg"), QStringLiteral("停止"));
+    buttons->addWidget(btnPlay, 0, 0);
+    buttons->addWidget(btnPause, 0, 1);
+    buttons->addWidget(btnStop, 0, 2);
+    playLayout->addWidget(grdpnlPlayControl);
+
+    auto* grdpnlVolume = named(new QWidget, "grdpnlVolume");
+    auto* volume = new QGridLayout(grdpnlVolume);
+    volume->setContentsMargins(0, 4, 0, 0);
+    volume->setColumnMinimumWidth(0, 50);
+    volume->setColumnStretch(1, 1);
+    trckbrLeft = volumeBar("trckbrLeft", QStringLiteral("调整左声道"));
+    trckbrRight = volumeBar("trckbrRight", QStringLiteral("调整右声道"));
+    volume->addWidget(named(new QLabel(QStringLiteral("左声道")), "lblLeft"), 0, 0);
+    volume->addWidget(trckbrLeft, 0, 1);
+    volume->addWidget(named(new QLabel(QStringLiteral("右声道")), "lblRight"), 1, 0);
+    volume->addWidget(trckbrRight, 1, 1);
+    playLayout->addWidget(grdpnlVolume);
+    col->addWidget(gbPlay);
+
+    col->addSpacing(24);
+    col->addWidget(timeBox("gbRemainingPlan", QStringLiteral("当前计划－结束时间"),
+                           &lblRemainingPlan, "lblRemainingPlan"));
+    col->addSpacing(12);
+    col->addWidget(
+        timeBox("gbAllTime", QStringLiteral("当前音乐－持续时间"), &lblAllTime, "lblAllTime"));
+    col->addSpacing(12);
+    col->addWidget(timeBox("gbRemainingTime", QStringLiteral("当前音乐－剩余时间"),
+                           &lblRemainingTime, "lblRemainingTime"));
+    col->addStretch(1);
+
+    btnSetting = named(new QPushButton(QStringLiteral("系统设置")), "btnSetting");
+    btnSetting->setIcon(QIcon(QStringLiteral(":/main/icons/setting.svg")));
+    btnSetting->setIconSize(QSize(22, 22));
+    btnSetting->setFixedHeight(42);
+    col->addWidget(btnSetting);
+    col->addSpacing(6);
+    return grpSide;
+}
+
+QWidget* TfrmMain::buildMain() {
+    grpMain = named(new QGroupBox, "grpMain");
+    auto* layout = new QVBoxLayout(grpMain);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto tipLabel = [](const char* name, const QString& text) {
+        auto* l = named(new QLabel(text), name);
+        l->setFont(makeFont(kSansFamilies, 18, true));
+        return l;
+    };
+
+    auto* pnlPlan = named(new QWidget, "pnlPlan");
+    auto* planLayout = new QVBoxLayout(pnlPlan);
+    planLayout->setContentsMargins(0, 0, 0, 0);
+    lblPlanTip =
+        tipLabel("lblPlanTip", QStringLiteral("↓ 播放计划 (编辑: 请在列表框中点击鼠标右键或双击)"));
+    planLayout->addWidget(lblPlanTip);
+    pgcPlan = named(new QTabWidget, "pgcPlan");
+    pgcPlan->setFont(makeFont(kSansFamilies, 17, false));
+    pgcPlan->setDocumentMode(false);
+    struct Tab {
+        const char* page;
+        const char* list;
+        QString caption;
+        GridTreeView** view;
+    };
+    const Tab tabs[] = {
+        {"tbshtOnce", "vstOnce", QStringLiteral("【一次性定时播放(不受节假日禁播影响)】"),
+         &vstOnce},
+        {"tbshtDay", "vstDay", QStringLiteral("【每天定时播放】"), &vstDay},
+        {"tbshtWeek", "vstWeek", QStringLiteral("【每周定时播放】"), &vstWeek},
+        {"tbshtMonth", "vstMonth", QStringLiteral("【每月定时播放】"), &vstMonth},
+        {"tbshtHoliday", "vstHoliday", QStringLiteral("〖节假日禁播〗"), &vstHoliday},
+    };
+    for (const Tab& t : tabs) {
+        auto* page = named(new QWidget, t.page);
+        auto* pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        *t.view = named(new GridTreeView, t.list);
+        pageLayout->addWidget(*t.view);
+        pgcPlan->addTab(page, t.caption);
+    }
+    planLayout->addWidget(pgcPlan);
+
+    auto* pnlPlay = named(new QWidget, "pnlPlay");
+    auto* playLayout = new QVBoxLayout(pnlPlay);
+    playLayout->setContentsMargins(0, 0, 0, 0);
+    lblPlayTip =
+        tipLabel("lblPlayTip", QStringLiteral("↓ 正在执行的计划 (停止: 请在列表框中点击鼠标右键)"));
+    playLayout->addWidget(lblPlayTip);
+    vstPlaying = named(new GridTreeView, "vstPlaying");
+    playLayout->addWidget(vstPlaying);
+
+    auto* pnlLog = named(new QWidget, "pnlLog");
+    auto* logLayout = new QVBoxLayout(pnlLog);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    lblLogTip = tipLabel("lblLogTip", kLogCaptionToday);
+    logLayout->addWidget(lblLogTip);
+    vstLog = named(new GridTreeView, "vstLog");
+    logLayout->addWidget(vstLog);
+
+    // spltr1 sits under the plan panel, spltr2 above the log panel.
+    spltr1 = named(new QSplitter(Qt::Vertical), "spltr1");
+    spltr1->addWidget(pnlPlan);
+    spltr1->addWidget(pnlPlay);
+    spltr2 = named(new QSplitter(Qt::Vertical), "spltr2");
+    spltr2->addWidget(spltr1);
+    spltr2->addWidget(pnlLog);
+    for (QSplitter* s : {spltr1, spltr2}) {
+        s->setHandleWidth(10);
+        s->setChildrenCollapsible(false);
+    }
+    spltr1->setStretchFactor(0, 0);
+    spltr1->setStretchFactor(1, 1);
+    spltr2->setStretchFactor(0, 1);
+    spltr2->setStretchFactor(1, 0);
+    spltr1->setSizes({298, 240});
+    spltr2->setSizes({548, 132});
+    layout->addWidget(spltr2);
+    return grpMain;
+}
+
+void TfrmMain::buildTimers() {
+    auto timer = [this](const char* name, int interval) {
+        auto* t = named(new QTimer(this), name);
+        t->setInterval(interval);
+        return t;
+    };
+    tmrDateTime = timer("tmrDateTime", 1000);
+    tmrCheckPlan = timer("tmrCheckPlan", 333);
+    tmrCheckPlan->setTimerType(Qt::PreciseTimer);
+    tmrCheckPlaying = timer("tmrCheckPlaying", 333);
+    tmrMusicPlayTime = timer("tmrMusicPlayTime", 1000);
+    tmrShutdown = timer("tmrShutdown", 1000);
+}

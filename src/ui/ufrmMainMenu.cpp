@@ -1,0 +1,147 @@
+// The main menu (web pages and the desktop launcher) and the popup menus of the playing queue
+// and the run log.
+
+#include "DataFolder.h"
+#include "DesktopShortcut.h"
+#include "GridTreeView.h"
+#include "IniHelper.h"
+#include "Player.h"
+#include "RunLog.h"
+#include "ufrmMain.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrl>
+
+namespace {
+
+const QString kMenuShop = QStringLiteral("官方网站");
+const QString kMenuSupport = QStringLiteral("联系客服");
+const QString kMenuChat = QStringLiteral("联系【旺旺客服】");
+const QString kMenuQQ = QStringLiteral("联系【QQ  客服】");
+const QString kMenuShortcut = QStringLiteral("创建桌面快捷方式");
+const QString kMenuStopPlan = QStringLiteral("停止所选计划");
+
+// The settings section of the three web addresses.
+const QString kLinksSection = QStringLiteral("Links");
+
+// A file beside the executable, or else a copy of the resource in the data folder (written
+// when missing or different, so that a newer program brings its newer copy).
+QString shippedFile(const QString& besideExe, const QString& resource, const QString& dataName) {
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(besideExe);
+    if (QFileInfo::exists(beside))
+        return beside;
+    QFile source(resource);
+    if (!source.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray content = source.readAll();
+    const QString target = QDir(DataFolder()).filePath(dataName);
+    QFile existing(target);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
+        return target;
+    existing.close();
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(content) < 0)
+        return {};
+    return target;
+}
+
+QAction* addItem(QMenu* menu, const char* name, const QString& caption, const QString& icon) {
+    QAction* a = menu->addAction(QIcon(icon), caption);
+    a->setObjectName(QLatin1String(name));
+    return a;
+}
+
+} // namespace
+
+QString TfrmMain::userGuidePath() {
+    return shippedFile(QStringLiteral("doc/guide.html"), QStringLiteral(":/main/guide.html"),
+                       QStringLiteral("guide.html"));
+}
+
+QString TfrmMain::launcherIconPath() {
+    return shippedFile(QStringLiteral("timingplaymusic.svg"),
+                       QStringLiteral(":/main/icons/app.svg"),
+                       QStringLiteral("timingplaymusic.svg"));
+}
+
+QUrl TfrmMain::linkFor(const QString& key) {
+    const QString address = IniReadString(kLinksSection, key, QString(), kConfigFileName).trimmed();
+    if (!address.isEmpty()) {
+        const QUrl url = QUrl::fromUserInput(address);
+        if (url.isValid())
+            return url;
+    }
+    return QUrl::fromLocalFile(userGuidePath());
+}
+
+void TfrmMain::buildMainMenu() {
+    mm1 = new QMenuBar(this);
+    mm1->setObjectName(QStringLiteral("mm1"));
+    setMenuBar(mm1);
+
+    QAction* shop = mm1->addAction(QIcon(QStringLiteral(":/main/icons/web.svg")), kMenuShop);
+    shop->setObjectName(QStringLiteral("mniN1"));
+    auto* support = new QMenu(kMenuSupport, mm1);
+    support->setObjectName(QStringLiteral("mniN8Menu"));
+    support->setIcon(QIcon(QStringLiteral(":/main/icons/chat.svg")));
+    QAction* supportItem = mm1->addMenu(support);
+    supportItem->setObjectName(QStringLiteral("mniN8"));
+    addItem(support, "mniN10", kMenuChat, QStringLiteral(":/main/icons/chat.svg"));
+    addItem(support, "mniQQ1", kMenuQQ, QStringLiteral(":/main/icons/chat.svg"));
+    QAction* shortcut =
+        mm1->addAction(QIcon(QStringLiteral(":/main/icons/shortcut.svg")), kMenuShortcut);
+    shortcut->setObjectName(QStringLiteral("mniN11"));
+
+    // One handler for every item; it dispatches on the caption.
+    const QList<QAction*> items = {shop, supportItem, support->actions().at(0),
+                                   support->actions().at(1), shortcut};
+    for (QAction* item : items)
+        connect(item, &QAction::triggered, this, [this, item] { mniMenuClick(item->text()); });
+}
+
+void TfrmMain::mniMenuClick(const QString& caption) {
+    if (caption == kMenuShop)
+        QDesktopServices::openUrl(linkFor(QStringLiteral("Shop")));
+    else if (caption == kMenuChat)
+        QDesktopServices::openUrl(linkFor(QStringLiteral("ChatSupport")));
+    else if (caption == kMenuQQ)
+        QDesktopServices::openUrl(linkFor(QStringLiteral("QQ")));
+    else if (caption == kMenuShortcut)
+        createDesktopShortcut();
+}
+
+void TfrmMain::createDesktopShortcut() {
+    // No message either way; without a desktop folder nothing is written.
+    CreateDesktopShortcut(kProductTitle, kProductVersion, QCoreApplication::applicationFilePath(),
+                          launcherIconPath());
+}
+
+void TfrmMain::buildPopupMenus() {
+    pmPlaying = new QMenu(this);
+    pmPlaying->setObjectName(QStringLiteral("pmPlaying"));
+    QAction* stop = addItem(pmPlaying, "mniStopThisPlan", kMenuStopPlan,
+                            QStringLiteral(":/main/icons/stop.svg"));
+    connect(stop, &QAction::triggered, this,
+            [this] { FPlayer->mniStopThisPlanClick(vstPlaying->focusedRow()); });
+    connect(vstPlaying, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        pmPlaying->popup(vstPlaying->viewport()->mapToGlobal(pos));
+    });
+
+    pmLog = new QMenu(this);
+    pmLog->setObjectName(QStringLiteral("pmLog"));
+    addItem(pmLog, "mniLogToday", kMenuLogToday, QStringLiteral(":/main/icons/today.svg"));
+    addItem(pmLog, "mniLogAll", kMenuLogAll, QStringLiteral(":/main/icons/all.svg"));
+    addItem(pmLog, "mniLogDeleteAll", kMenuLogDeleteAll, QStringLiteral(":/main/icons/delete.svg"));
+    for (QAction* item : pmLog->actions())
+        connect(item, &QAction::triggered, this,
+                [this, item] { FRunLog->mniLogClick(item->text()); });
+    connect(vstLog, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { pmLog->popup(vstLog->viewport()->mapToGlobal(pos)); });
+}

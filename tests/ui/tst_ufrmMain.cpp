@@ -1,0 +1,563 @@
+#include "DataFolder.h"
+#include "FakeAudioOutput.h"
+#include "FakeClock.h"
+#include "FakePrompter.h"
+#include "GridTreeView.h"
+#include "IniHelper.h"
+#include "Player.h"
+#include "PowerControl.h"
+#include "RunLog.h"
+#include "ShutdownTick.h"
+#include "SqliteHelper.h"
+#include "uPlanData.h"
+#include "ufrmMain.h"
+#include "ufrmSetting.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+class FakePower : public PowerControl {
+public:
+    void shutdown() override { calls << "shutdown"; }
+    void restart() override { calls << "restart"; }
+    void abort() override { calls << "abort"; }
+    QStringList calls;
+};
+
+const QString kMusic = QStringLiteral("/music/bell.mp3");
+
+void insertPlan(const QString& type, const QString& status, const QString& name,
+                const QString& begin = "09:00:00", const QString& end = "09:05:00") {
+    QVERIFY(InsertSQL(
+        SqlLines({" insert into tb_Plan (PlanType, Status, PlanName, PlayDate, "
+                  "BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate)",
+                  " values (?,?,?,?,?,?,?,?,?)"}),
+        {type, status, name, kPlayDateEveryDay, begin, end, kMusic, kUnlimited, kUnlimited}));
+}
+
+void insertLog(const QString& stamp, const QString& name) {
+    QVERIFY(InsertSQL(SqlLines({" insert into tb_Log (CreateTime, PlanType, Status, PlanName, "
+                                "PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate, "
+                                "LimitEndDate)",
+                                " values (?,?,?,?,?,?,?,?,?,?)"}),
+                      {stamp, kPlanTypeDay, kStatusDone, name, kPlayDateEveryDay, "07:00:00",
+                       "07:01:00", kMusic, kUnlimited, kUnlimited}));
+}
+
+// Receives the addresses the main menu opens instead of a browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+} // namespace
+
+class TestFrmMain : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_data;
+    std::unique_ptr<FakePrompter> m_prompter;
+    FakeClock m_clock{QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0))};
+    FakeAudioOutput m_audio;
+    FakePower m_power;
+    std::unique_ptr<TfrmMain> m_window;
+    UrlCatcher m_catcher;
+
+    TfrmMain* shownWindow() {
+        m_window = std::make_unique<TfrmMain>(m_clock, m_audio, m_power);
+        m_window->show();
+        return m_window.get();
+    }
+    template <typename T> T* child(const char* name) {
+        T* c = m_window->findChild<T*>(QLatin1String(name));
+        if (!c)
+            qWarning("no child %s", name);
+        return c;
+    }
+    QString desktopFolder() const { return m_home.filePath("Desktop"); }
+
+private slots:
+    void initTestCase() {
+        // The launcher, the autostart entry and every user folder go below a temporary home.
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", m_home.filePath("data").toUtf8());
+        qunsetenv("TIMINGPLAY_DB_KEY");
+        for (const char* scheme : {"file", "http", "https", "tencent"})
+            QDesktopServices::setUrlHandler(scheme, &m_catcher, "open");
+    }
+    void cleanupTestCase() {
+        for (const char* scheme : {"file", "http", "https", "tencent"})
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    void init() {
+        m_data = std::make_unique<QTemporaryDir>();
+        SetDataFolderOverride(m_data->path());
+        m_prompter = std::make_unique<FakePrompter>();
+        m_audio = FakeAudioOutput();
+        m_audio.lengths.insert(kMusic, 90'000);
+        m_catcher.urls.clear();
+        QDir().mkpath(desktopFolder());
+    }
+    void cleanup() {
+        m_window.reset();
+        CloseAllDatabases();
+        m_prompter.reset();
+        SetDataFolderOverride({});
+        m_data.reset();
+    }
+
+    void captionsAndNames() {
+        shownWindow();
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("澄岚定时播放音乐软件 V2017.6"));
+        auto* tabs = child<QTabWidget>("pgcPlan");
+        QVERIFY(tabs);
+        const QStringList captions = {"【一次性定时播放(不受节假日禁播影响)】", "【每天定时播放】",
+                                      "【每周定时播放】", "【每月定时播放】", "〖节假日禁播〗"};
+        const QStringList pages = {"tbshtOnce", "tbshtDay", "tbshtWeek", "tbshtMonth",
+                                   "tbshtHoliday"};
+        QCOMPARE(tabs->count(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(tabs->tabText(i), captions[i]);
+            QCOMPARE(tabs->widget(i)->objectName(), pages[i]);
+        }
+        const QList<std::pair<const char*, QString>> labels = {
+            {"lblPlanTip", "↓ 播放计划 (编辑: 请在列表框中点击鼠标右键或双击)"},
+            {"lblPlayTip", "↓ 正在执行的计划 (停止: 请在列表框中点击鼠标右键)"},
+            {"lblLogTip", "↓ 今天运行日志 (筛选: 请在列表框中点击鼠标右键)"},
+            {"lblRemainingPlan", "00:00:00"},
+            {"lblAllTime", "00:00:00"},
+            {"lblRemainingTime", "00:00:00"},
+            {"lblLeft", "左声道"},
+            {"lblRight", "右声道"}};
+        for (const auto& [name, text] : labels)
+            QCOMPARE(child<QLabel>(name)->text(), text);
+        const QList<std::pair<const char*, QString>> boxes = {
+            {"gbTime", "当前时间"},
+            {"gbPlay", "播放控制"},
+            {"gbRemainingPlan", "当前计划－结束时间"},
+            {"gbAllTime", "当前音乐－持续时间"},
+            {"gbRemainingTime", "当前音乐－剩余时间"}};
+        for (const auto& [name, text] : boxes)
+            QCOMPARE(child<QGroupBox>(name)->title(), text);
+        QCOMPARE(child<QPushButton>("btnSetting")->text(), QStringLiteral("系统设置"));
+        int tag = 1;
+        for (const char* name : {"btnPlay", "btnPause", "btnStop"}) {
+            auto* b = child<QPushButton>(name);
+            QCOMPARE(b->property("tag").toInt(), tag++);
+            QVERIFY(!b->isEnabled());
+        }
+        for (const auto& [name, tip] : {std::pair{"trckbrLeft", QStringLiteral("调整左声道")},
+                                        std::pair{"trckbrRight", QStringLiteral("调整右声道")}}) {
+            auto* s = child<QSlider>(name);
+            QCOMPARE(s->minimum(), 0);
+            QCOMPARE(s->maximum(), 255);
+            QCOMPARE(s->toolTip(), tip);
+        }
+        for (const char* name : {"grpSide", "grpMain", "spltr1", "spltr2", "pnlTime"})
+            QVERIFY2(m_window->findChild<QWidget*>(name), name);
+    }
+
+    void mainMenuCaptions() {
+        shownWindow();
+        auto* bar = child<QMenuBar>("mm1");
+        QVERIFY(bar);
+        QCOMPARE(m_window->menuBar(), bar);
+        const QList<QAction*> top = bar->actions();
+        QCOMPARE(top.size(), 3);
+        QCOMPARE(top[0]->objectName(), QStringLiteral("mniN1"));
+        QCOMPARE(top[0]->text(), QStringLiteral("官方网站"));
+        QCOMPARE(top[1]->objectName(), QStringLiteral("mniN8"));
+        QCOMPARE(top[1]->text(), QStringLiteral("联系客服"));
+        QCOMPARE(top[2]->objectName(), QStringLiteral("mniN11"));
+        QCOMPARE(top[2]->text(), QStringLiteral("创建桌面快捷方式"));
+        QVERIFY(top[1]->menu());
+        const QList<QAction*> sub = top[1]->menu()->actions();
+        QCOMPARE(sub.size(), 2);
+        QCOMPARE(sub[0]->objectName(), QStringLiteral("mniN10"));
+        QCOMPARE(sub[0]->text(), QStringLiteral("联系【旺旺客服】"));
+        QCOMPARE(sub[1]->objectName(), QStringLiteral("mniQQ1"));
+        QCOMPARE(sub[1]->text(), QStringLiteral("联系【QQ  客服】"));
+        for (QAction* a : top + sub)
+            QVERIFY2(!a->text().contains('&'), qPrintable(a->text()));
+    }
+
+    // Every list shows its model's columns, hides the hidden ones, and the queue and log
+    // carry their popup menus.
+    void listsBoundWithColumns() {
+        shownWindow();
+        PlanLists& lists = m_window->lists();
+        const QList<std::pair<const char*, TVirtualTreeAdapter*>> views = {
+            {"vstOnce", &lists.once},       {"vstDay", &lists.day},
+            {"vstWeek", &lists.week},       {"vstMonth", &lists.month},
+            {"vstHoliday", &lists.holiday}, {"vstPlaying", &lists.playing},
+            {"vstLog", &lists.log}};
+        for (const auto& [name, model] : views) {
+            auto* view = child<GridTreeView>(name);
+            QVERIFY(view);
+            QCOMPARE(view->gridModel(), model);
+            QVERIFY(model->ColumnCount() > 0);
+            int hidden = 0;
+            for (int c = 0; c < model->ColumnCount(); ++c) {
+                QCOMPARE(view->isColumnHidden(c), !model->Column(c).visible);
+                QCOMPARE(model->headerData(c, Qt::Horizontal).toString(), model->Column(c).text);
+                hidden += view->isColumnHidden(c);
+            }
+            QVERIFY2(hidden > 0, name); // the ID column at least is hidden
+        }
+        QCOMPARE(lists.playing.IsSort(), false);
+        QCOMPARE(lists.day.IsSort(), true);
+    }
+
+    void timersNamedAndArmed() {
+        shownWindow();
+        struct T {
+            const char* name;
+            int interval;
+            bool active;
+        };
+        for (const T& t : {T{"tmrDateTime", 1000, true}, T{"tmrCheckPlan", 333, true},
+                           T{"tmrCheckPlaying", 333, true}, T{"tmrMusicPlayTime", 1000, false},
+                           T{"tmrShutdown", 1000, true}}) {
+            auto* timer = child<QTimer>(t.name);
+            QVERIFY2(timer, t.name);
+            QCOMPARE(timer->interval(), t.interval);
+            QCOMPARE(timer->isActive(), t.active);
+        }
+        QCOMPARE(child<QTimer>("tmrCheckPlan")->timerType(), Qt::PreciseTimer);
+        // After its first tick the plan check is re-armed to just past the next second.
+        m_clock.set(QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0, 400)));
+        auto* check = child<QTimer>("tmrCheckPlan");
+        QTRY_VERIFY(check->interval() != 333);
+        QVERIFY2(check->interval() > 590 && check->interval() < 620,
+                 qPrintable(QString::number(check->interval())));
+        // The clock shows date and time on two lines.
+        QTRY_COMPARE(child<QLabel>("pnlTime")->text(), QStringLiteral("2024年05月01日\n08:00:00"));
+    }
+
+    // FormShow loads the four plan lists, the holidays, the pending one-time plans into the
+    // queue and today's log, selects the first tab, and reads the shutdown slots last.
+    void startupLoadsEverything() {
+        OpenDatabase();
+        for (int i = 0; i < 3; ++i)
+            insertPlan(kPlanTypeDay, kStatusEnabled, QStringLiteral("早操%1").arg(i));
+        insertPlan(kPlanTypeWeek, kStatusDisabled, "周会");
+        insertPlan(kPlanTypeMonth, kStatusEnabled, "月检");
+        insertPlan(kPlanTypeOnce, kStatusDone, "已完成的一次");
+        insertPlan(kPlanTypeOnce, kStatusWaiting, "待播一次", "07:00:00", "23:00:00");
+        QVERIFY(InsertSQL(" insert into tb_Holiday (HolidayName, Status, BeginDate, EndDate)"
+                          " values (?,?,?,?)",
+                          {"劳动节", kStatusEnabled, "2024-05-01", "2024-05-05"}));
+        insertLog("2024-05-01 07:01:00", "今天的");
+        insertLog("2024-04-30 07:01:00", "昨天的");
+        CloseAllDatabases();
+        QVERIFY(IniWriteString(kMainSection, "Shutdown1", "1", kConfigFileName));
+        QVERIFY(IniWriteString(kMainSection, "ShutTime1", "12:00:00", kConfigFileName));
+
+        m_window = std::make_unique<TfrmMain>(m_clock, m_audio, m_power);
+        child<QTabWidget>("pgcPlan")->setCurrentIndex(3);
+        PlanLists& lists = m_window->lists();
+        QCOMPARE(lists.day.RowCount(), 0); // nothing is loaded before the window shows
+        m_window->show();
+
+        QCOMPARE(lists.once.RowCount(), 2);
+        QCOMPARE(lists.day.RowCount(), 3);
+        QCOMPARE(lists.week.RowCount(), 1);
+        QCOMPARE(lists.month.RowCount(), 1);
+        QCOMPARE(lists.holiday.RowCount(), 1);
+        QCOMPARE(lists.holiday.GetCell(kHolidayCellName, 0), QStringLiteral("劳动节"));
+        QVERIFY(lists.playing.RowCount() >= 1);
+        QCOMPARE(lists.playing.GetCell(kPlanCellName, 0), QStringLiteral("待播一次"));
+        QCOMPARE(lists.log.RowCount(), 1);
+        QCOMPARE(lists.log.GetCell(5, 0), QStringLiteral("今天的"));
+        QCOMPARE(child<QTabWidget>("pgcPlan")->currentIndex(), 0);
+        QVERIFY(m_window->shutdownTick().FShutdown1);
+        QCOMPARE(m_window->shutdownTick().FShutTime1, QStringLiteral("12:00:00"));
+        QVERIFY(m_prompter->all().isEmpty());
+    }
+
+    // A database that cannot be read is reported once; the window opens with what loaded.
+    void startupErrorsShownOnce_data() {
+        QTest::addColumn<bool>("corruptFile");
+        QTest::newRow("not a database") << true;
+        QTest::newRow("holiday table missing") << false;
+    }
+    void startupErrorsShownOnce() {
+        QFETCH(bool, corruptFile);
+        if (corruptFile) {
+            QFile f(m_data->filePath("Data.dll"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        } else {
+            OpenDatabase();
+            insertPlan(kPlanTypeDay, kStatusEnabled, "早操");
+            QVERIFY(ExecuteSQL("drop table tb_Holiday"));
+            CloseAllDatabases();
+        }
+        QVERIFY(IniWriteString(kMainSection, "Restart2", "1", kConfigFileName));
+        shownWindow();
+        QVERIFY(m_window->isVisible());
+        QTRY_COMPARE(m_prompter->errors.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(m_prompter->all().size(), 1);
+        const QString error = m_prompter->errors[0];
+        QVERIFY2(error.startsWith("启动时无法读取数据库"), qPrintable(error));
+        QVERIFY2(error.contains(corruptFile ? "is not a database" : "no such table: tb_Holiday"),
+                 qPrintable(error));
+        QCOMPARE(m_window->lists().day.RowCount(), corruptFile ? 0 : 1);
+        QVERIFY(m_window->shutdownTick().FRestart2); // the settings load all the same
+    }
+
+    void colourRules_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("colour");
+        const QColor none, green(0, 128, 0), red(255, 0, 0), blue(0, 0, 255);
+        for (const char* list : {"vstOnce", "vstDay", "vstWeek", "vstMonth", "vstHoliday"}) {
+            QTest::addRow("%s enabled", list) << list << "已启用" << green;
+            QTest::addRow("%s disabled", list) << list << "已禁用" << red;
+            QTest::addRow("%s blank before", list) << list << " 已启用" << none;
+            QTest::addRow("%s blank after", list) << list << "已禁用 " << none;
+            QTest::addRow("%s waiting", list) << list << "等待播放" << none;
+        }
+        for (const char* list : {"vstPlaying", "vstLog"}) {
+            QTest::addRow("%s playing", list) << list << "正在播放" << green;
+            QTest::addRow("%s waiting", list) << list << "等待播放" << blue;
+            QTest::addRow("%s failed", list) << list << "播放失败" << red;
+            QTest::addRow("%s done", list) << list << "成功完成" << none;
+            QTest::addRow("%s enabled", list) << list << "已启用" << none;
+        }
+    }
+    void colourRules() {
+        QFETCH(QString, list);
+        QFETCH(QString, text);
+        QFETCH(QColor, colour);
+        shownWindow();
+        auto* view = m_window->findChild<GridTreeView*>(list);
+        QVERIFY(view);
+        QCOMPARE(view->textColorFor(text), colour);
+    }
+
+    // The rule looks at the text, not the column: a plan named "已禁用" is red too.
+    void colourAppliesToAnyColumn() {
+        OpenDatabase();
+        insertPlan(kPlanTypeDay, kStatusEnabled, "已禁用");
+        insertPlan(kPlanTypeDay, kStatusEnabled, " 已启用");
+        shownWindow();
+        auto* view = child<GridTreeView>("vstDay");
+        TVirtualTreeAdapter& day = m_window->lists().day;
+        QCOMPARE(day.RowCount(), 2);
+        for (int row = 0; row < 2; ++row) {
+            const QString name = day.GetCell(kPlanCellName, row);
+            const QModelIndex nameCell = day.index(row, kPlanCellName);
+            const QModelIndex statusCell = day.index(row, kPlanCellStatus);
+            QCOMPARE(view->textColorFor(statusCell.data().toString()), QColor(0, 128, 0));
+            QCOMPARE(view->textColorFor(nameCell.data().toString()),
+                     name == "已禁用" ? QColor(255, 0, 0) : QColor());
+        }
+    }
+
+    void closeQuestion_data() {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("no keeps the window") << false;
+        QTest::newRow("yes closes") << true;
+    }
+    void closeQuestion() {
+        QFETCH(bool, answer);
+        shownWindow();
+        m_prompter->answers = {answer};
+        QCOMPARE(m_window->close(), answer);
+        QCOMPARE(m_prompter->questions,
+                 QStringList{"是否要关闭软件？\r\r选择【是】关闭软件，选择【否】取消操作"});
+        QCOMPARE(m_window->isVisible(), !answer);
+        if (!answer) {
+            for (const char* name :
+                 {"tmrDateTime", "tmrCheckPlan", "tmrCheckPlaying", "tmrShutdown"})
+                QVERIFY2(child<QTimer>(name)->isActive(), name);
+        }
+    }
+
+    // The menu handler compares captions; an unset address opens the user guide.
+    void mainMenuDispatch_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("shop, unset") << "mniN1"
+                                     << "Shop"
+                                     << "";
+        QTest::newRow("shop") << "mniN1"
+                              << "Shop"
+                              << "https://shop.example.com/";
+        QTest::newRow("chat") << "mniN10"
+                              << "ChatSupport"
+                              << "https://chat.example.com/?id=1";
+        QTest::newRow("qq, unset") << "mniQQ1"
+                                   << "QQ"
+                                   << "";
+        QTest::newRow("qq") << "mniQQ1"
+                            << "QQ"
+                            << "tencent://message/?uin=12345";
+    }
+    void mainMenuDispatch() {
+        QFETCH(QString, item);
+        QFETCH(QString, key);
+        QFETCH(QString, address);
+        if (!address.isEmpty())
+            QVERIFY(IniWriteString("Links", key, address, kConfigFileName));
+        shownWindow();
+        auto* action = m_window->findChild<QAction*>(item);
+        QVERIFY(action);
+        action->trigger();
+        QCOMPARE(m_catcher.urls.size(), 1);
+        if (address.isEmpty()) {
+            const QUrl url = m_catcher.urls[0];
+            QVERIFY(url.isLocalFile());
+            QFile guide(url.toLocalFile());
+            QVERIFY(guide.open(QIODevice::ReadOnly));
+            QVERIFY(QString::fromUtf8(guide.readAll()).contains("【每天定时播放】"));
+        } else {
+            QCOMPARE(m_catcher.urls[0], QUrl(address));
+        }
+        // The submenu's own item does nothing.
+        m_window->findChild<QAction*>("mniN8")->trigger();
+        m_window->mniMenuClick(QStringLiteral("联系客服"));
+        m_window->mniMenuClick(QStringLiteral("联系【QQ 客服】")); // one blank: no command
+        QCOMPARE(m_catcher.urls.size(), 1);
+    }
+
+    void desktopLauncherWrittenOnce() {
+        shownWindow();
+        auto* action = m_window->findChild<QAction*>("mniN11");
+        action->trigger();
+        const QString path = QDir(desktopFolder()).filePath("澄岚定时播放音乐软件 V2017.desktop");
+        QVERIFY(QFile::exists(path));
+        {
+            // Mark the file so that the rewrite is visible.
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write("stale=1\n");
+        }
+        action->trigger();
+        QCOMPARE(QDir(desktopFolder()).entryList(QDir::Files),
+                 QStringList{"澄岚定时播放音乐软件 V2017.desktop"});
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY(!text.contains("stale=1"));
+        QVERIFY(text.contains("Comment=澄岚定时播放音乐软件\n"));
+        QVERIFY(text.contains(QDir(QCoreApplication::applicationDirPath()).path()));
+        const int icon = text.indexOf("Icon=");
+        QVERIFY(icon >= 0);
+        const QString iconPath = text.mid(icon + 5, text.indexOf('\n', icon) - icon - 5);
+        QVERIFY2(QFile::exists(iconPath), qPrintable(iconPath));
+        QVERIFY(m_prompter->all().isEmpty());
+
+        // Without a desktop folder nothing is written anywhere.
+        QVERIFY(QDir(desktopFolder()).removeRecursively());
+        action->trigger();
+        QVERIFY(!QFileInfo::exists(desktopFolder()));
+        QCOMPARE(QDir(m_home.path()).entryList({"*.desktop"}, QDir::Files), QStringList());
+    }
+
+    // The volume survives a restart: restored into the output, bars set from it, saved back.
+    void volumeRemembered() {
+        // Left channel 0xFFFF, right channel 0x00FF (high byte 0).
+        QVERIFY(IniWriteString("Audio", "Volume", QString::number(0x00FFFFFFu), kConfigFileName));
+        shownWindow();
+        auto* left = child<QSlider>("trckbrLeft");
+        auto* right = child<QSlider>("trckbrRight");
+        QCOMPARE(left->value(), 255);
+        QCOMPARE(right->value(), 0);
+        // The left bar's move wrote its channel back as 0xFF00; the right one was not touched.
+        QCOMPARE(m_audio.volume(), 0x00FFFF00u);
+        right->setValue(128);
+        QCOMPARE(m_audio.volume(), 0x8000FF00u);
+        QTRY_COMPARE(IniReadString("Audio", "Volume", "", kConfigFileName),
+                     QString::number(0x8000FF00u));
+    }
+
+    // Timers and controls follow the player: a waiting one-time plan starts, the count-down
+    // runs, pause switches it off; the queue's popup stops the plan.
+    void playerWiring() {
+        OpenDatabase();
+        insertPlan(kPlanTypeOnce, kStatusWaiting, "升旗", "07:00:00", "09:30:00");
+        shownWindow();
+        auto* countDown = child<QTimer>("tmrMusicPlayTime");
+        QTRY_VERIFY(countDown->isActive());
+        QCOMPARE(child<QLabel>("lblRemainingPlan")->text(), QStringLiteral("09:30:00"));
+        QCOMPARE(child<QLabel>("lblAllTime")->text(), QStringLiteral("00:01:30"));
+        auto* pause = child<QPushButton>("btnPause");
+        QVERIFY(pause->isEnabled());
+        QVERIFY(!child<QPushButton>("btnPlay")->isEnabled());
+        QTest::mouseClick(pause, Qt::LeftButton);
+        QVERIFY(!countDown->isActive());
+        QVERIFY(child<QPushButton>("btnPlay")->isEnabled());
+        QVERIFY(m_audio.isPaused());
+
+        auto* queue = child<GridTreeView>("vstPlaying");
+        queue->setCurrentIndex(m_window->lists().playing.index(0, kPlanCellName));
+        auto* menu = child<QMenu>("pmPlaying");
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions()[0]->text(), QStringLiteral("停止所选计划"));
+        menu->actions()[0]->trigger();
+        QCOMPARE(m_window->lists().playing.RowCount(), 0);
+        QCOMPARE(child<QLabel>("lblRemainingPlan")->text(), QStringLiteral("00:00:00"));
+        QCOMPARE(m_window->lists().log.RowCount(), 1);
+        QCOMPARE(m_window->lists().log.GetCell(4, 0), kStatusUserStopped);
+    }
+
+    void logMenuFollowsCaption() {
+        OpenDatabase();
+        insertLog("2024-05-01 07:01:00", "今天的");
+        insertLog("2024-04-30 07:01:00", "昨天的");
+        shownWindow();
+        auto* menu = child<QMenu>("pmLog");
+        QStringList captions;
+        for (QAction* a : menu->actions())
+            captions << a->text();
+        QCOMPARE(captions,
+                 (QStringList{"显示今天运行日志", "显示全部运行日志", "删除全部运行日志"}));
+        auto* tip = child<QLabel>("lblLogTip");
+        menu->actions()[1]->trigger();
+        QCOMPARE(tip->text(), QStringLiteral("↓ 全部运行日志 (筛选: 请在列表框中点击鼠标右键)"));
+        QCOMPARE(m_window->lists().log.RowCount(), 2);
+        menu->actions()[0]->trigger();
+        QCOMPARE(tip->text(), QStringLiteral("↓ 今天运行日志 (筛选: 请在列表框中点击鼠标右键)"));
+        QCOMPARE(m_window->lists().log.RowCount(), 1);
+        menu->actions()[2]->trigger();
+        QCOMPARE(m_window->lists().log.RowCount(), 0);
+    }
+
+    void settingDialogReused() {
+        shownWindow();
+        auto* button = child<QPushButton>("btnSetting");
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
+        const auto dialogs = m_window->findChildren<TfrmSetting*>();
+        QCOMPARE(dialogs.size(), 1);
+        QVERIFY(dialogs[0]->isVisible());
+    }
+};
+
+QTEST_MAIN(TestFrmMain)
+#include "tst_ufrmMain.moc"
