@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "GridTreeView.h"
 #include "IniHelper.h"
+#include "PlanListMenus.h"
 #include "Player.h"
 #include "Prompter.h"
 #include "RegionalFormats.h"
@@ -12,11 +13,6 @@
 #include "ShutdownTick.h"
 #include "SqliteHelper.h"
 #include "ufrmSetting.h"
-
-#if __has_include("PlanListMenus.h")
-#include "PlanListMenus.h"
-#define TPM_HAVE_PLAN_LIST_MENUS 1
-#endif
 
 #include <QCloseEvent>
 #include <QFile>
@@ -129,13 +125,11 @@ void TfrmMain::FormCreate() {
         v->setTextColorRule(queueColour);
 
     buildPopupMenus();
-#ifdef TPM_HAVE_PLAN_LIST_MENUS
     FPlanListMenus =
         new PlanListMenus(this, FLists, [this](const TVirtualTreeAdapter& list, int row) {
             FPlayer->AuditionPlan(list, row);
         });
     FPlanListMenus->install(vstOnce, vstDay, vstWeek, vstMonth, vstHoliday);
-#endif
 
     // Player controls.
     for (QPushButton* b : {btnPlay, btnPause, btnStop})

@@ -176,6 +176,9 @@ private slots:
         }
         for (const char* name : {"grpSide", "grpMain", "spltr1", "spltr2", "pnlTime"})
             QVERIFY2(m_window->findChild<QWidget*>(name), name);
+        for (const char* name :
+             {"pmOnce", "pmDay", "pmWeek", "pmMonth", "pmHoliday", "pmPlaying", "pmLog"})
+            QVERIFY2(m_window->findChild<QMenu*>(name), name);
     }
 
     void mainMenuCaptions() {
