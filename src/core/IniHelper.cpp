@@ -1,0 +1,142 @@
+#include "IniHelper.h"
+
+#include "DataFolder.h"
+#include "IniText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStringList>
+
+namespace {
+
+enum class Lookup { Found, Missing, Error };
+
+QString settingsKey(const QString& section, const QString& ident) {
+    return section + QLatin1Char('/') + ident;
+}
+
+// Reads one key's raw text. A missing file is a missing key, not an error.
+Lookup readValue(const QString& section, const QString& ident, const QString& fileName,
+                 QString* text) {
+    const QString path = ResolveIniFileName(fileName);
+    if (!QFileInfo::exists(path))
+        return Lookup::Missing;
+    const QSettings settings(path, QSettings::IniFormat);
+    // A format error still leaves every well-formed line readable, as the platform's INI
+    // readers do; only a file that cannot be read at all is an error.
+    if (settings.status() == QSettings::AccessError)
+        return Lookup::Error;
+    const QVariant value = settings.value(settingsKey(section, ident));
+    if (!value.isValid())
+        return Lookup::Missing;
+    // An unquoted comma makes QSettings split the value; the caller wants the line's text.
+    if (value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList)
+        *text = value.toStringList().join(QStringLiteral(", "));
+    else
+        *text = value.toString();
+    return Lookup::Found;
+}
+
+// QSettings keeps a process-wide cache of parsed files and re-reads one only when its size or
+// modification time (in ms) changed. A rewrite of the same size within the same millisecond
+// would be missed, so every write moves the time strictly past the file it replaces.
+void moveTimePast(QSaveFile& file, const QString& path) {
+    const QDateTime previous = QFileInfo(path).lastModified();
+    if (!previous.isValid())
+        return;
+    if (file.fileTime(QFileDevice::FileModificationTime) <= previous)
+        file.setFileTime(previous.addMSecs(1), QFileDevice::FileModificationTime);
+}
+
+} // namespace
+
+QString ResolveIniFileName(const QString& AFileName) {
+    if (AFileName == kConfigFileName)
+        return DataFolder() + QStringLiteral("/Config.ini");
+    return AFileName;
+}
+
+QString IniReadString(const QString& ASection, const QString& AIdent, const QString& ADefault,
+                      const QString& AFileName) {
+    QString text;
+    switch (readValue(ASection, AIdent, AFileName, &text)) {
+    case Lookup::Found:
+        return text;
+    case Lookup::Missing:
+        return ADefault;
+    case Lookup::Error:
+        break;
+    }
+    return {};
+}
+
+bool IniReadBool(const QString& ASection, const QString& AIdent, bool ADefault,
+                 const QString& AFileName) {
+    QString text;
+    switch (readValue(ASection, AIdent, AFileName, &text)) {
+    case Lookup::Found: {
+        bool ok = false;
+        const int number = text.trimmed().toInt(&ok);
+        return ok ? number != 0 : ADefault;
+    }
+    case Lookup::Missing:
+        return ADefault;
+    case Lookup::Error:
+        break;
+    }
+    return false;
+}
+
+QTime IniReadTime(const QString& ASection, const QString& AIdent, const QTime& ADefault,
+                  const QString& AFileName) {
+    QString text;
+    switch (readValue(ASection, AIdent, AFileName, &text)) {
+    case Lookup::Found: {
+        text = text.trimmed();
+        if (text.isEmpty())
+            return ADefault;
+        // "H" and "m" also take two digits, so "07:05:00" and "7:05:00" both convert.
+        const QTime time = QTime::fromString(text, QStringLiteral("H:m:s"));
+        return time.isValid() ? time : ADefault;
+    }
+    case Lookup::Missing:
+        return ADefault;
+    case Lookup::Error:
+        break;
+    }
+    return QTime(0, 0, 0);
+}
+
+bool IniWriteString(const QString& ASection, const QString& AIdent, const QString& AValue,
+                    const QString& AFileName) {
+    const QString path = ResolveIniFileName(AFileName);
+    const QFileInfo target(path);
+    QByteArray text;
+    if (target.exists()) {
+        // A read-only file (no write bit at all, which stops root too) is not replaced.
+        const auto writeBits =
+            QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        if (!target.isFile() || !target.isWritable() || !(target.permissions() & writeBits))
+            return false;
+        QFile old(path);
+        if (!old.open(QIODevice::ReadOnly))
+            return false;
+        text = old.readAll();
+        if (old.error() != QFileDevice::NoError)
+            return false;
+    }
+    const QByteArray edited = IniSetValue(text, ASection, AIdent, AValue);
+
+    // QSaveFile writes beside the target and renames over it only once everything is written.
+    // Its commit does not notice a flush that wrote part of the buffer (disk full), so the
+    // flush is checked here first.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (out.write(edited) != edited.size() || !out.flush())
+        return false;
+    moveTimePast(out, path);
+    return out.commit();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QTime>
+
+// Single-key access to the settings file. Every call opens the file, does its one read or
+// write and lets it go, so a hand edit is seen by the next read. Errors never reach the
+// caller: each function returns its error result instead and shows nothing.
+
+// The settings file as every caller names it; it resolves to DataFolder() + "/Config.ini".
+inline const QString kConfigFileName = QStringLiteral("Data\\Config.ini");
+// The one section the program uses.
+inline const QString kMainSection = QStringLiteral("Main");
+
+// The file a settings function works on: kConfigFileName resolves to the data folder, any
+// other name is used unchanged.
+QString ResolveIniFileName(const QString& AFileName);
+
+// The key's text; ADefault when the file or key is missing; an empty text on any error.
+QString IniReadString(const QString& ASection, const QString& AIdent, const QString& ADefault,
+                      const QString& AFileName);
+
+// The key read as a whole number, non-zero being true ("-1" and "1" are true); ADefault when
+// the key is missing or not a whole number ("True" gives ADefault); false on any error.
+bool IniReadBool(const QString& ASection, const QString& AIdent, bool ADefault,
+                 const QString& AFileName);
+
+// The key as a time of day "HH:mm:ss" (hours may have one digit: "7:05:00"); ADefault when
+// the key is missing, empty or not a time; 00:00:00 on any error.
+QTime IniReadTime(const QString& ASection, const QString& AIdent, const QTime& ADefault,
+                  const QString& AFileName);
+
+// Writes the key, replacing the file atomically: on failure (missing or read-only folder,
+// read-only file, disk full) it returns false and the old file stays whole.
+bool IniWriteString(const QString& ASection, const QString& AIdent, const QString& AValue,
+                    const QString& AFileName);
