@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// The true playing length of an MPEG audio file in milliseconds, found by reading every frame
+// (libmpg123 scan): right also for VBR files without a Xing header and for truncated files,
+// where header-based estimates are far off. Returns -1 and sets *error (when given) to a
+// user-readable reason for a file that is missing, empty, unreadable or holds no MPEG audio.
+// Safe to call from any thread; each call uses its own decoder handle.
+qint64 MusicLengthMs(const QString& path, QString* error);
