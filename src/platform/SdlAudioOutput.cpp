@@ -1,0 +1,265 @@
+#include "SdlAudioOutput.h"
+
+#include "MusicLength.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QtDebug>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kChannels = 2;
+// About 46 ms a buffer: short enough for a prompt start, long enough not to underrun on a
+// busy machine.
+constexpr int kBufferFrames = 2048;
+constexpr int kMaxPreloaded = 2;
+
+// SDL_mixer's state is global; this is the object that holds the device.
+SdlAudioOutput* s_deviceOwner = nullptr;
+
+void setError(QString* error, const QString& text) {
+    if (error)
+        *error = text;
+}
+
+QString sdlError() {
+    return QString::fromUtf8(SDL_GetError());
+}
+
+} // namespace
+
+SdlAudioOutput::SdlAudioOutput() = default;
+
+SdlAudioOutput::~SdlAudioOutput() {
+    close();
+    dropPreloaded();
+    closeDevice();
+}
+
+bool SdlAudioOutput::load(const QString& fileName, Loaded* loaded, QString* error) {
+    // libmpg123 reads every frame first: it refuses what is not MPEG audio and gives the true
+    // length, which SDL_mixer only estimates.
+    const qint64 lengthMs = MusicLengthMs(fileName, error);
+    if (lengthMs <= 0)
+        return false;
+    SDL_RWops* file = SDL_RWFromFile(QFile::encodeName(fileName).constData(), "rb");
+    if (!file) {
+        setError(error, QStringLiteral("无法读取音乐文件：%1（%2）")
+                            .arg(QDir::toNativeSeparators(fileName), sdlError()));
+        return false;
+    }
+    // Decoded as MP3 whatever the content looks like, so that SDL_mixer plays exactly what
+    // libmpg123 measured (never a WAV or Ogg file that happens to be named .mp3).
+    Mix_Music* music = Mix_LoadMUSType_RW(file, MUS_MP3, 1);
+    if (!music) {
+        setError(error, QStringLiteral("无法播放音乐文件：%1（%2）")
+                            .arg(QDir::toNativeSeparators(fileName), sdlError()));
+        return false;
+    }
+    *loaded = Loaded{fileName, music, lengthMs};
+    return true;
+}
+
+bool SdlAudioOutput::open(QString* error) {
+    close();
+    if (!ensureDevice(error))
+        return false;
+    for (qsizetype i = 0; i < m_preloaded.size(); ++i) {
+        if (m_preloaded.at(i).fileName == m_fileName) {
+            // Loaded ahead: the start needs no disk work. Each load is used once.
+            const Loaded loaded = m_preloaded.takeAt(i);
+            m_music = loaded.music;
+            m_lengthMs = loaded.lengthMs;
+            return true;
+        }
+    }
+    Loaded loaded;
+    if (!load(m_fileName, &loaded, error))
+        return false;
+    m_music = loaded.music;
+    m_lengthMs = loaded.lengthMs;
+    return true;
+}
+
+void SdlAudioOutput::play() {
+    if (!m_music)
+        return;
+    if (!m_started) {
+        if (Mix_PlayMusic(m_music, 1) != 0) {
+            qWarning("SdlAudioOutput: cannot play %s: %s", qPrintable(m_fileName), SDL_GetError());
+            return;
+        }
+        m_started = true;
+    } else if (Mix_PausedMusic()) {
+        Mix_ResumeMusic();
+    }
+    // Already sounding: play goes on from where it is. Run out: the position is the end.
+}
+
+void SdlAudioOutput::pause() {
+    // Mix_PauseMusic sets a global flag even when nothing plays; only pause music that sounds.
+    if (isPlaying())
+        Mix_PauseMusic();
+}
+
+void SdlAudioOutput::resume() {
+    if (isPaused())
+        Mix_ResumeMusic();
+}
+
+void SdlAudioOutput::close() {
+    if (!m_music)
+        return;
+    Mix_HaltMusic();
+    Mix_FreeMusic(m_music);
+    m_music = nullptr;
+    m_lengthMs = 0;
+    m_started = false;
+}
+
+bool SdlAudioOutput::isPaused() const {
+    // Mix_PlayingMusic stays true while paused, so the pause flag is asked first.
+    return m_music && m_started && Mix_PausedMusic() != 0;
+}
+
+bool SdlAudioOutput::isPlaying() const {
+    return m_music && m_started && Mix_PausedMusic() == 0 && Mix_PlayingMusic() != 0;
+}
+
+void SdlAudioOutput::setVolume(quint32 value) {
+    m_volume = value;
+    if (m_deviceOpen)
+        applyVolume();
+}
+
+void SdlAudioOutput::applyVolume() {
+    // The high byte of each 16-bit channel value is the panning level 0..255; 255 on both sides
+    // removes the effect, 128 halves the amplitude.
+    const int left = int((m_volume & 0xFFFFu) >> 8);
+    const int right = int(m_volume >> 24);
+    if (Mix_SetPanning(MIX_CHANNEL_POST, Uint8(left), Uint8(right)) == 0)
+        qWarning("SdlAudioOutput: cannot set the channel volumes: %s", SDL_GetError());
+}
+
+void SdlAudioOutput::preload(const QString& fileName) {
+    if (fileName.isEmpty() || !ensureDevice(nullptr))
+        return;
+    for (const Loaded& loaded : std::as_const(m_preloaded)) {
+        if (loaded.fileName == fileName)
+            return;
+    }
+    Loaded loaded;
+    // A file that cannot be loaded is not kept; its open() will report why.
+    if (!load(fileName, &loaded, nullptr))
+        return;
+    if (m_preloaded.size() >= kMaxPreloaded)
+        Mix_FreeMusic(m_preloaded.takeFirst().music);
+    m_preloaded.append(loaded);
+}
+
+void SdlAudioOutput::dropPreloaded() {
+    for (const Loaded& loaded : std::as_const(m_preloaded))
+        Mix_FreeMusic(loaded.music);
+    m_preloaded.clear();
+}
+
+bool SdlAudioOutput::ensureDevice(QString* error) {
+    if (m_deviceOpen) {
+        if (!deviceLost())
+            return true;
+        // The music and the loads ahead belong to the lost device; start over.
+        qWarning("SdlAudioOutput: the sound device was lost, opening it again");
+        close();
+        dropPreloaded();
+        closeDevice();
+    }
+    return openDevice(error);
+}
+
+bool SdlAudioOutput::openDevice(QString* error) {
+    if (s_deviceOwner && s_deviceOwner != this) {
+        setError(error, QStringLiteral("无法打开声音设备：另一个播放器正在使用它。"));
+        return false;
+    }
+    // SDL would otherwise catch SIGINT and SIGTERM and turn them into events nobody reads,
+    // so the program could no longer be ended by a signal.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const QString appName = QCoreApplication::applicationName();
+    if (!appName.isEmpty())
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, appName.toUtf8().constData());
+    // Initialised afresh on every try, so that SDL chooses its driver again (the sound server
+    // may have started since the last try).
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        setError(error, QStringLiteral("无法打开声音设备：%1").arg(sdlError()));
+        return false;
+    }
+    SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
+    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
+        setError(error, QStringLiteral("无法播放 MP3：%1").arg(sdlError()));
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    // No format changes allowed: SDL converts to whatever the device wants, so the mix (and the
+    // post-mix observer) always sees 44.1 kHz interleaved stereo S16.
+    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, kChannels, kBufferFrames, nullptr, 0) != 0) {
+        setError(error, QStringLiteral("无法打开声音设备：%1").arg(sdlError()));
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    SDL_FlushEvent(SDL_AUDIODEVICEREMOVED);
+    m_deviceOpen = true;
+    s_deviceOwner = this;
+    applyVolume();
+    installPostMix();
+    return true;
+}
+
+void SdlAudioOutput::closeDevice() {
+    if (!m_deviceOpen)
+        return;
+    Mix_SetPostMix(nullptr, nullptr);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m_deviceOpen = false;
+    s_deviceOwner = nullptr;
+}
+
+bool SdlAudioOutput::deviceLost() {
+    // SDL reports a vanished output device (unplugged, sound server gone) as an event; this
+    // object opens the only output device of the process, so any such event means it.
+    bool lost = false;
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_AUDIODEVICEREMOVED, SDL_AUDIODEVICEREMOVED) >
+           0) {
+        if (!event.adevice.iscapture)
+            lost = true;
+    }
+    return lost;
+}
+
+void SdlAudioOutput::setPostMixObserver(PostMixObserver observer) {
+    // Mix_SetPostMix takes the device lock, so once it returns no call is running.
+    if (m_deviceOpen)
+        Mix_SetPostMix(nullptr, nullptr);
+    m_observer = std::move(observer);
+    installPostMix();
+}
+
+void SdlAudioOutput::installPostMix() {
+    if (m_deviceOpen && m_observer)
+        Mix_SetPostMix(&SdlAudioOutput::postMix, this);
+}
+
+void SdlAudioOutput::postMix(void* self, unsigned char* stream, int length) {
+    // Audio thread. SDL_mixer runs the post-channel effects (the channel volumes) before this.
+    auto* output = static_cast<SdlAudioOutput*>(self);
+    output->m_observer(reinterpret_cast<const qint16*>(stream), length / int(sizeof(qint16)));
+}

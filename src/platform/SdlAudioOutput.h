@@ -1,0 +1,83 @@
+#pragma once
+
+#include "AudioOutput.h"
+
+#include <QList>
+#include <functional>
+
+typedef struct _Mix_Music Mix_Music;
+
+// The audio output on SDL2_mixer: MP3 files play once through the default sound device, the
+// two channel volumes are a panning effect on the final mix, and lengths come from libmpg123.
+//
+// SDL_mixer keeps its state in globals, so at most one object of this class may hold the device
+// at a time; a second one fails ensureDevice() until the first is destroyed. The device is opened
+// once and kept open until the object is destroyed (close() only releases the music), so the
+// sound server never suspends it between plans.
+//
+// After the music runs out by itself, isOpen() stays true (the file is still open, as a media
+// player in its stopped mode), isPaused() and isPlaying() are false, and play() does nothing
+// until the next open(); close() releases it.
+class SdlAudioOutput final : public AudioOutput {
+public:
+    // Receives the interleaved stereo 16-bit samples of every buffer handed to the device, after
+    // the channel volumes were applied. It runs on SDL's audio thread while SDL holds the device
+    // lock: it must be quick, must not call back into this object, and must not block on the UI
+    // thread. setPostMixObserver() waits for a running call to finish before it returns, so the
+    // old observer is never called after that.
+    using PostMixObserver = std::function<void(const qint16* samples, int sampleCount)>;
+
+    SdlAudioOutput();
+    ~SdlAudioOutput() override;
+    SdlAudioOutput(const SdlAudioOutput&) = delete;
+    SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
+
+    void setFileName(const QString& fileName) override { m_fileName = fileName; }
+    QString fileName() const override { return m_fileName; }
+    bool open(QString* error) override;
+    void play() override;
+    void pause() override;
+    void resume() override;
+    void close() override;
+    bool isPaused() const override;
+    bool isOpen() const override { return m_music != nullptr; }
+    qint64 lengthMs() const override { return m_music ? m_lengthMs : 0; }
+
+    quint32 volume() const override { return m_volume; }
+    void setVolume(quint32 value) override;
+
+    void preload(const QString& fileName) override;
+    bool ensureDevice(QString* error) override;
+
+    // True while the opened music sounds: played, not paused, not yet run out.
+    bool isPlaying() const;
+    // Replaces the observer; an empty function removes it.
+    void setPostMixObserver(PostMixObserver observer);
+
+private:
+    struct Loaded {
+        QString fileName;
+        Mix_Music* music = nullptr;
+        qint64 lengthMs = 0;
+    };
+
+    // Loads a file for playing; false with a reason when it holds no playable MP3 audio.
+    static bool load(const QString& fileName, Loaded* loaded, QString* error);
+    bool openDevice(QString* error);
+    void closeDevice();
+    bool deviceLost();
+    void applyVolume();
+    void installPostMix();
+    void dropPreloaded();
+    static void postMix(void* self, unsigned char* stream, int length);
+
+    QString m_fileName;
+    Mix_Music* m_music = nullptr;
+    qint64 m_lengthMs = 0;
+    bool m_started = false;
+    bool m_deviceOpen = false;
+    bool m_ownsDevice = false;
+    quint32 m_volume = 0xFFFFFFFFu;
+    QList<Loaded> m_preloaded; // oldest first
+    PostMixObserver m_observer;
+};

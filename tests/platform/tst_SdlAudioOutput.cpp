@@ -1,0 +1,487 @@
+#include "Mp3Fixture.h"
+#include "SdlAudioOutput.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+#include <mutex>
+
+// Plays through SDL's disk driver, which writes every buffer it is handed to a raw file
+// (44.1 kHz interleaved stereo S16) instead of a sound card; with no delay it runs far faster
+// than real time. Each test gets a fresh output object and so a fresh raw file.
+namespace {
+
+constexpr int kFrameBytes = 4;
+constexpr int kBufferBytes = 2048 * kFrameBytes;
+constexpr int kBlockFrames = 441; // 10 ms
+constexpr int kLoud = 1000;       // a block whose peak exceeds this holds sound
+
+// What a stretch of raw output holds.
+struct Sound {
+    int peakLeft = 0;
+    int peakRight = 0;
+    qint64 loudBlocks = 0;
+    qint64 crossings = 0; // upward zero crossings of left + right inside loud blocks
+    qint64 nonZero = 0;   // samples that are not exactly 0, wherever they lie
+    double seconds() const { return loudBlocks * 0.01; }
+    double hertz() const { return loudBlocks ? crossings / seconds() : 0; }
+};
+
+Sound analyse(const QVector<qint16>& samples) {
+    Sound sound;
+    const qsizetype frames = samples.size() / 2;
+    sound.nonZero = std::count_if(samples.begin(), samples.end(), [](qint16 s) { return s != 0; });
+    int previous = 0;
+    for (qsizetype block = 0; block + kBlockFrames <= frames; block += kBlockFrames) {
+        int peak = 0;
+        qint64 crossings = 0;
+        for (qsizetype f = block; f < block + kBlockFrames; ++f) {
+            const int left = qAbs(int(samples[2 * f]));
+            const int right = qAbs(int(samples[2 * f + 1]));
+            sound.peakLeft = qMax(sound.peakLeft, left);
+            sound.peakRight = qMax(sound.peakRight, right);
+            peak = qMax(peak, qMax(left, right));
+            const int mono = samples[2 * f] + samples[2 * f + 1];
+            if (previous < 0 && mono >= 0)
+                ++crossings;
+            previous = mono;
+        }
+        if (peak > kLoud) {
+            ++sound.loudBlocks;
+            sound.crossings += crossings;
+        }
+    }
+    return sound;
+}
+
+} // namespace
+
+class TestSdlAudioOutput : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void deviceRetriesAfterFailure();
+    void openRefusesBadFiles_data();
+    void openRefusesBadFiles();
+    void playsToneOnce();
+    void volumeScalesChannels_data();
+    void volumeScalesChannels();
+    void volumeSetBeforeDeviceOpens();
+    void pauseGivesSilenceAndResumeGoesOn();
+    void closeKeepsDeviceRunning();
+    void preloadedFileNeedsNoDiskAtStart();
+    void preloadKeepsTheLatestTwo();
+    void observerSeesWhatTheDeviceGets();
+
+private:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    qint64 rawSize() const { return QFileInfo(m_raw).size(); }
+    // Polls the raw file, which SDL's audio thread writes, until it holds `bytes` bytes.
+    bool waitForRaw(qint64 bytes, int timeoutMs = 20000) const;
+    QVector<qint16> readRaw(qint64 from, qint64 to = -1) const;
+    bool openFile(const QString& name);
+    // Plays the opened file to its end; returns the raw offset where playing began.
+    qint64 playToEnd();
+    bool waitUntilEnded();
+
+    QTemporaryDir m_dir;
+    QString m_raw;
+    int m_runs = 0;
+    std::unique_ptr<SdlAudioOutput> m_out;
+};
+
+void TestSdlAudioOutput::initTestCase() {
+    const QString missing = Mp3Fixture::missingTools();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("MP3 fixtures need sox and lame; missing: ") + missing));
+    QVERIFY(m_dir.isValid());
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIODELAY", "0");
+
+    QString error;
+    QVERIFY2(Mp3Fixture::synth(m_dir.path(), "tone.mp3",
+                               {"synth", "3", "sine", "440", "vol", "0.5"}, {"-b", "128"}, &error),
+             qPrintable(error));
+    // Two minutes of tone, made by chaining the frames of a 10 s piece (without a tag frame),
+    // so that pausing half-way is easy even when the disk driver races ahead.
+    QVERIFY2(Mp3Fixture::synth(m_dir.path(), "piece.mp3",
+                               {"synth", "10", "sine", "440", "vol", "0.5"}, {"-b", "128", "-t"},
+                               &error),
+             qPrintable(error));
+    QFile piece(path("piece.mp3"));
+    QVERIFY(piece.open(QIODevice::ReadOnly));
+    QVERIFY(Mp3Fixture::writeFile(path("long.mp3"), piece.readAll().repeated(12)));
+
+    QVERIFY(Mp3Fixture::writeFile(path("empty.mp3"), {}));
+    QVERIFY(Mp3Fixture::writeFile(path("text.mp3"), "这不是音乐\nplain text named .mp3\n"));
+    QVERIFY2(Mp3Fixture::run(
+                 "sox",
+                 {"-n", "-r", "44100", "-c", "2", path("wave.wav"), "synth", "1", "sine", "440"},
+                 &error),
+             qPrintable(error));
+    QVERIFY(QFile::rename(path("wave.wav"), path("wave-named.mp3")));
+}
+
+void TestSdlAudioOutput::init() {
+    m_raw = path(QStringLiteral("out-%1.raw").arg(++m_runs));
+    // The disk driver reads the file name when the device opens.
+    qputenv("SDL_DISKAUDIOFILE", m_raw.toLocal8Bit());
+    m_out = std::make_unique<SdlAudioOutput>();
+}
+
+void TestSdlAudioOutput::cleanup() {
+    m_out.reset();
+    QFile::remove(m_raw);
+}
+
+bool TestSdlAudioOutput::waitForRaw(qint64 bytes, int timeoutMs) const {
+    QElapsedTimer timer;
+    timer.start();
+    while (rawSize() < bytes) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+QVector<qint16> TestSdlAudioOutput::readRaw(qint64 from, qint64 to) const {
+    QFile file(m_raw);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    if (to < 0)
+        to = file.size();
+    from -= from % kFrameBytes;
+    to -= to % kFrameBytes;
+    file.seek(from);
+    const QByteArray bytes = file.read(qMax<qint64>(0, to - from));
+    QVector<qint16> samples(bytes.size() / 2);
+    memcpy(samples.data(), bytes.constData(), size_t(samples.size()) * 2);
+    return samples;
+}
+
+bool TestSdlAudioOutput::openFile(const QString& name) {
+    m_out->setFileName(path(name));
+    QString error;
+    const bool ok = m_out->open(&error);
+    if (!ok)
+        qWarning("open %s: %s", qPrintable(name), qPrintable(error));
+    return ok;
+}
+
+bool TestSdlAudioOutput::waitUntilEnded() {
+    QElapsedTimer timer;
+    timer.start();
+    while (m_out->isPlaying()) {
+        if (timer.elapsed() > 60000)
+            return false;
+        QThread::msleep(1);
+    }
+    // The buffer that held the last samples is written after the mixer noticed the end.
+    return waitForRaw(rawSize() + 3 * kBufferBytes);
+}
+
+qint64 TestSdlAudioOutput::playToEnd() {
+    const qint64 from = rawSize();
+    m_out->play();
+    if (!waitUntilEnded())
+        return -1;
+    return from;
+}
+
+void TestSdlAudioOutput::deviceRetriesAfterFailure() {
+    qputenv("SDL_AUDIODRIVER", "no-such-driver");
+    auto restore = qScopeGuard([] { qputenv("SDL_AUDIODRIVER", "disk"); });
+    QString error;
+    QVERIFY(!m_out->ensureDevice(&error));
+    QVERIFY2(error.contains("声音设备"), qPrintable(error));
+
+    m_out->setFileName(path("tone.mp3"));
+    m_out->preload(path("tone.mp3"));
+    error.clear();
+    QVERIFY(!m_out->open(&error));
+    QVERIFY2(error.contains("声音设备"), qPrintable(error));
+    QVERIFY(!m_out->isOpen());
+    m_out->play();
+    QVERIFY(!m_out->isPlaying());
+
+    // Once a driver is there, the next call opens the device.
+    restore.dismiss();
+    qputenv("SDL_AUDIODRIVER", "disk");
+    error.clear();
+    QVERIFY2(m_out->ensureDevice(&error), qPrintable(error));
+    QVERIFY(m_out->ensureDevice(nullptr));
+    QVERIFY(m_out->open(&error));
+    const qint64 from = playToEnd();
+    QVERIFY(from >= 0);
+    QCOMPARE(qRound(analyse(readRaw(from)).seconds()), 3);
+}
+
+void TestSdlAudioOutput::openRefusesBadFiles_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("preloaded");
+    QTest::addColumn<QString>("reasonPart");
+
+    const QList<std::pair<const char*, QString>> files{{"missing", "no-such.mp3"},
+                                                       {"empty", "empty.mp3"},
+                                                       {"text named .mp3", "text.mp3"},
+                                                       {"WAV named .mp3", "wave-named.mp3"},
+                                                       {"folder", "."}};
+    const QStringList reasons{"不存在", "空", "MP3", "MP3", "不是音乐文件"};
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QTest::newRow(files[i].first) << files[i].second << false << reasons[i];
+        QTest::newRow(qPrintable(QString::fromLatin1(files[i].first) + ", preloaded"))
+            << files[i].second << true << reasons[i];
+    }
+}
+
+void TestSdlAudioOutput::openRefusesBadFiles() {
+    QFETCH(QString, file);
+    QFETCH(bool, preloaded);
+    QFETCH(QString, reasonPart);
+
+    // A failing open still closes what was open before.
+    QVERIFY(openFile("tone.mp3"));
+    if (preloaded)
+        m_out->preload(path(file));
+    m_out->setFileName(path(file));
+    QString error;
+    QVERIFY(!m_out->open(&error));
+    QVERIFY2(error.contains(reasonPart), qPrintable(error));
+    QVERIFY(!m_out->isOpen());
+    QCOMPARE(m_out->lengthMs(), qint64(0));
+    m_out->play();
+    m_out->pause();
+    m_out->resume();
+    QVERIFY(!m_out->isPlaying());
+    QVERIFY(!m_out->isPaused());
+    m_out->close();
+
+    QVERIFY(openFile("tone.mp3"));
+    QCOMPARE(m_out->lengthMs(), qint64(3000));
+}
+
+void TestSdlAudioOutput::playsToneOnce() {
+    QVERIFY(openFile("tone.mp3"));
+    QVERIFY(m_out->isOpen());
+    QVERIFY(!m_out->isPaused());
+    QCOMPARE(m_out->lengthMs(), qint64(3000));
+    const qint64 from = playToEnd();
+    QVERIFY(from >= 0);
+
+    const Sound sound = analyse(readRaw(from));
+    QVERIFY2(qAbs(sound.seconds() - 3.0) <= 0.05, qPrintable(QString::number(sound.seconds())));
+    QVERIFY2(qAbs(sound.hertz() - 440) <= 3, qPrintable(QString::number(sound.hertz())));
+    QVERIFY2(sound.peakLeft > 12000 && sound.peakRight > 12000,
+             qPrintable(QStringLiteral("%1 %2").arg(sound.peakLeft).arg(sound.peakRight)));
+
+    // Run out by itself: still open, neither paused nor playing, and play starts nothing.
+    QVERIFY(m_out->isOpen());
+    QVERIFY(!m_out->isPaused());
+    QCOMPARE(m_out->lengthMs(), qint64(3000));
+    const qint64 end = rawSize();
+    m_out->play();
+    QVERIFY(waitForRaw(end + 44100 * kFrameBytes));
+    QCOMPARE(analyse(readRaw(end)).loudBlocks, qint64(0));
+}
+
+void TestSdlAudioOutput::volumeScalesChannels_data() {
+    QTest::addColumn<quint32>("volume");
+    QTest::addColumn<double>("leftGain");
+    QTest::addColumn<double>("rightGain");
+
+    const double half = 128.0 / 255;
+    QTest::newRow("full") << 0xFFFFFFFFu << 1.0 << 1.0;
+    QTest::newRow("left 128") << 0xFFFF8000u << half << 1.0;
+    QTest::newRow("right 128") << 0x8000FFFFu << 1.0 << half;
+    QTest::newRow("left off") << 0xFFFF0000u << 0.0 << 1.0;
+    QTest::newRow("both 64") << 0x40004000u << 64.0 / 255 << 64.0 / 255;
+    QTest::newRow("track bars at 255") << 0xFF00FF00u << 1.0 << 1.0;
+    QTest::newRow("high bytes 0") << 0x00FF00FFu << 0.0 << 0.0;
+}
+
+void TestSdlAudioOutput::volumeScalesChannels() {
+    QFETCH(quint32, volume);
+    QFETCH(double, leftGain);
+    QFETCH(double, rightGain);
+
+    QCOMPARE(m_out->volume(), 0xFFFFFFFFu);
+    QVERIFY(openFile("tone.mp3"));
+    qint64 from = playToEnd();
+    QVERIFY(from >= 0);
+    const Sound full = analyse(readRaw(from));
+    QVERIFY(full.peakLeft > 12000 && full.peakRight > 12000);
+
+    m_out->setVolume(volume);
+    QCOMPARE(m_out->volume(), volume);
+    QVERIFY(openFile("tone.mp3"));
+    from = playToEnd();
+    QVERIFY(from >= 0);
+    const Sound scaled = analyse(readRaw(from));
+    const double left = double(scaled.peakLeft) / full.peakLeft;
+    const double right = double(scaled.peakRight) / full.peakRight;
+    QVERIFY2(qAbs(left - leftGain) <= 0.01 && qAbs(right - rightGain) <= 0.01,
+             qPrintable(QStringLiteral("gains %1 %2").arg(left).arg(right)));
+}
+
+void TestSdlAudioOutput::volumeSetBeforeDeviceOpens() {
+    m_out->setVolume(0x8000FFFFu);
+    QVERIFY(openFile("tone.mp3"));
+    const qint64 from = playToEnd();
+    QVERIFY(from >= 0);
+    const Sound sound = analyse(readRaw(from));
+    const double ratio = double(sound.peakRight) / sound.peakLeft;
+    QVERIFY2(qAbs(ratio - 128.0 / 255) <= 0.01, qPrintable(QString::number(ratio)));
+}
+
+void TestSdlAudioOutput::pauseGivesSilenceAndResumeGoesOn() {
+    // Played straight through first, for comparison.
+    QVERIFY(openFile("long.mp3"));
+    QVERIFY2(qAbs(m_out->lengthMs() - 120000) < 1000,
+             qPrintable(QString::number(m_out->lengthMs())));
+    const qint64 straightFrom = playToEnd();
+    QVERIFY(straightFrom >= 0);
+    const Sound straight = analyse(readRaw(straightFrom));
+
+    QVERIFY(openFile("long.mp3"));
+    const qint64 from = rawSize();
+    m_out->play();
+    QVERIFY(waitForRaw(from + 2 * 44100 * kFrameBytes)); // a couple of seconds played
+    m_out->pause();
+    QVERIFY2(m_out->isPaused(), "the music ran out before it could be paused");
+    QVERIFY(!m_out->isPlaying());
+    QVERIFY(m_out->isOpen());
+
+    // The buffer being mixed when pause() came may still hold music; after it only silence.
+    QVERIFY(waitForRaw(rawSize() + 3 * kBufferBytes));
+    const qint64 quietFrom = rawSize();
+    QVERIFY(waitForRaw(quietFrom + 44100 * kFrameBytes));
+    const QVector<qint16> paused = readRaw(quietFrom);
+    QVERIFY(!paused.isEmpty());
+    QVERIFY(std::all_of(paused.begin(), paused.end(), [](qint16 s) { return s == 0; }));
+    const double before = analyse(readRaw(from, quietFrom)).seconds();
+    QVERIFY2(before >= 1.0, qPrintable(QString::number(before)));
+
+    // As the player does it: resume, then play; play must not start over.
+    m_out->resume();
+    m_out->play();
+    QVERIFY(!m_out->isPaused());
+    QVERIFY(waitUntilEnded());
+    // The same samples as played straight, only with the pause between: nothing repeated
+    // (a start over would add the seconds before the pause) and nothing left out.
+    const Sound whole = analyse(readRaw(from));
+    QVERIFY2(whole.nonZero == straight.nonZero,
+             qPrintable(QStringLiteral("%1 sounding samples with the pause, %2 without")
+                            .arg(whole.nonZero)
+                            .arg(straight.nonZero)));
+}
+
+void TestSdlAudioOutput::closeKeepsDeviceRunning() {
+    QVERIFY(openFile("long.mp3"));
+    m_out->play();
+    m_out->pause();
+    QVERIFY(m_out->isPaused());
+    m_out->close();
+    QVERIFY(!m_out->isOpen());
+    QVERIFY(!m_out->isPaused());
+    QCOMPARE(m_out->lengthMs(), qint64(0));
+
+    // The device goes on taking (silent) buffers after the music is released.
+    QVERIFY(m_out->ensureDevice(nullptr));
+    const qint64 closedAt = rawSize();
+    QVERIFY(waitForRaw(closedAt + 44100 * kFrameBytes));
+
+    // The pause of the closed music does not hold the next one.
+    QVERIFY(openFile("tone.mp3"));
+    QVERIFY(!m_out->isPaused());
+    const qint64 from = playToEnd();
+    QVERIFY(from >= 0);
+    QCOMPARE(qRound(analyse(readRaw(from)).seconds()), 3);
+}
+
+void TestSdlAudioOutput::preloadedFileNeedsNoDiskAtStart() {
+    const QString file = path("ahead.mp3");
+    QVERIFY(QFile::copy(path("tone.mp3"), file));
+    m_out->preload(file);
+    // Gone from the disk: only the load made ahead can still open it.
+    QVERIFY(QFile::remove(file));
+    m_out->setFileName(file);
+    QString error;
+    QVERIFY2(m_out->open(&error), qPrintable(error));
+    QCOMPARE(m_out->lengthMs(), qint64(3000));
+    const qint64 from = playToEnd();
+    QVERIFY(from >= 0);
+    QCOMPARE(qRound(analyse(readRaw(from)).seconds()), 3);
+
+    // A load made ahead serves one open only.
+    QVERIFY(!m_out->open(&error));
+    QVERIFY2(error.contains("不存在"), qPrintable(error));
+}
+
+void TestSdlAudioOutput::preloadKeepsTheLatestTwo() {
+    const QStringList files{path("a.mp3"), path("b.mp3"), path("c.mp3")};
+    for (const QString& file : files) {
+        QVERIFY(QFile::copy(path("tone.mp3"), file));
+        m_out->preload(file);
+        m_out->preload(file); // loading the same file again takes no second place
+    }
+    for (const QString& file : files)
+        QVERIFY(QFile::remove(file));
+
+    QString error;
+    m_out->setFileName(files[0]);
+    QVERIFY(!m_out->open(&error));
+    for (const QString& file : {files[1], files[2]}) {
+        m_out->setFileName(file);
+        QVERIFY2(m_out->open(&error), qPrintable(file + ": " + error));
+        QCOMPARE(m_out->lengthMs(), qint64(3000));
+    }
+}
+
+void TestSdlAudioOutput::observerSeesWhatTheDeviceGets() {
+    std::mutex mutex;
+    QVector<qint16> seen;
+    int calls = 0;
+    const qsizetype keep = 5 * 44100 * 2; // five seconds of stereo samples
+    m_out->setPostMixObserver([&](const qint16* samples, int count) {
+        std::lock_guard lock(mutex);
+        ++calls;
+        const qsizetype n = qMin<qsizetype>(count, keep - seen.size());
+        if (n > 0)
+            seen.append(QVector<qint16>(samples, samples + n));
+    });
+    m_out->setVolume(0xFFFF8000u);
+    QVERIFY(openFile("tone.mp3"));
+    QVERIFY(playToEnd() >= 0);
+    QVERIFY(waitForRaw(keep * 2));
+    m_out->setPostMixObserver({});
+    int callsAfterRemoval = 0;
+    {
+        std::lock_guard lock(mutex);
+        callsAfterRemoval = calls;
+        QCOMPARE(seen.size(), keep);
+    }
+    // Panning comes before the observer, and the observer gets exactly what is written.
+    QVERIFY(seen == readRaw(0, keep * 2));
+    const Sound sound = analyse(seen);
+    const double ratio = double(sound.peakLeft) / sound.peakRight;
+    QVERIFY2(qAbs(ratio - 128.0 / 255) <= 0.01, qPrintable(QString::number(ratio)));
+    QCOMPARE(qRound(sound.seconds()), 3);
+
+    // Removed means no more calls.
+    QVERIFY(waitForRaw(rawSize() + 4 * kBufferBytes));
+    std::lock_guard lock(mutex);
+    QCOMPARE(calls, callsAfterRemoval);
+}
+
+QTEST_GUILESS_MAIN(TestSdlAudioOutput)
+#include "tst_SdlAudioOutput.moc"
