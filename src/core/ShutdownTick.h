@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Clock.h"
+#include "PowerControl.h"
+
+#include <QString>
+
+// The timed shutdown and restart: three shutdown and three restart slots of the settings file,
+// checked by a once-a-second tick. When a switched-on slot's time text equals the clock's
+// "HH:mm:ss", the command starts first and then the user is asked whether to let it happen;
+// any answer but Yes aborts it.
+class ShutdownTick {
+public:
+    ShutdownTick(Clock& clock, PowerControl& power);
+
+    // Re-reads the twelve slot keys of section "Main" of the settings file.
+    void GetSetting();
+
+    // The tick (every second). Each wall-clock second is evaluated once: a late tick also
+    // evaluates the seconds it missed, back to kCatchUpSeconds before now; a larger jump or a
+    // clock stepped back evaluates only the current second.
+    void tmrShutdownTimer();
+
+    static constexpr int kCatchUpSeconds = 5;
+
+    bool FShutdown1 = false, FShutdown2 = false, FShutdown3 = false;
+    QString FShutTime1 = QStringLiteral("00:00:00"), FShutTime2 = QStringLiteral("00:00:00"),
+            FShutTime3 = QStringLiteral("00:00:00");
+    bool FRestart1 = false, FRestart2 = false, FRestart3 = false;
+    QString FRestTime1 = QStringLiteral("00:00:00"), FRestTime2 = QStringLiteral("00:00:00"),
+            FRestTime3 = QStringLiteral("00:00:00");
+
+private:
+    void evaluateSecond(qint64 second);
+    bool shutdownDue(const QString& timeText) const;
+    bool restartDue(const QString& timeText) const;
+
+    Clock& m_clock;
+    PowerControl& m_power;
+    // Last evaluated second since the epoch; none before the first tick.
+    qint64 m_lastSecond = 0;
+    bool m_started = false;
+};

@@ -1,0 +1,29 @@
+#include "ShutdownTool.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+ShutdownTool::ShutdownTool(QString program) : m_program(std::move(program)) {}
+
+void ShutdownTool::shutdown() {
+    run({QStringLiteral("-h"), QStringLiteral("+1")});
+}
+
+void ShutdownTool::restart() {
+    run({QStringLiteral("-r"), QStringLiteral("+1")});
+}
+
+void ShutdownTool::abort() {
+    run({QStringLiteral("-c")});
+}
+
+void ShutdownTool::run(const QStringList& arguments) const {
+    QString executable = QStandardPaths::findExecutable(m_program);
+    // Debian leaves the system folders off an ordinary user's PATH.
+    if (executable.isEmpty())
+        executable = QStandardPaths::findExecutable(
+            m_program, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (executable.isEmpty())
+        return;
+    QProcess::startDetached(executable, arguments);
+}
