@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFont>
+#include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -58,7 +60,16 @@ int main(int argc, char* argv[]) {
         prompter.setParentWidget(&window);
         QObject::connect(&guard, &SingleInstance::activationRequested, &window,
                          &TfrmMain::bringToFront);
+        // Restored, the window has its design size centred on the screen; it opens maximised.
+        const QRect screen = window.screen()->availableGeometry();
+        window.move(screen.center() - window.rect().center());
         window.showMaximized();
+        // Without a window manager nothing maximises it: fill the screen then.
+        QTimer::singleShot(500, &window, [&window] {
+            const QRect available = window.screen()->availableGeometry();
+            if (window.isMaximized() && window.frameGeometry().width() < available.width() - 40)
+                window.setGeometry(available);
+        });
         result = app.exec();
         prompter.setParentWidget(nullptr);
     }

@@ -86,17 +86,16 @@ void TfrmMain::buildMainMenu() {
     mm1->setObjectName(QStringLiteral("mm1"));
     setMenuBar(mm1);
 
-    QAction* shop = mm1->addAction(QIcon(QStringLiteral(":/main/icons/web.svg")), kMenuShop);
+    // A menu bar draws an item's icon in place of its caption, so the bar's own items have none.
+    QAction* shop = mm1->addAction(kMenuShop);
     shop->setObjectName(QStringLiteral("mniN1"));
     auto* support = new QMenu(kMenuSupport, mm1);
     support->setObjectName(QStringLiteral("mniN8Menu"));
-    support->setIcon(QIcon(QStringLiteral(":/main/icons/chat.svg")));
     QAction* supportItem = mm1->addMenu(support);
     supportItem->setObjectName(QStringLiteral("mniN8"));
     addItem(support, "mniN10", kMenuChat, QStringLiteral(":/main/icons/chat.svg"));
     addItem(support, "mniQQ1", kMenuQQ, QStringLiteral(":/main/icons/chat.svg"));
-    QAction* shortcut =
-        mm1->addAction(QIcon(QStringLiteral(":/main/icons/shortcut.svg")), kMenuShortcut);
+    QAction* shortcut = mm1->addAction(kMenuShortcut);
     shortcut->setObjectName(QStringLiteral("mniN11"));
 
     // One handler for every item; it dispatches on the caption.
