@@ -53,26 +53,37 @@ public:
         if (rc != SQLITE_OK)
             fail("Could not apply the database key", rc, path);
         sqlite3_busy_timeout(m_db, 5000);
-        if (isNew) {
+        // Reading the schema proves the key and the file format. A file without any table is
+        // one whose creation was cut short (the process was killed): it is made now.
+        int tables = 0;
+        if (!isNew) {
+            rc = sqlite3_exec(
+                m_db, "SELECT count(*) FROM sqlite_master;",
+                [](void* count, int, char** values, char**) {
+                    *static_cast<int*>(count) = values[0] ? std::atoi(values[0]) : 0;
+                    return 0;
+                },
+                &tables, nullptr);
+            if (rc != SQLITE_OK)
+                fail("Could not open database", rc, path);
+        }
+        if (tables == 0) {
             // Write-ahead logging: a statement commits without waiting for the disk, and a
             // killed process loses nothing whose statement had returned.
             sqlite3_exec(m_db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+            // One transaction, so that a kill leaves either all three tables or none.
             char* err = nullptr;
-            rc = sqlite3_exec(m_db, kCreateSchema, nullptr, nullptr, &err);
+            rc = sqlite3_exec(m_db, (QByteArray("BEGIN;") + kCreateSchema + "COMMIT;").constData(),
+                              nullptr, nullptr, &err);
             const QString msg = err ? QString::fromUtf8(err) : QString();
             sqlite3_free(err);
             if (rc != SQLITE_OK) {
                 sqlite3_close(m_db);
                 m_db = nullptr;
-                QFile::remove(path);
+                if (isNew)
+                    QFile::remove(path);
                 throw DbError(failureText("Could not create database", rc, path, msg));
             }
-        } else {
-            // Reading the schema proves the key and the file format.
-            rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr,
-                              nullptr);
-            if (rc != SQLITE_OK)
-                fail("Could not open database", rc, path);
         }
         sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     }

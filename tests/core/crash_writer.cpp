@@ -1,0 +1,107 @@
+// Helper process of the crash-safety test: writes plans, plan updates and run-log rows through
+// the program's own database calls, and after each call has returned prints one line naming
+// what was written. The test kills it at random moments; every printed line is a promise that
+// the row is stored.
+//
+//   crash_writer DATAFOLDER RUN          write until killed
+//   crash_writer DATAFOLDER RUN COUNT    write COUNT rounds, then exit
+//   crash_writer DATAFOLDER lock MS      hold the database's write lock for MS milliseconds
+//
+// Lines: "P <run> <i>" plan "r<run>-p<i>" inserted; "U <run> <n>" plan "r<run>-p0" has status
+// "u<n>"; "L <run> <i>" log row for plan "r<run>-p<i>" inserted; "LOCKED" when the lock is held.
+
+#include "Clock.h"
+#include "DataFolder.h"
+#include "RunLog.h"
+#include "SqliteHelper.h"
+#include "uPlanData.h"
+#include "uPlanLists.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// One write(2) per line: a line is either printed whole or not at all.
+void say(const QByteArray& line) {
+    const QByteArray out = line + '\n';
+    if (::write(STDOUT_FILENO, out.constData(), size_t(out.size())) != out.size())
+        std::_Exit(3);
+}
+
+[[noreturn]] void fail(const QString& why) {
+    std::fprintf(stderr, "crash_writer: %s\n", qPrintable(why));
+    std::_Exit(2);
+}
+
+int holdLock(int ms) {
+    const QString failure = TryExecuteSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+    if (!failure.isEmpty())
+        fail(failure);
+    say("LOCKED");
+    QThread::msleep(ms);
+    const QString end = TryExecuteSQL(QStringLiteral("COMMIT"));
+    if (!end.isEmpty())
+        fail(end);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        fail(QStringLiteral("usage: crash_writer DATAFOLDER RUN [COUNT] | DATAFOLDER lock MS"));
+    SetDataFolderOverride(QString::fromLocal8Bit(argv[1]));
+    const QByteArray run = argv[2];
+    try {
+        OpenDatabase();
+        if (run == "lock")
+            return holdLock(argc > 3 ? std::atoi(argv[3]) : 1000);
+
+        const long count = argc > 3 ? std::atol(argv[3]) : -1;
+        PlanLists lists;
+        SystemClock clock;
+        RunLog log(lists, clock);
+        const QString insertPlan = SqlLines(
+            {QStringLiteral(" insert into tb_Plan (PlanType, Status, PlanName, PlayDate, "),
+             QStringLiteral(" BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate) "),
+             QStringLiteral(" values(?,?,?,?,?,?,?,?,?)")});
+        const QString updateStatus = SqlLines({QStringLiteral(" update tb_Plan set Status = ? "),
+                                               QStringLiteral(" where PlanName = ? ")});
+        const QString first = QStringLiteral("r%1-p0").arg(QString::fromLatin1(run));
+        long updates = 0;
+        for (long i = 0; count < 0 || i < count; ++i) {
+            PlanRow plan{QString(),
+                         kPlanTypeDay,
+                         kStatusEnabled,
+                         QStringLiteral("r%1-p%2").arg(QString::fromLatin1(run)).arg(i),
+                         kPlayDateEveryDay,
+                         QStringLiteral("08:00:00"),
+                         QStringLiteral("08:05:00"),
+                         QStringLiteral("/音乐/铃声 %1.mp3").arg(i),
+                         kUnlimited,
+                         kUnlimited};
+            if (!InsertSQL(insertPlan, {plan.planType, plan.status, plan.planName, plan.playDate,
+                                        plan.beginTime, plan.endTime, plan.musicUrl,
+                                        plan.limitBeginDate, plan.limitEndDate}))
+                fail(QStringLiteral("insert failed"));
+            say("P " + run + ' ' + QByteArray::number(qlonglong(i)));
+            if (i % 3 == 0) {
+                ++updates;
+                if (!UpdateSQL(updateStatus, {QStringLiteral("u%1").arg(updates), first}))
+                    fail(QStringLiteral("update failed"));
+                say("U " + run + ' ' + QByteArray::number(qlonglong(updates)));
+            }
+            if (!log.WriteRunLog(plan, kStatusDone))
+                fail(QStringLiteral("log failed"));
+            say("L " + run + ' ' + QByteArray::number(qlonglong(i)));
+        }
+    } catch (const DbError& e) {
+        fail(e.message());
+    }
+    return 0;
+}
