@@ -1,0 +1,209 @@
+#include "ufrmSetting.h"
+
+#include "AutorunHelper.h"
+#include "Clock.h"
+#include "IniHelper.h"
+#include "Prompter.h"
+#include "RegionalFormats.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimeEdit>
+
+const QString TfrmSetting::kAutorunName = QStringLiteral("veltoTimingPlayMusic");
+const QString TfrmSetting::kAutorunKey =
+    QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+
+namespace {
+
+const QString kHint =
+    QStringLiteral("提示: \r\n若设置失败或无效，通常是启动项被360、金山等阻止引起，"
+                   "\r\n请选择“允许”以保证设置成功生效。\r\n");
+const QString kAutorunFailed =
+    QStringLiteral("设置【开机自动启动】失败，可能被360、金山等软件阻止！");
+
+QString boolText(const QCheckBox* box) {
+    return box->isChecked() ? QStringLiteral("-1") : QStringLiteral("0");
+}
+
+QString timeText(const QTimeEdit* picker) {
+    return picker->time().toString(QLatin1String(kTimeFormat));
+}
+
+} // namespace
+
+TfrmSetting::TfrmSetting(Clock& clock, std::function<void()> onSaved, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_clock(clock), m_onSaved(std::move(onSaved)) {
+    setObjectName(QStringLiteral("frmSetting"));
+    setWindowTitle(QStringLiteral("系统设置"));
+    QFont dialogFont = font();
+    dialogFont.setPixelSize(13);
+    setFont(dialogFont);
+    setFixedSize(404, 403);
+
+    lbl1 = new QLabel(kHint, this);
+    lbl1->setObjectName(QStringLiteral("lbl1"));
+    lbl1->setGeometry(5, 5, 394, 64);
+    lbl1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    chkAutorun = addCheckBox("chkAutorun", QStringLiteral("开机自动启动"), {71, 75, 119, 20});
+    addBevel("sbvl1", {71, 107, 273, 2});
+
+    chkShutdown1 =
+        addCheckBox("chkShutdown1", QStringLiteral("定时关机1  (24小时制):"), {71, 119, 178, 20});
+    tpShutdown1 = addTimePicker("tpShutdown1", {254, 117, 90, 24}, chkShutdown1);
+    chkShutdown2 =
+        addCheckBox("chkShutdown2", QStringLiteral("定时关机2  (24小时制):"), {71, 151, 178, 20});
+    tpShutdown2 = addTimePicker("tpShutdown2", {254, 149, 90, 24}, chkShutdown2);
+    chkShutdown3 =
+        addCheckBox("chkShutdown3", QStringLiteral("定时关机3  (24小时制):"), {71, 183, 178, 20});
+    tpShutdown3 = addTimePicker("tpShutdown3", {254, 181, 90, 24}, chkShutdown3);
+    addBevel("sbvl2", {71, 215, 273, 2});
+
+    chkRestart1 =
+        addCheckBox("chkRestart1", QStringLiteral("定时重启1  (24小时制):"), {71, 227, 178, 20});
+    tpRestart1 = addTimePicker("tpRestart1", {254, 225, 90, 24}, chkRestart1);
+    chkRestart2 =
+        addCheckBox("chkRestart2", QStringLiteral("定时重启2  (24小时制):"), {71, 259, 178, 20});
+    tpRestart2 = addTimePicker("tpRestart2", {254, 257, 90, 24}, chkRestart2);
+    chkRestart3 =
+        addCheckBox("chkRestart3", QStringLiteral("定时重启3  (24小时制):"), {71, 291, 178, 20});
+    tpRestart3 = addTimePicker("tpRestart3", {254, 289, 90, 24}, chkRestart3);
+
+    lblMsg = new QLabel(QStringLiteral("提示: -"), this);
+    lblMsg->setObjectName(QStringLiteral("lblMsg"));
+    QFont bold = lblMsg->font();
+    bold.setBold(true);
+    lblMsg->setFont(bold);
+    lblMsg->setGeometry(71, 333, 273, 20);
+
+    btnSave = new QPushButton(QStringLiteral("保存"), this);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnSave->setGeometry(71, 361, 75, 25);
+    btnSave->setDefault(true);
+    btnReset = new QPushButton(QStringLiteral("全部取消"), this);
+    btnReset->setObjectName(QStringLiteral("btnReset"));
+    btnReset->setGeometry(163, 361, 75, 25);
+    btnClose = new QPushButton(QStringLiteral("取消"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setGeometry(255, 361, 75, 25);
+
+    connect(btnSave, &QPushButton::clicked, this, &TfrmSetting::btnSaveClick);
+    connect(btnReset, &QPushButton::clicked, this, &TfrmSetting::btnResetClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+}
+
+QCheckBox* TfrmSetting::addCheckBox(const char* name, const QString& caption,
+                                    const QRect& geometry) {
+    auto* box = new QCheckBox(caption, this);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(geometry);
+    return box;
+}
+
+QTimeEdit* TfrmSetting::addTimePicker(const char* name, const QRect& geometry,
+                                      QCheckBox* pairedBox) {
+    auto* picker = new QTimeEdit(QTime(0, 0, 0), this);
+    picker->setObjectName(QLatin1String(name));
+    picker->setDisplayFormat(QLatin1String(kTimeFormat));
+    picker->setGeometry(geometry);
+    picker->setEnabled(pairedBox->isChecked());
+    // The picker follows its box, also when the box is changed by loading or "全部取消".
+    connect(pairedBox, &QCheckBox::toggled, picker, &QWidget::setEnabled);
+    return picker;
+}
+
+QFrame* TfrmSetting::addBevel(const char* name, const QRect& geometry) {
+    auto* bevel = new QFrame(this);
+    bevel->setObjectName(QLatin1String(name));
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setGeometry(geometry);
+    return bevel;
+}
+
+void TfrmSetting::LoadSetting() {
+    auto readBool = [](const char* key) {
+        return IniReadBool(kMainSection, QLatin1String(key), false, kConfigFileName);
+    };
+    auto readTime = [](const char* key) {
+        return IniReadTime(kMainSection, QLatin1String(key), QTime(0, 0, 0), kConfigFileName);
+    };
+    chkAutorun->setChecked(readBool("Autorun"));
+    chkShutdown1->setChecked(readBool("Shutdown1"));
+    chkShutdown2->setChecked(readBool("Shutdown2"));
+    chkShutdown3->setChecked(readBool("Shutdown3"));
+    tpShutdown1->setTime(readTime("ShutTime1"));
+    tpShutdown2->setTime(readTime("ShutTime2"));
+    tpShutdown3->setTime(readTime("ShutTime3"));
+    chkRestart1->setChecked(readBool("Restart1"));
+    chkRestart2->setChecked(readBool("Restart2"));
+    chkRestart3->setChecked(readBool("Restart3"));
+    tpRestart1->setTime(readTime("RestTime1"));
+    tpRestart2->setTime(readTime("RestTime2"));
+    tpRestart3->setTime(readTime("RestTime3"));
+}
+
+void TfrmSetting::showEvent(QShowEvent* event) {
+    // A window restored from the task bar is not shown anew; keep its edits then.
+    if (!event->spontaneous())
+        LoadSetting();
+    QDialog::showEvent(event);
+}
+
+void TfrmSetting::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmSetting::btnSaveClick() {
+    FDir = QCoreApplication::applicationFilePath();
+    FKey = kAutorunKey;
+    FName = kAutorunName;
+
+    if (!chkAutorun->isChecked()) {
+        DeleteRegValue(FKey, FName); // nothing to remove is fine
+    } else if (!WriteRegString(FKey, FName, FDir)) {
+        ShowError(kAutorunFailed);
+        chkAutorun->setChecked(false);
+    }
+
+    auto write = [](const char* key, const QString& value) {
+        IniWriteString(kMainSection, QLatin1String(key), value, kConfigFileName);
+    };
+    write("Autorun", boolText(chkAutorun));
+    write("Shutdown1", boolText(chkShutdown1));
+    write("Shutdown2", boolText(chkShutdown2));
+    write("Shutdown3", boolText(chkShutdown3));
+    write("ShutTime1", timeText(tpShutdown1));
+    write("ShutTime2", timeText(tpShutdown2));
+    write("ShutTime3", timeText(tpShutdown3));
+    write("Restart1", boolText(chkRestart1));
+    write("Restart2", boolText(chkRestart2));
+    write("Restart3", boolText(chkRestart3));
+    write("RestTime1", timeText(tpRestart1));
+    write("RestTime2", timeText(tpRestart2));
+    write("RestTime3", timeText(tpRestart3));
+
+    lblMsg->setText(QStringLiteral("提示: ") + m_clock.now().toString(QLatin1String(kTimeFormat)) +
+                    QStringLiteral(" 设置保存成功！"));
+    if (m_onSaved)
+        m_onSaved();
+}
+
+void TfrmSetting::btnResetClick() {
+    const auto boxes = findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QCheckBox* box : boxes)
+        box->setChecked(false);
+}
