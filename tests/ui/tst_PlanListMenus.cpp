@@ -1,0 +1,469 @@
+// The popup menus of the plan and holiday lists: items, commands on the database, reload rules,
+// questions, the editors they open and the audition hand-off.
+
+#include "EditorFixture.h"
+#include "GridTreeView.h"
+#include "PlanListMenus.h"
+#include "uPlanLists.h"
+#include "uVirtualTreeHelper.h"
+#include "ufrmEditDay.h"
+#include "ufrmEditHoliday.h"
+#include "ufrmEditMonth.h"
+#include "ufrmEditOnce.h"
+#include "ufrmEditWeek.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace {
+
+const QString kHoliday = QStringLiteral("holiday");
+
+QString typeOf(const QString& kind) {
+    if (kind == "once")
+        return kPlanTypeOnce;
+    if (kind == "day")
+        return kPlanTypeDay;
+    if (kind == "week")
+        return kPlanTypeWeek;
+    if (kind == "month")
+        return kPlanTypeMonth;
+    return {};
+}
+
+// Another plan kind, whose list must stay untouched.
+QString otherType(const QString& kind) {
+    return kind == "day" ? kPlanTypeWeek : kPlanTypeDay;
+}
+
+// "name:status" of the stored rows of a kind (or of the holidays), by ID.
+QString stored(const QString& kind) {
+    TSQLiteTable t =
+        kind == kHoliday
+            ? QueryTable("select HolidayName as N, Status from tb_Holiday order by ID")
+            : QueryTable("select PlanName as N, Status from tb_Plan where PlanType=? order by ID",
+                         {typeOf(kind)});
+    QStringList rows;
+    for (; !t.Eof(); t.Next())
+        rows << t.FieldAsString("N") + ':' + t.FieldAsString("Status");
+    return rows.join(',');
+}
+
+void insertRow(const QString& kind, const QString& name, const QString& status,
+               const QString& begin) {
+    if (kind == kHoliday)
+        QVERIFY(insertHoliday(name, status, "2024-05-0" + begin.left(1), "2024-05-09") > 0);
+    else
+        QVERIFY(insertPlan(typeOf(kind), status, name, "每天", "0" + begin + ":00:00") > 0);
+}
+
+QString deleteAllQuestion(const QString& kind) {
+    const QString tail =
+        QStringLiteral("删除后不能恢复！\r\r选择【是】继续删除，选择【否】取消操作。");
+    if (kind == kHoliday)
+        return QStringLiteral("即将删除【排除节假日】的全部记录，") + tail;
+    return QStringLiteral("即将删除【") + typeOf(kind) + QStringLiteral("】的全部计划，") + tail;
+}
+
+struct Fixture : DataFolderFixture {
+    PlanLists lists;
+    QWidget owner;
+    GridTreeView vstOnce, vstDay, vstWeek, vstMonth, vstHoliday;
+    QList<QPair<const TVirtualTreeAdapter*, int>> auditions;
+    PlanListMenus* menus;
+
+    Fixture() {
+        vstOnce.setGridModel(&lists.once);
+        vstDay.setGridModel(&lists.day);
+        vstWeek.setGridModel(&lists.week);
+        vstMonth.setGridModel(&lists.month);
+        vstHoliday.setGridModel(&lists.holiday);
+        menus = new PlanListMenus(&owner, lists, [this](const TVirtualTreeAdapter& l, int row) {
+            auditions.append({&l, row});
+        });
+        menus->install(&vstOnce, &vstDay, &vstWeek, &vstMonth, &vstHoliday);
+    }
+    GridTreeView& view(const QString& kind) {
+        if (kind == "once")
+            return vstOnce;
+        if (kind == "day")
+            return vstDay;
+        if (kind == "week")
+            return vstWeek;
+        if (kind == "month")
+            return vstMonth;
+        return vstHoliday;
+    }
+    TVirtualTreeAdapter& list(const QString& kind) {
+        return kind == kHoliday ? lists.holiday : *lists.ForType(typeOf(kind));
+    }
+    void load(const QString& kind) {
+        if (kind == kHoliday)
+            QVERIFY(GetHolidayList(lists.holiday));
+        else
+            QVERIFY(GetPlanList(list(kind), typeOf(kind)));
+    }
+    void focus(const QString& kind, int row) {
+        GridTreeView& v = view(kind);
+        v.setCurrentIndex(row < 0 ? QModelIndex() : v.model()->index(row, 0));
+        QCOMPARE(v.focusedRow(), row);
+    }
+    void click(const QString& kind, const QString& caption) {
+        if (kind == "once")
+            menus->mniOnceClick(caption);
+        else if (kind == "day")
+            menus->mniDayClick(caption);
+        else if (kind == "week")
+            menus->mniWeekClick(caption);
+        else if (kind == "month")
+            menus->mniMonthClick(caption);
+        else
+            menus->mniHolidayClick(caption);
+    }
+    QMenu* menu(const QString& kind) {
+        if (kind == "once")
+            return menus->pmOnce();
+        if (kind == "day")
+            return menus->pmDay();
+        if (kind == "week")
+            return menus->pmWeek();
+        if (kind == "month")
+            return menus->pmMonth();
+        return menus->pmHoliday();
+    }
+    QDialog* editor(const QString& kind) {
+        if (kind == "once")
+            return menus->frmEditOnce();
+        if (kind == "day")
+            return menus->frmEditDay();
+        if (kind == "week")
+            return menus->frmEditWeek();
+        if (kind == "month")
+            return menus->frmEditMonth();
+        return menus->frmEditHoliday();
+    }
+    QPushButton* okOf(const QString& kind) {
+        QDialog* e = editor(kind);
+        return kind == kHoliday ? static_cast<TfrmEditHoliday*>(e)->okButton()
+                                : static_cast<TfrmEditMaster*>(e)->okButton();
+    }
+};
+
+} // namespace
+
+class TestPlanListMenus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void menuItems_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("names");
+        QTest::newRow("once") << "once"
+                              << "mniTestOnce||mniNAddOnce|mniEditOnce|mniDeleteOnce||"
+                                 "mniEnableOnce|mniDisableOnce||mniEnableAllOnce|"
+                                 "mniDisableAllOnce|mniDeleteAllOnce";
+        for (const char* k : {"Day", "Week", "Month"}) {
+            const QString s = QString::fromLatin1(k);
+            QTest::newRow(k) << s.toLower()
+                             << QStringLiteral("mniTest%1||mniAdd%1|mniEdit%1|mniDelete%1||"
+                                               "mniEnable%1|mniDisable%1||mniEnableAll%1|"
+                                               "mniDisableAll%1|mniDeleteAll%1")
+                                    .arg(s);
+        }
+        QTest::newRow("holiday") << "holiday"
+                                 << "mniAddHoliday|mniEditHoliday|mniDeleteHoliday||"
+                                    "mniEnableHoliday|mniDisableHoliday||mniEnableAllHoliday|"
+                                    "mniDisableAllHoliday|mniDeleteAllHoliday";
+    }
+    void menuItems() {
+        QFETCH(QString, kind);
+        QFETCH(QString, names);
+        Fixture f;
+        QMenu* menu = f.menu(kind);
+        QVERIFY(menu);
+        QCOMPARE(menu->objectName(),
+                 kind == "once" ? QStringLiteral("pmOnce")
+                                : QStringLiteral("pm") + kind.left(1).toUpper() + kind.mid(1));
+        QCOMPARE(menu->parent(), &f.owner);
+        QStringList captions, objectNames;
+        int icons = 0;
+        for (QAction* a : menu->actions()) {
+            captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            objectNames << (a->isSeparator() ? QString() : a->objectName());
+            icons += a->icon().isNull() ? 0 : 1;
+            if (a->text().endsWith(QStringLiteral("全部")))
+                QVERIFY(a->icon().isNull());
+        }
+        QString expected = "试听|-|添加|修改|删除|-|启用|禁用|-|启用全部|禁用全部|删除全部";
+        if (kind == kHoliday)
+            expected = expected.mid(5);
+        QCOMPARE(captions.join('|'), expected);
+        QCOMPARE(objectNames.join('|'), names);
+        QCOMPARE(icons, kind == kHoliday ? 5 : 6);
+    }
+
+    // Each data command: what is stored afterwards, whether the list was reloaded, the question.
+    void commands_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("failing"); // a statement kind made to fail
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("reloaded");
+        // Rows: A (enabled, focused as row 0), B (row 1); M is stored after the list was
+        // loaded, so a reload shows it.
+        QTest::newRow("once delete") << "once"
+                                     << "删除" << 0 << true << ""
+                                     << "B:成功完成,M:已禁用" << true;
+        QTest::newRow("day delete, no focused row") << "day"
+                                                    << "删除" << -1 << true << ""
+                                                    << "A:已启用,B:已禁用,M:已禁用" << false;
+        QTest::newRow("once enable a finished plan") << "once"
+                                                     << "启用" << 1 << true << ""
+                                                     << "A:已启用,B:已启用,M:已禁用" << true;
+        QTest::newRow("week disable") << "week"
+                                      << "禁用" << 0 << true << ""
+                                      << "A:已禁用,B:已禁用,M:已禁用" << true;
+        QTest::newRow("month enable, no focused row") << "month"
+                                                      << "启用" << -1 << true << ""
+                                                      << "A:已启用,B:已禁用,M:已禁用" << false;
+        QTest::newRow("month enable all") << "month"
+                                          << "启用全部" << -1 << true << ""
+                                          << "A:已启用,B:已启用,M:已启用" << true;
+        QTest::newRow("once enable all, finished ones included")
+            << "once"
+            << "启用全部" << -1 << true << ""
+            << "A:已启用,B:已启用,M:已启用" << true;
+        QTest::newRow("day disable all") << "day"
+                                         << "禁用全部" << 0 << true << ""
+                                         << "A:已禁用,B:已禁用,M:已禁用" << true;
+        QTest::newRow("week delete all, yes") << "week"
+                                              << "删除全部" << 0 << true << ""
+                                              << "" << true;
+        QTest::newRow("day delete all, no") << "day"
+                                            << "删除全部" << 0 << false << ""
+                                            << "A:已启用,B:已禁用,M:已禁用" << false;
+        QTest::newRow("failed enable: no reload") << "day"
+                                                  << "启用" << 1 << true << "update"
+                                                  << "A:已启用,B:已禁用,M:已禁用" << false;
+        QTest::newRow("failed disable all: no reload") << "month"
+                                                       << "禁用全部" << -1 << true << "update"
+                                                       << "A:已启用,B:已禁用,M:已禁用" << false;
+        QTest::newRow("failed delete: reloaded anyway") << "week"
+                                                        << "删除" << 0 << true << "delete"
+                                                        << "A:已启用,B:已禁用,M:已禁用" << true;
+        QTest::newRow("failed delete all: reloaded anyway")
+            << "once"
+            << "删除全部" << -1 << true << "delete"
+            << "A:已启用,B:成功完成,M:已禁用" << true;
+
+        QTest::newRow("holiday delete") << "holiday"
+                                        << "删除" << 1 << true << ""
+                                        << "A:已启用,M:已禁用" << true;
+        QTest::newRow("holiday delete, no focused row") << "holiday"
+                                                        << "删除" << -1 << true << ""
+                                                        << "A:已启用,B:已禁用,M:已禁用" << false;
+        QTest::newRow("holiday enable") << "holiday"
+                                        << "启用" << 1 << true << ""
+                                        << "A:已启用,B:已启用,M:已禁用" << true;
+        QTest::newRow("holiday disable") << "holiday"
+                                         << "禁用" << 0 << true << ""
+                                         << "A:已禁用,B:已禁用,M:已禁用" << true;
+        QTest::newRow("holiday enable all") << "holiday"
+                                            << "启用全部" << -1 << true << ""
+                                            << "A:已启用,B:已启用,M:已启用" << true;
+        QTest::newRow("holiday disable all") << "holiday"
+                                             << "禁用全部" << -1 << true << ""
+                                             << "A:已禁用,B:已禁用,M:已禁用" << true;
+        QTest::newRow("holiday delete all, yes") << "holiday"
+                                                 << "删除全部" << -1 << true << ""
+                                                 << "" << true;
+        QTest::newRow("holiday delete all, no") << "holiday"
+                                                << "删除全部" << -1 << false << ""
+                                                << "A:已启用,B:已禁用,M:已禁用" << false;
+        QTest::newRow("holiday failed enable") << "holiday"
+                                               << "启用" << 1 << true << "update"
+                                               << "A:已启用,B:已禁用,M:已禁用" << false;
+        QTest::newRow("holiday failed delete") << "holiday"
+                                               << "删除" << 1 << true << "delete"
+                                               << "A:已启用,B:已禁用,M:已禁用" << true;
+    }
+    void commands() {
+        QFETCH(QString, kind);
+        QFETCH(QString, caption);
+        QFETCH(int, focus);
+        QFETCH(bool, answer);
+        QFETCH(QString, failing);
+        QFETCH(QString, expected);
+        QFETCH(bool, reloaded);
+        Fixture f;
+        insertRow(kind, "A", kStatusEnabled, "1");
+        insertRow(kind, "B", kind == "once" ? kStatusDone : kStatusDisabled, "2");
+        QVERIFY(insertPlan(otherType(kind), kStatusEnabled, "X") > 0);
+        f.load(kind);
+        QVERIFY(GetPlanList(*f.lists.ForType(otherType(kind)), otherType(kind)));
+        insertRow(kind, "M", kStatusDisabled, "3");
+        QVERIFY(insertPlan(otherType(kind), kStatusDisabled, "X2") > 0);
+        if (!failing.isEmpty()) {
+            const QString table = kind == kHoliday ? "tb_Holiday" : "tb_Plan";
+            QVERIFY(ExecuteSQL(QString("create trigger t before %1 on %2 "
+                                       "begin select raise(abort, 'read only'); end")
+                                   .arg(failing, table)));
+        }
+        f.focus(kind, focus);
+        f.prompter.answers = {answer};
+
+        f.click(kind, caption);
+
+        QCOMPARE(stored(kind), expected);
+        QCOMPARE(f.list(kind).RowCount(),
+                 reloaded ? (expected.isEmpty() ? 0 : expected.count(',') + 1) : 2);
+        QCOMPARE(f.prompter.questions,
+                 caption == "删除全部" ? QStringList{deleteAllQuestion(kind)} : QStringList{});
+        QCOMPARE(f.prompter.plains.size(), failing.isEmpty() ? 0 : 1);
+        QVERIFY(f.prompter.errors.isEmpty());
+        // The other kind is neither changed nor reloaded.
+        QCOMPARE(stored(kind == "day" ? "week" : "day"), QStringLiteral("X:已启用,X2:已禁用"));
+        QCOMPARE(f.lists.ForType(otherType(kind))->RowCount(), 1);
+        // A reload leaves no row focused.
+        if (reloaded)
+            QCOMPARE(f.view(kind).focusedRow(), -1);
+    }
+
+    void idThatIsNotANumberIsRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("plan delete") << "day"
+                                     << "删除";
+        QTest::newRow("plan disable") << "once"
+                                      << "禁用";
+        QTest::newRow("holiday delete") << "holiday"
+                                        << "删除";
+        QTest::newRow("holiday enable") << "holiday"
+                                        << "启用";
+    }
+    void idThatIsNotANumberIsRefused() {
+        QFETCH(QString, kind);
+        QFETCH(QString, caption);
+        Fixture f;
+        insertRow(kind, "A", kStatusEnabled, "1");
+        f.load(kind);
+        const int idCell = kind == kHoliday ? int(kHolidayCellId) : int(kPlanCellId);
+        f.list(kind).SetCell(idCell, 0, "1 or 1=1");
+        f.focus(kind, 0);
+        f.click(kind, caption);
+        QCOMPARE(f.prompter.errors.size(), 1);
+        QVERIFY(f.prompter.errors[0].contains("1 or 1=1"));
+        QCOMPARE(stored(kind), QStringLiteral("A:已启用"));
+        QCOMPARE(f.list(kind).GetCell(idCell, 0),
+                 QStringLiteral("1 or 1=1")); // not reloaded
+    }
+
+    void afterReloadNothingIsFocused() {
+        Fixture f;
+        insertRow("day", "A", kStatusEnabled, "1");
+        insertRow("day", "B", kStatusEnabled, "2");
+        f.load("day");
+        f.focus("day", 0);
+        f.click("day", "禁用");
+        QCOMPARE(stored("day"), QStringLiteral("A:已禁用,B:已启用"));
+        f.click("day", "删除");
+        f.click("day", "修改");
+        QCOMPARE(stored("day"), QStringLiteral("A:已禁用,B:已启用"));
+        QVERIFY(!f.menus->frmEditDay());
+    }
+
+    void enableAllOnAnEmptyList() {
+        Fixture f;
+        f.click("week", "启用全部");
+        QVERIFY(f.prompter.all().isEmpty());
+        QCOMPARE(f.lists.week.RowCount(), 0);
+    }
+
+    void audition() {
+        Fixture f;
+        insertRow("month", "A", kStatusEnabled, "1");
+        insertRow("month", "B", kStatusEnabled, "2");
+        f.load("month");
+        f.click("month", "试听");
+        QVERIFY(f.auditions.isEmpty());
+        f.focus("month", 1);
+        f.click("month", "试听");
+        QCOMPARE(f.auditions.size(), 1);
+        QCOMPARE(f.auditions[0].first, &f.lists.month);
+        QCOMPARE(f.auditions[0].second, 1);
+        QCOMPARE(stored("month"), QStringLiteral("A:已启用,B:已启用"));
+        QCOMPARE(countRows("select * from tb_Log"), 0);
+    }
+
+    // "添加" and "修改" open the kind's one editor with their captions; "修改" fills it first.
+    void editors_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("once") << "once"
+                              << "一次性定时播放";
+        QTest::newRow("day") << "day"
+                             << "每天定时播放";
+        QTest::newRow("week") << "week"
+                              << "每周定时播放";
+        QTest::newRow("month") << "month"
+                               << "每月定时播放";
+        QTest::newRow("holiday") << "holiday"
+                                 << "排除节假日";
+    }
+    void editors() {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        Fixture f;
+        insertRow(kind, "A", kStatusEnabled, "1");
+        f.load(kind);
+        QVERIFY(!f.editor(kind));
+        f.click(kind, "修改"); // no focused row: nothing opens
+        QVERIFY(!f.editor(kind));
+
+        f.click(kind, "添加");
+        QDialog* e = f.editor(kind);
+        QVERIFY(e);
+        QCOMPARE(e->parent(), &f.owner);
+        QCOMPARE(e->windowTitle(), QStringLiteral("添加: ") + title);
+        QCOMPARE(f.okOf(kind)->text(), QStringLiteral("添加"));
+        QVERIFY(e->isVisible());
+        QVERIFY(!e->isModal());
+        const char* nameBox = kind == kHoliday ? "edtHolidayName" : "edtPlanName";
+        QVERIFY(child<QLineEdit>(e, nameBox)->text().isEmpty());
+
+        f.focus(kind, 0);
+        f.click(kind, "修改");
+        QCOMPARE(f.editor(kind), e);
+        QCOMPARE(e->windowTitle(), QStringLiteral("修改: ") + title);
+        QCOMPARE(f.okOf(kind)->text(), QStringLiteral("修改"));
+        QCOMPARE(child<QLineEdit>(e, nameBox)->text(), QStringLiteral("A"));
+
+        // Adding right after modifying shows the same editor, still filled.
+        e->close();
+        f.click(kind, "添加");
+        QCOMPARE(f.editor(kind), e);
+        QVERIFY(e->isVisible());
+        QCOMPARE(e->windowTitle(), QStringLiteral("添加: ") + title);
+        QCOMPARE(child<QLineEdit>(e, nameBox)->text(), QStringLiteral("A"));
+        QCOMPARE(f.owner.findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 1);
+    }
+
+    void contextMenuOpensOnRequest() {
+        Fixture f;
+        for (const QString& kind : QStringList{"once", "day", "week", "month", "holiday"}) {
+            QMenu* menu = f.menu(kind);
+            QSignalSpy shown(menu, &QMenu::aboutToShow);
+            QTimer::singleShot(0, menu, [menu] { menu->close(); });
+            emit f.view(kind).customContextMenuRequested(QPoint(5, 5));
+            QCOMPARE(shown.size(), 1);
+        }
+    }
+};
+
+QTEST_MAIN(TestPlanListMenus)
+#include "tst_PlanListMenus.moc"
