@@ -1,0 +1,161 @@
+// Play dates and their decoding: TextBetween on arbitrary texts and markers, the month day
+// read back by ReadMonthDay, and the weekday matching of the scheduler on built and on
+// arbitrary weekly play dates, start times and limit dates.
+//
+// Input: byte 0 chooses weekdays, byte 1 a month day; the rest is UTF-8 text split at line
+// feeds into: play date, start time, start marker, end marker, limit begin, limit end.
+
+#include "FuzzCheck.h"
+
+#include "Clock.h"
+#include "PlanStartIndex.h"
+#include "Scheduler.h"
+#include "uPlanData.h"
+#include "uPlanLists.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+class FixedClock : public Clock {
+public:
+    QDateTime now() const override { return QDateTime(QDate(2024, 5, 1), QTime(8, 0)); }
+};
+
+// The week of Monday 2024-05-06 and the month of May 2024.
+const QDate kMonday(2024, 5, 6);
+
+void checkTextBetween(const QString& text, const QString& start, const QString& end) {
+    const QString got = TextBetween(text, start, end);
+    const qsizetype at = text.indexOf(start);
+    if (at < 0) {
+        FUZZ_CHECK(got.isEmpty());
+        return;
+    }
+    const qsizetype from = at + start.size();
+    const qsizetype stop = text.indexOf(end, from);
+    if (stop < 0) {
+        FUZZ_CHECK(got.isEmpty());
+        return;
+    }
+    // What lies between is taken whole, and the end marker is its first occurrence.
+    FUZZ_CHECK(text.mid(from).startsWith(got + end));
+    FUZZ_CHECK(end.isEmpty() || !(got + end).left(got.size() + end.size() - 1).contains(end));
+}
+
+// The rows the scheduler queues from one plan, one pass per day over the whole day.
+QList<QDate> queuedDays(const QString& type, const PlanRow& plan, const QList<QDate>& days) {
+    PlanLists lists;
+    FixedClock clock;
+    Scheduler scheduler(lists, clock);
+    TVirtualTreeAdapter& list = *lists.ForType(type);
+    list.AddRow(1);
+    WritePlanRow(list, 0, plan);
+    QList<QDate> queued;
+    for (const QDate& day : days) {
+        const Scheduler::DueSpan span{day, 0, 86399};
+        const bool added = type == kPlanTypeWeek ? scheduler.CheckWeekPlans(span)
+                                                 : scheduler.CheckMonthPlans(span);
+        FUZZ_CHECK(added == (lists.playing.RowCount() == 1));
+        if (added)
+            queued << day;
+        lists.playing.Clear();
+    }
+    return queued;
+}
+
+PlanRow plan(const QString& type, const QString& playDate, const QString& begin,
+             const QString& limitBegin = kUnlimited, const QString& limitEnd = kUnlimited) {
+    return {QStringLiteral("1"),
+            type,
+            kStatusEnabled,
+            QStringLiteral("p"),
+            playDate,
+            begin,
+            QStringLiteral("23:59:59"),
+            QStringLiteral("/m/a.mp3"),
+            limitBegin,
+            limitEnd};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2)
+        return 0;
+    const int weekBits = data[0];
+    const int monthDay = 1 + data[1] % 31;
+    const QStringList fields =
+        QString::fromUtf8(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2))
+            .split(QLatin1Char('\n'));
+    const auto field = [&](int i) { return fields.value(i); };
+    const QString playDate = field(0);
+    const QString begin = field(1);
+
+    checkTextBetween(playDate, field(2), field(3));
+    checkTextBetween(playDate, QStringLiteral("每月"), QStringLiteral("号"));
+
+    // A start time is either a valid "HH:mm:ss" text, which it reads back as, or no time.
+    const int second = PlanStartIndex::SecondOfDay(begin);
+    FUZZ_CHECK(second >= -1 && second < 86400);
+    if (second >= 0)
+        FUZZ_CHECK(QTime(0, 0).addSecs(second).toString(QStringLiteral("HH:mm:ss")) == begin);
+
+    QList<QDate> week;
+    for (int i = 0; i < 7; ++i)
+        week << kMonday.addDays(i);
+    QList<QDate> may;
+    for (int d = 1; d <= 31; ++d)
+        may << QDate(2024, 5, d);
+
+    // Built play dates round-trip: the chosen weekdays and the chosen month day, nothing else.
+    std::array<bool, 7> days{};
+    QList<QDate> chosen;
+    for (int i = 0; i < 7; ++i) {
+        days[i] = (weekBits >> i) & 1;
+        if (days[i])
+            chosen << week.at(i);
+    }
+    const QString built = BuildWeekPlayDate(days);
+    FUZZ_CHECK(built.isEmpty() == chosen.isEmpty());
+    FUZZ_CHECK(queuedDays(kPlanTypeWeek, plan(kPlanTypeWeek, built, QStringLiteral("08:00:00")),
+                          week) == chosen);
+    const QString monthDate = BuildMonthPlayDate(monthDay);
+    FUZZ_CHECK(ReadMonthDay(monthDate) == QString::number(monthDay));
+    FUZZ_CHECK(queuedDays(kPlanTypeMonth,
+                          plan(kPlanTypeMonth, monthDate, QStringLiteral("08:00:00")),
+                          may) == QList<QDate>{QDate(2024, 5, monthDay)});
+
+    // Arbitrary play dates and start times: a weekly plan is queued exactly on the days whose
+    // weekday character it holds, a monthly one on the day it names, and only with a start time.
+    QList<QDate> expectWeek, expectMonth;
+    if (second >= 0) {
+        for (const QDate& d : week)
+            if (playDate.contains(WeekdayChar(d.dayOfWeek())))
+                expectWeek << d;
+        for (const QDate& d : may)
+            if (ReadMonthDay(playDate) == QString::number(d.day()))
+                expectMonth << d;
+    }
+    FUZZ_CHECK(queuedDays(kPlanTypeWeek, plan(kPlanTypeWeek, playDate, begin), week) == expectWeek);
+    FUZZ_CHECK(queuedDays(kPlanTypeMonth, plan(kPlanTypeMonth, playDate, begin), may) ==
+               expectMonth);
+
+    // Arbitrary limit dates: never a crash, and a limit that is not two valid dates queues
+    // nothing (unless the begin reads "无限制").
+    const QString limitBegin = field(4), limitEnd = field(5);
+    const QList<QDate> limited = queuedDays(
+        kPlanTypeWeek, plan(kPlanTypeWeek, built, QStringLiteral("08:00:00"), limitBegin, limitEnd),
+        week);
+    const QDate lb = QDate::fromString(limitBegin, QStringLiteral("yyyy-MM-dd"));
+    const QDate le = QDate::fromString(limitEnd, QStringLiteral("yyyy-MM-dd"));
+    if (limitBegin != kUnlimited && (!lb.isValid() || !le.isValid()))
+        FUZZ_CHECK(limited.isEmpty());
+    for (const QDate& d : limited)
+        FUZZ_CHECK(chosen.contains(d));
+    return 0;
+}
