@@ -1,6 +1,7 @@
 #include "ufrmEditMaster.h"
 
 #include "LabelGaps.h"
+#include "Player.h"
 #include "Prompter.h"
 #include "RegionalFormats.h"
 #include "SqliteHelper.h"
@@ -38,12 +39,6 @@ void fillNumbers(QComboBox* combo, int last) {
     for (int i = 0; i <= last; ++i)
         combo->addItem(QString::asprintf("%.2d", i));
     combo->setCurrentIndex(0);
-}
-
-// A millisecond count as "HH:MM:SS", the remainder of a second dropped.
-QString durationText(qint64 m) {
-    return QString::asprintf("%.2lld:%.2lld:%.2lld", m / 3600000, (m / 60000) % 60,
-                             (m / 1000) % 60);
 }
 
 // The last four characters lower-cased, letters A to Z only.
@@ -254,7 +249,8 @@ void TfrmEditMaster::ComputePlanLong() {
     const QTime begin = QTime::fromString(FBeginTime, QLatin1String(kTimeFormat));
     const QTime end = QTime::fromString(FEndTime, QLatin1String(kTimeFormat));
     if (end > begin)
-        lblPlanLong->setText(QStringLiteral("持续时长: ") + durationText(begin.msecsTo(end)));
+        lblPlanLong->setText(QStringLiteral("持续时长: ") +
+                             Player::MillisecondToHHMMSS(begin.msecsTo(end)));
     else
         lblPlanLong->setText(QStringLiteral("持续时长:【结束时间】必须大于【开始时间】！"));
 }
