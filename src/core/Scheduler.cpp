@@ -54,12 +54,12 @@ void Scheduler::tmrCheckPlanTimer() {
     const qint64 current = floorDiv(now.toMSecsSinceEpoch(), 1000);
 
     qint64 first = current;
-    if (m_hasLast && current > m_lastSecond && current - m_lastSecond <= kMaxCatchUpSeconds + 1)
-        first = m_lastSecond + 1; // a late tick: the missed seconds too
+    if (m_hasLast && current > m_lastSecond) // a late tick: the missed seconds, 5 back at most
+        first = qMax(m_lastSecond + 1, current - kMaxCatchUpSeconds);
     else if (m_hasLast && current == m_lastSecond)
         first = current + 1; // this second is done
-    // Otherwise: the first tick, a larger jump forward (no catch-up), or the clock stepped
-    // back (the current second again; what was queued before is not queued twice).
+    // Otherwise: the first tick, or the clock stepped back (the current second again; what was
+    // queued before is not queued twice).
 
     bool queued = false;
     for (qint64 s = first; s <= current; ++s)

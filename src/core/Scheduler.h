@@ -18,10 +18,11 @@ struct PlanLists;
 //
 // Each wall-clock second is evaluated once. The window re-arms its precise timer to
 // msecsToNextSecondBoundary() after every tick; a tick that comes late also evaluates the
-// seconds it missed, up to kMaxCatchUpSeconds back; a larger forward jump (suspend, clock set
-// forward) evaluates only the current second. A plan is queued at most once per day and start
-// second, also when the clock steps back or a daylight-saving hour repeats; start seconds that
-// a daylight-saving change skips are taken at the first second after the change.
+// seconds it missed, up to kMaxCatchUpSeconds back; of a larger forward jump (suspend, clock
+// set forward, an event loop held long) only those last seconds are evaluated. A plan is
+// queued at most once per day and start second, also when the clock steps back or a
+// daylight-saving hour repeats; start seconds that a daylight-saving change skips are taken at
+// the first second after the change.
 class Scheduler : public QObject {
     Q_OBJECT
 public:
