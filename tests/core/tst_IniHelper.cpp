@@ -1,9 +1,12 @@
 #include "DataFolder.h"
 #include "IniHelper.h"
+#include "IniText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -155,7 +158,7 @@ private slots:
         QTest::newRow("replace, comments kept")
             << QByteArray("; hand note\n[Main]\nAutorun=0\nShutTime1=06:00:00 ; old\n"
                           "Restart1=0\n[Database]\nDbKey=k\n")
-            << QByteArray("; hand note\n[Main]\nAutorun=0\nShutTime1=22:30:00\n"
+            << QByteArray("; hand note\n[Main]\nAutorun=0\nShutTime1=22:30:00 ; old\n"
                           "Restart1=0\n[Database]\nDbKey=k\n");
         QTest::newRow("added at end of its section")
             << QByteArray("[Main]\nAutorun=0\n\n[Database]\nDbKey=k")
@@ -166,8 +169,9 @@ private slots:
         QTest::newRow("key case as written")
             << QByteArray("[Main]\nshuttime1=1\n")
             << QByteArray("[Main]\nshuttime1=1\nShutTime1=22:30:00\n");
-        QTest::newRow("blanks around key") << QByteArray("[ Main ]\n  ShutTime1 = 1\n")
-                                           << QByteArray("[ Main ]\nShutTime1=22:30:00\n");
+        QTest::newRow("blanks around key, indent kept")
+            << QByteArray("[ Main ]\n  ShutTime1 = 1\n")
+            << QByteArray("[ Main ]\n  ShutTime1=22:30:00\n");
     }
     void writeEditsInPlace() {
         QFETCH(QByteArray, before);
@@ -176,6 +180,46 @@ private slots:
         QVERIFY(IniWriteString(kMainSection, QStringLiteral("ShutTime1"),
                                QStringLiteral("22:30:00"), kConfigFileName));
         QCOMPARE(readAll(configPath()), after);
+    }
+
+    // Damaged texts built at random from the pieces that matter to an INI reader (quotes and
+    // escapes that run over line ends, comments, headers without "]", stray "="): setting one
+    // key must make it read back and leave every other key that QSettings reads unchanged.
+    void editOfDamagedText() {
+        const QList<QByteArray> pieces{"[",         "]",       "Main", "Other", "General",
+                                       "=",         ";",       "\"",   "\\",    "\n",
+                                       "\r\n",      "\r",      " ",    "\t",    "x",
+                                       "1",         ",",       "@",    "\xff",  QByteArray(1, '\0'),
+                                       "ShutTime3", "[Main]\n"};
+        auto keysOf = [](const QString& path, const QByteArray& text) {
+            writeAll(path, text);
+            const QSettings settings(path, QSettings::IniFormat);
+            QMap<QString, QVariant> keys;
+            for (const QString& k : settings.allKeys())
+                keys.insert(k, settings.value(k));
+            return keys;
+        };
+        QRandomGenerator rng(20240501);
+        for (int round = 0; round < 1500; ++round) {
+            QByteArray text = rng.bounded(3) == 0 ? "[Main]\nShutdown1=-1\n" : "";
+            const int count = rng.bounded(40);
+            for (int i = 0; i < count; ++i)
+                text += pieces[rng.bounded(int(pieces.size()))];
+            const QByteArray edited =
+                IniSetValue(text, QStringLiteral("Main"), QStringLiteral("ShutTime3"),
+                            QStringLiteral("22:15:00"));
+            const QString tag = QString::number(round);
+            auto before = keysOf(folder() + "/a" + tag + ".ini", text);
+            auto after = keysOf(folder() + "/b" + tag + ".ini", edited);
+            const QString what = QStringLiteral("round %1\nbefore: %2\nafter:  %3")
+                                     .arg(tag, QString::fromLatin1(text.toPercentEncoding()),
+                                          QString::fromLatin1(edited.toPercentEncoding()));
+            QVERIFY2(after.value(QStringLiteral("Main/ShutTime3")) == QStringLiteral("22:15:00"),
+                     qPrintable(what));
+            before.remove(QStringLiteral("Main/ShutTime3"));
+            after.remove(QStringLiteral("Main/ShutTime3"));
+            QVERIFY2(before == after, qPrintable(what));
+        }
     }
 
     void writeToOtherFileName() {
