@@ -75,22 +75,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     list.EndUpdate();
 
-    // First click: ascending on column 1. Plain texts compare as a total order, so the result
-    // is ordered, and rows that compare equal keep their order.
+    // First click: column 1 in the model's direction. Plain texts compare as a total order, so
+    // the result is ordered, and rows that compare equal keep their order.
     list.HeaderClick(1, Qt::LeftButton);
-    FUZZ_CHECK(list.SortColumn() == 1 && list.SortDirection() == Qt::AscendingOrder);
+    FUZZ_CHECK(list.SortColumn() == 1);
+    const int direction = list.SortDirection() == Qt::AscendingOrder ? 1 : -1;
     FUZZ_CHECK(isPermutation(order(list), n));
     if (allText) {
         for (int r = 1; r < n; ++r) {
-            const int c =
-                TVirtualTreeAdapter::CompareCells(list.GetCell(1, r - 1), list.GetCell(1, r));
+            const int c = direction * TVirtualTreeAdapter::CompareCells(list.GetCell(1, r - 1),
+                                                                        list.GetCell(1, r));
             FUZZ_CHECK(c <= 0);
             if (c == 0)
                 FUZZ_CHECK(list.GetCell(0, r - 1).toInt() < list.GetCell(0, r).toInt());
         }
     }
+    list.HeaderClick(1, Qt::LeftButton);
+    FUZZ_CHECK(list.SortColumn() == 1 &&
+               list.SortDirection() != (direction == 1 ? Qt::AscendingOrder : Qt::DescendingOrder));
     // Every row keeps its own cells through any sort.
-    list.HeaderClick(1, Qt::LeftButton); // descending
     list.HeaderClick(2, Qt::LeftButton);
     list.HeaderClick(-1, Qt::LeftButton);
     list.HeaderClick(1, Qt::RightButton);
