@@ -92,6 +92,10 @@ TfrmMain::TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, QWidge
 
 TfrmMain::~TfrmMain() {
     saveVolume();
+    // Menus, dialogs and views refer to the lists and the core objects, which are members and
+    // would otherwise be destroyed before these children.
+    delete FPlanListMenus;
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     if (g_mainWindow == this)
         g_mainWindow = nullptr;
 }
