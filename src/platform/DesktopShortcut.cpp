@@ -21,6 +21,35 @@ QString QuoteExecArgument(const QString& argument) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+namespace {
+
+// Escapes a value of a string key: backslash and the control characters that would end or
+// break the line.
+QString escapeValue(const QString& value) {
+    QString out;
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 QString DesktopEntryText(const QString& name, const QString& comment, const QString& executablePath,
                          const QString& iconPath) {
     const QString workDir = QFileInfo(executablePath).absolutePath();
@@ -28,12 +57,12 @@ QString DesktopEntryText(const QString& name, const QString& comment, const QStr
     text += QStringLiteral("[Desktop Entry]\n");
     text += QStringLiteral("Type=Application\n");
     text += QStringLiteral("Version=1.0\n");
-    text += QStringLiteral("Name=") + name + QLatin1Char('\n');
-    text += QStringLiteral("Comment=") + comment + QLatin1Char('\n');
+    text += QStringLiteral("Name=") + escapeValue(name) + QLatin1Char('\n');
+    text += QStringLiteral("Comment=") + escapeValue(comment) + QLatin1Char('\n');
     text += QStringLiteral("Exec=") + QuoteExecArgument(executablePath) + QLatin1Char('\n');
-    text += QStringLiteral("Path=") + workDir + QLatin1Char('\n');
+    text += QStringLiteral("Path=") + escapeValue(workDir) + QLatin1Char('\n');
     if (!iconPath.isEmpty())
-        text += QStringLiteral("Icon=") + iconPath + QLatin1Char('\n');
+        text += QStringLiteral("Icon=") + escapeValue(iconPath) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
     text += QStringLiteral("Categories=AudioVideo;Audio;Player;\n");
     return text;
