@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -44,6 +45,7 @@ void writeConfig(const uint8_t* data, size_t size) {
     QFile file(ResolveIniFileName(kConfigFileName));
     FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     FUZZ_CHECK(file.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size));
+    FUZZ_CHECK(file.flush()); // a later flush would set the time again
     // Readers cache parsed files by size and time: a later time on every round makes them
     // see this content, as a hand edit would be seen.
     file.setFileTime(QDateTime::fromMSecsSinceEpoch(1700000000000 + ++g_round * 1000),
@@ -89,7 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < std::size(kKeys); ++i) {
         if (QLatin1String(kKeys[i]) == QLatin1String("ShutTime2"))
             continue;
-        FUZZ_CHECK(readKey(QString::fromLatin1(kKeys[i])) == before.at(qsizetype(i)));
+        const Reading after = readKey(QString::fromLatin1(kKeys[i]));
+        if (!(after == before.at(qsizetype(i))))
+            std::fprintf(stderr, "key %s: [%s] became [%s]\n", kKeys[i],
+                         qPrintable(before.at(qsizetype(i)).text), qPrintable(after.text));
+        FUZZ_CHECK(after == before.at(qsizetype(i)));
     }
     return 0;
 }

@@ -23,11 +23,16 @@ Lookup readValue(const QString& section, const QString& ident, const QString& fi
     const QString path = ResolveIniFileName(fileName);
     if (!QFileInfo::exists(path))
         return Lookup::Missing;
-    const QSettings settings(path, QSettings::IniFormat);
+    QSettings settings(path, QSettings::IniFormat);
     // A format error still leaves every well-formed line readable, as the platform's INI
     // readers do; only a file that cannot be read at all is an error.
     if (settings.status() == QSettings::AccessError)
         return Lookup::Error;
+    // QSettings parses sections on demand and misses a section when another one named like it
+    // plus "/..." (for example [Main/x]) exists; listing the section's keys parses them all.
+    settings.beginGroup(section);
+    settings.childKeys();
+    settings.endGroup();
     const QVariant value = settings.value(settingsKey(section, ident));
     if (!value.isValid())
         return Lookup::Missing;

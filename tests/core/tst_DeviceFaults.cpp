@@ -105,6 +105,7 @@ private slots:
         const QStringList log = LogEntries();
         QCOMPARE(log.size(), 2);
         QVERIFY(log.at(0).startsWith(QStringLiteral("A=")));
+        qInfo("the plan cut off by the loss is logged as %s", qPrintable(log.at(0)));
         QCOMPARE(log.at(1), QStringLiteral("B=播放失败"));
         QCOMPARE(r.lists.playing.RowCount(), 0);
 
