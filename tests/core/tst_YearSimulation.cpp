@@ -531,8 +531,15 @@ private slots:
             const QList<qint64>& instants = due[e.plan];
             const auto it = std::upper_bound(instants.begin(), instants.end(), from);
             if (it == instants.end() || *it > to) {
-                ++unexpected;
-                faults << QStringLiteral("queued, not due: ") + describe(e.plan, to);
+                // Queued again on a local day it was queued already (a repeated hour), or
+                // queued when it was not due at all.
+                const bool again = it != instants.begin() &&
+                                   localKey(*std::prev(it)) / 86400 == localKey(to) / 86400 &&
+                                   queuedCount.contains((qint64(e.plan) << 40) + *std::prev(it));
+                ++(again ? doubled : unexpected);
+                faults << (again ? QStringLiteral("queued again: ")
+                                 : QStringLiteral("queued, not due: ")) +
+                              describe(e.plan, to);
                 continue;
             }
             if (++queuedCount[(qint64(e.plan) << 40) + *it] > 1) {
