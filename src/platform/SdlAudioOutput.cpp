@@ -31,6 +31,26 @@ QString sdlError() {
     return QString::fromUtf8(SDL_GetError());
 }
 
+// Moves the stream past the ID3v2 tags at its start. SDL_mixer 2.6.2 copies a title, artist,
+// album or copyright frame with the size the frame declares, not the bytes it read, and so
+// reads past its buffer (and crashes) on a damaged tag. The decoder skips these tags anyway,
+// and SDL_mixer takes the current position as the start of the file.
+void skipId3v2Tags(SDL_RWops* file) {
+    Sint64 pos = 0;
+    for (;;) {
+        Uint8 h[10];
+        if (SDL_RWseek(file, pos, RW_SEEK_SET) < 0 || SDL_RWread(file, h, 1, sizeof h) != sizeof h)
+            break;
+        if (SDL_memcmp(h, "ID3", 3) != 0 || h[3] == 0xff || h[4] == 0xff ||
+            ((h[6] | h[7] | h[8] | h[9]) & 0x80) != 0)
+            break;
+        const Sint64 body =
+            (Sint64(h[6]) << 21) | (Sint64(h[7]) << 14) | (Sint64(h[8]) << 7) | h[9];
+        pos += 10 + body + ((h[5] & 0x10) ? 10 : 0); // header, body, footer
+    }
+    SDL_RWseek(file, pos, RW_SEEK_SET);
+}
+
 } // namespace
 
 SdlAudioOutput::SdlAudioOutput() = default;
@@ -53,6 +73,7 @@ bool SdlAudioOutput::load(const QString& fileName, Loaded* loaded, QString* erro
                             .arg(QDir::toNativeSeparators(fileName), sdlError()));
         return false;
     }
+    skipId3v2Tags(file);
     // Decoded as MP3 whatever the content looks like, so that SDL_mixer plays exactly what
     // libmpg123 measured (never a WAV or Ogg file that happens to be named .mp3).
     Mix_Music* music = Mix_LoadMUSType_RW(file, MUS_MP3, 1);
