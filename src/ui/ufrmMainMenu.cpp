@@ -61,6 +61,14 @@ QAction* addItem(QMenu* menu, const char* name, const QString& caption, const QS
 } // namespace
 
 QString TfrmMain::userGuidePath() {
+    // The build tree's copy beside the executable, then an installed one under <prefix>/share
+    // (both have the screenshots beside them), then the built-in copy, without pictures.
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    for (const char* candidate : {"doc/guide.html", "../share/doc/timingplaymusic/guide.html"}) {
+        const QString path = QDir::cleanPath(programDir.filePath(QLatin1String(candidate)));
+        if (QFileInfo::exists(path))
+            return path;
+    }
     return shippedFile(QStringLiteral("doc/guide.html"), QStringLiteral(":/main/guide.html"),
                        QStringLiteral("guide.html"));
 }
