@@ -6,6 +6,7 @@
 #include "DataFolder.h"
 #include "FakePrompter.h"
 #include "SqliteHelper.h"
+#include "uPlanData.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -48,9 +49,9 @@ void takeLines(const QByteArray& out, Promises& promises) {
     }
 }
 
-QSet<QString> column(const QString& sql) {
+QSet<QString> column(const QString& sql, const SqlParams& params = {}) {
     QSet<QString> out;
-    for (TSQLiteTable t = QueryTable(sql); !t.Eof(); t.Next())
+    for (TSQLiteTable t = QueryTable(sql, params); !t.Eof(); t.Next())
         out.insert(t.FieldAsString(0));
     return out;
 }
@@ -102,7 +103,7 @@ class TestCrashSafety : public QObject {
                  QStringLiteral("ok"));
         const QSet<QString> plans = column(QStringLiteral("select PlanName from tb_Plan"));
         const QSet<QString> logs =
-            column(QStringLiteral("select PlanName from tb_Log where Status = '成功完成'"));
+            column(QStringLiteral("select PlanName from tb_Log where Status = ?"), {kStatusDone});
         for (const QString& name : promises.plans)
             QVERIFY2(plans.contains(name), qPrintable(QStringLiteral("lost plan ") + name));
         for (const QString& name : promises.logs)
@@ -139,12 +140,16 @@ private slots:
                               ? qEnvironmentVariableIntValue("TPM_CRASH_KILLS")
                               : 220;
         Promises promises;
+        int killedWriting = 0; // runs killed after they had written something
         for (int run = 0; run < kills; ++run) {
             const bool early = m_rng.bounded(5) == 0;
             const QByteArray out =
                 runAndKill(m_dir.path(), QString::number(run), early ? m_rng.bounded(80) : -1,
                            early ? 0 : m_rng.bounded(40));
+            const int before = promises.lines;
             takeLines(out, promises);
+            if (promises.lines > before)
+                ++killedWriting;
             verify(promises);
             if (QTest::currentTestFailed())
                 QFAIL(qPrintable(QStringLiteral("after kill %1").arg(run + 1)));
@@ -158,7 +163,8 @@ private slots:
                         QueryTable(QStringLiteral("select count(*) from tb_Log"))
                             .FieldAsString(0)
                             .toLongLong()));
-        QVERIFY(promises.plans.size() > kills); // the kills did land among the writes
+        qInfo("%d of the writers were killed after they had written", killedWriting);
+        QVERIFY(killedWriting >= kills / 2); // the kills did land among the writes
         CloseAllDatabases();
     }
 

@@ -80,9 +80,9 @@ QByteArray fileHash(const QString& path) {
 }
 
 // The message of a query that fails, or empty when it ran.
-QString queryFailure(const QString& sql) {
+QString queryFailure(const QString& sql, const SqlParams& params = {}) {
     try {
-        QueryTable(sql);
+        QueryTable(sql, params);
     } catch (const DbError& e) {
         return e.message();
     }
@@ -222,8 +222,9 @@ private slots:
         // The plan list query, as the main window runs it.
         const QString failure =
             queryFailure(SqlLines({QStringLiteral(" select * "), QStringLiteral(" from tb_Plan "),
-                                   QStringLiteral(" where PlanType ='每天定时播放'"),
-                                   QStringLiteral(" order by BeginTime asc ")}));
+                                   QStringLiteral(" where PlanType = ?"),
+                                   QStringLiteral(" order by BeginTime asc ")}),
+                         {kPlanTypeDay});
         QVERIFY2(!failure.isEmpty(), "a damaged file read without an error");
         QVERIFY2(failure.contains(QRegularExpression(QStringLiteral("Error \\[\\d+\\]: "))),
                  qPrintable(failure));
