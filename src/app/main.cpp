@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "DataFolder.h"
+#include "QuitOnSignal.h"
 #include "SdlAudioOutput.h"
 #include "ShutdownTool.h"
 #include "SingleInstance.h"
@@ -47,6 +48,8 @@ int main(int argc, char* argv[]) {
                                               : QStringLiteral("it did not answer."))));
         return 0;
     }
+
+    QuitOnTerminationSignals();
 
     WidgetPrompter prompter;
     SetPrompter(&prompter);

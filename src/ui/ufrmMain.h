@@ -59,8 +59,8 @@ public:
     // Brings the window to the front (a second start asked for it).
     void bringToFront();
 
-    // Where the user guide and the launcher icon are found (beside the executable, else
-    // written into the data folder from the program's resources).
+    // Where the user guide and the launcher icon are found: beside the executable, then in the
+    // installed documentation folder, else written into the data folder from the resources.
     static QString userGuidePath();
     static QString launcherIconPath();
     // The web address of a [Links] key of the settings file; the user guide when it is unset.
