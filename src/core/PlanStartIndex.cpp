@@ -4,6 +4,7 @@
 #include "uVirtualTreeHelper.h"
 
 #include <algorithm>
+#include <climits>
 
 PlanStartIndex::PlanStartIndex(TVirtualTreeAdapter& list, QObject* parent)
     : QObject(parent), m_list(list) {
@@ -40,17 +41,24 @@ void PlanStartIndex::rebuild() {
         if (second >= 0)
             m_entries.emplace_back(second, r);
     }
-    std::sort(m_entries.begin(), m_entries.end());
+    if (!std::is_sorted(m_entries.begin(), m_entries.end())) // loaded by start time already
+        std::sort(m_entries.begin(), m_entries.end());
     m_stale = false;
 }
 
-std::vector<int> PlanStartIndex::RowsStartingIn(int fromSecond, int toSecond) {
+std::span<const std::pair<int, int>> PlanStartIndex::EntriesIn(int fromSecond, int toSecond) {
     if (m_stale)
         rebuild();
+    const auto first =
+        std::lower_bound(m_entries.begin(), m_entries.end(), std::make_pair(fromSecond, -1));
+    const auto last = std::upper_bound(first, m_entries.end(), std::make_pair(toSecond, INT_MAX));
+    return {first, last};
+}
+
+std::vector<int> PlanStartIndex::RowsStartingIn(int fromSecond, int toSecond) {
     std::vector<int> rows;
-    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), std::make_pair(fromSecond, -1));
-    for (; it != m_entries.end() && it->first <= toSecond; ++it)
-        rows.push_back(it->second);
+    for (const auto& entry : EntriesIn(fromSecond, toSecond))
+        rows.push_back(entry.second);
     if (fromSecond != toSecond) // a span of several seconds: back to row order
         std::sort(rows.begin(), rows.end());
     return rows;

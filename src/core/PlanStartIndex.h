@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,8 @@ public:
     // The rows whose start time lies in [fromSecond, toSecond] (seconds of the day), in row
     // order. Rows whose start time is not a valid "HH:mm:ss" text never match.
     std::vector<int> RowsStartingIn(int fromSecond, int toSecond);
+    // (start second, row) of the same rows, ordered by start second, then row.
+    std::span<const std::pair<int, int>> EntriesIn(int fromSecond, int toSecond);
 
     void Invalidate() { m_stale = true; }
     bool IsStale() const { return m_stale; }

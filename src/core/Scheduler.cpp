@@ -6,12 +6,20 @@
 
 #include <QDateTime>
 
+#include <climits>
+
 namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 qint64 floorDiv(qint64 a, qint64 b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+// The UTC offset in seconds of a local date-time whose instant is known.
+int offsetFromUtc(const QDateTime& local, qint64 msecsSinceEpoch) {
+    const qint64 wall = QDateTime(local.date(), local.time(), Qt::UTC).toMSecsSinceEpoch();
+    return int((wall - msecsSinceEpoch) / 1000);
 }
 
 // A limit or holiday date; invalid for anything but a "yyyy-MM-dd" text.
@@ -51,7 +59,8 @@ int Scheduler::msecsToNextSecondBoundary() const {
 
 void Scheduler::tmrCheckPlanTimer() {
     const QDateTime now = m_clock.now();
-    const qint64 current = floorDiv(now.toMSecsSinceEpoch(), 1000);
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const qint64 current = floorDiv(nowMs, 1000);
 
     qint64 first = current;
     if (m_hasLast && current > m_lastSecond) // a late tick: the missed seconds, 5 back at most
@@ -63,7 +72,7 @@ void Scheduler::tmrCheckPlanTimer() {
 
     bool queued = false;
     for (qint64 s = first; s <= current; ++s)
-        evaluateSecond(s, now, &queued);
+        evaluateSecond(s, now, nowMs, &queued);
     const bool newSecond = first <= current;
     m_hasLast = true;
     m_lastSecond = current;
@@ -73,34 +82,51 @@ void Scheduler::tmrCheckPlanTimer() {
     if (queued)
         m_player->tmrCheckPlayingTimer(); // an idle player starts the new head now
     if (newSecond) {
-        const QString music = UpcomingMusic(current, kPreloadSeconds);
+        const QString music = UpcomingMusic(m_lastSpan.date, m_lastSpan.toSecond, kPreloadSeconds);
         if (!music.isEmpty())
             m_player->PreloadMusic(music);
     }
 }
 
 Scheduler::DueSpan Scheduler::spanOf(qint64 epochSecond, const QDateTime& reference,
-                                     bool withSkipped) const {
-    // Same time spec as the clock's reading, moved to the given second.
-    const QDateTime local = reference.addMSecs(epochSecond * 1000 - reference.toMSecsSinceEpoch());
+                                     qint64 referenceMs) {
+    // The clock's reading itself for its own second, the usual case; else the reading moved to
+    // the given second. UTC offsets are worked out from the wall-clock time, since each
+    // local-time conversion looks at the zone file again.
+    const bool isReference = floorDiv(referenceMs, 1000) == epochSecond;
+    const qint64 localMs = isReference ? referenceMs : epochSecond * 1000;
+    const QDateTime local = isReference ? reference : reference.addMSecs(localMs - referenceMs);
     DueSpan span;
     span.date = local.date();
     span.toSecond = local.time().msecsSinceStartOfDay() / 1000;
     span.fromSecond = span.toSecond;
-    if (withSkipped) {
-        // A forward daylight-saving change skips local seconds: they count as now in the first
-        // second after the change.
-        const QDateTime previous = local.addSecs(-1);
-        if (previous.offsetFromUtc() < local.offsetFromUtc())
-            span.fromSecond = previous.date() == span.date
-                                  ? previous.time().msecsSinceStartOfDay() / 1000 + 1
-                                  : 0;
-    }
+    const int offset = offsetFromUtc(local, localMs);
+
+    // A forward daylight-saving change skips local seconds: they count as now in the first
+    // second after the change.
+    const int previousOffset = m_hasOffset && m_offsetSecond == epochSecond - 1
+                                   ? m_offset
+                                   : offsetFromUtc(local.addSecs(-1), localMs - 1000);
+    m_hasOffset = true;
+    m_offsetSecond = epochSecond;
+    m_offset = offset;
+    if (previousOffset < offset)
+        span.fromSecond = qMax(0, span.toSecond - (offset - previousOffset));
     return span;
 }
 
-void Scheduler::evaluateSecond(qint64 epochSecond, const QDateTime& reference, bool* queued) {
-    const DueSpan span = spanOf(epochSecond, reference, true);
+const QString& Scheduler::dateText(const QDate& date) {
+    if (date != m_textDate) {
+        m_textDate = date;
+        m_text = date.toString(kDateFormat);
+    }
+    return m_text;
+}
+
+void Scheduler::evaluateSecond(qint64 epochSecond, const QDateTime& reference, qint64 referenceMs,
+                               bool* queued) {
+    const DueSpan span = spanOf(epochSecond, reference, referenceMs);
+    m_lastSpan = span;
     forgetOldDays(span.date);
     *queued |= CheckOncePlans(span);
     // Holidays hold back only the recurring plans.
@@ -179,12 +205,11 @@ void Scheduler::forgetOldDays(const QDate& date) {
 }
 
 bool Scheduler::CheckOncePlans(const DueSpan& span) {
-    const QString dateText = span.date.toString(kDateFormat);
     // Read the due rows first: every status write reloads the list.
     QList<PlanRow> due;
     for (int row : m_onceIndex.RowsStartingIn(span.fromSecond, span.toSecond)) {
         const PlanRow plan = ReadPlanRow(m_lists.once, row);
-        if (isDue(Kind::Once, plan, span.date, dateText))
+        if (isDue(Kind::Once, plan, span.date, dateText(span.date)))
             due << plan;
     }
     bool queued = false;
@@ -258,20 +283,37 @@ bool Scheduler::AddToPlayingQueue(const PlanRow& plan) {
     return true;
 }
 
-QString Scheduler::UpcomingMusic(qint64 second, int seconds) {
+QString Scheduler::UpcomingMusic(const QDate& date, int secondOfDay, int seconds) {
     static const Kind kinds[] = {Kind::Once, Kind::Day, Kind::Week, Kind::Month};
-    for (int ahead = 1; ahead <= seconds; ++ahead) {
-        const DueSpan span = spanOf(second + ahead, m_clock.now(), false);
-        const QString dateText = span.date.toString(kDateFormat);
+    constexpr int kLastSecond = 86399;
+    // Local seconds counted on from now; a daylight-saving change within them only makes the
+    // hint a second or an hour wrong, which costs a missed preload at worst.
+    struct Range {
+        QDate date;
+        int from, to;
+    };
+    const int end = secondOfDay + seconds;
+    const Range ranges[] = {{date, secondOfDay + 1, qMin(end, kLastSecond)},
+                            {date.addDays(1), 0, end - kLastSecond - 1}};
+    for (const Range& range : ranges) {
+        int best = INT_MAX; // the earliest due second found; ties go to the earlier pass
+        QString music;
         for (Kind kind : kinds) {
-            if (kind != Kind::Once && IsHolidayToday(span.date))
+            if (kind != Kind::Once && IsHolidayToday(range.date))
                 break;
-            for (int row : indexOf(kind).RowsStartingIn(span.fromSecond, span.toSecond)) {
+            for (const auto& [second, row] : indexOf(kind).EntriesIn(range.from, range.to)) {
+                if (second >= best)
+                    break;
                 const PlanRow plan = ReadPlanRow(listOf(kind), row);
-                if (isDue(kind, plan, span.date, dateText))
-                    return plan.musicUrl;
+                if (isDue(kind, plan, range.date, dateText(range.date))) {
+                    best = second;
+                    music = plan.musicUrl;
+                    break;
+                }
             }
         }
+        if (!music.isEmpty())
+            return music;
     }
     return {};
 }

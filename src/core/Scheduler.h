@@ -62,15 +62,17 @@ public:
     // is there already; true when appended.
     bool AddToPlayingQueue(const PlanRow& plan);
 
-    // The music of the first plan due in the seconds after `second` (epoch seconds) up to
-    // `seconds` ahead; empty when none.
-    QString UpcomingMusic(qint64 second, int seconds);
+    // The music of the first plan due after the given local second of the day, up to
+    // `seconds` ahead (into the next day when near midnight); empty when none.
+    QString UpcomingMusic(const QDate& date, int secondOfDay, int seconds);
 
 private:
     enum class Kind { Once, Day, Week, Month };
 
-    void evaluateSecond(qint64 epochSecond, const QDateTime& reference, bool* queued);
-    DueSpan spanOf(qint64 epochSecond, const QDateTime& reference, bool withSkipped) const;
+    void evaluateSecond(qint64 epochSecond, const QDateTime& reference, qint64 referenceMs,
+                        bool* queued);
+    DueSpan spanOf(qint64 epochSecond, const QDateTime& reference, qint64 referenceMs);
+    const QString& dateText(const QDate& date);
     bool checkRecurring(Kind kind, const DueSpan& span);
     bool isDue(Kind kind, const PlanRow& plan, const QDate& date, const QString& dateText) const;
     // Marks a plan as taken for its day and start second; false when it was taken before.
@@ -86,6 +88,16 @@ private:
 
     bool m_hasLast = false;
     qint64 m_lastSecond = 0; // last evaluated second, since the epoch
+    DueSpan m_lastSpan;      // and its local date and time
+
+    // The UTC offset of the last evaluated second, so that a change is seen without converting
+    // the second before again.
+    bool m_hasOffset = false;
+    qint64 m_offsetSecond = 0;
+    int m_offset = 0;
+
+    QDate m_textDate; // the date whose "yyyy-MM-dd" text is m_text
+    QString m_text;
 
     QHash<QDate, QSet<QString>> m_taken; // per day: kind, plan and start second already queued
 

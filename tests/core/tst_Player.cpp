@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 namespace {
 
 const QString kShort = QStringLiteral("/m/short 90s.mp3"); // 90.5 s
@@ -335,6 +337,45 @@ private slots:
         QCOMPARE(StoredStatus(id), userStop ? kStatusUserStopped : kStatusDone);
         QCOMPARE(r.prompter.plains.size(), 1); // the insert
         QCOMPARE(r.prompter.errors.size(), 1); // the listing
+    }
+
+    // The timers keep firing while an error box is open. Boxes opened while a plan ends must
+    // find it gone already: it ends once, and the row behind it starts rather than being lost.
+    void ticksDuringErrorBox() {
+        struct Reentrant : FakePrompter {
+            std::function<void()> during;
+            int depth = 0;
+            void box() { // a box opened inside a box runs no further ticks
+                if (!during || depth > 0)
+                    return;
+                ++depth;
+                during();
+                --depth;
+            }
+            void plain(const QString& t) override {
+                FakePrompter::plain(t);
+                box();
+            }
+            void error(const QString& t) override {
+                FakePrompter::error(t);
+                box();
+            }
+        };
+        Rig r;
+        r.queue(kPlanTypeDay, "A", "08:00:00", "08:00:05", kLong);
+        r.queue(kPlanTypeDay, "B", "08:00:00", "08:10:00", kShort);
+        r.player.tmrCheckPlayingTimer();
+        QVERIFY(ExecuteSQL(QStringLiteral("drop table tb_Log")));
+        Reentrant boxes;
+        boxes.during = [&r] {
+            r.player.tmrMusicPlayTimeTimer();
+            r.player.tmrCheckPlayingTimer();
+            r.player.tmrMusicPlayTimeTimer();
+        };
+        QVERIFY(r.secondsUntilEnd() > 0);
+        QCOMPARE(QueueRows(r.lists.playing), QStringList{"每天/B/正在播放"});
+        QCOMPARE(r.audio.opened, kShort);
+        QCOMPARE(boxes.plains.size(), 1); // A's log row, once
     }
 
     // "试听" with no plan playing plays the file to its end, counting down, and does not end a

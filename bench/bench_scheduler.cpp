@@ -1,0 +1,153 @@
+// The scheduler's cost for one evaluated second, by the number of enabled plans.
+//
+// The plans are split evenly over the daily, weekly (every day) and monthly (every day of the
+// month) lists, with start times spread over the whole day, so that at 100,000 plans about one
+// plan comes due in every second. A player with an output that plays nothing is attached, so
+// each tick includes the same-tick start of a queued plan and the preload look-ahead.
+
+#include "../tests/common/FakeAudioOutput.h"
+#include "../tests/common/FakeClock.h"
+#include "DataFolder.h"
+#include "Player.h"
+#include "RunLog.h"
+#include "Scheduler.h"
+#include "uPlanLists.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+const QString kMusic = QStringLiteral("/music/bell.mp3");
+
+struct Setup {
+    PlanLists lists;
+    FakeClock clock{QDateTime(QDate(2024, 5, 1), QTime(0, 0, 0))};
+    FakeAudioOutput audio;
+    RunLog runLog{lists, clock};
+    Player player{lists, audio, clock, runLog};
+    Scheduler scheduler{lists, clock, &player};
+
+    // n plans whose start seconds are spread evenly over [0, daySeconds).
+    Setup(int n, int daySeconds) {
+        audio.lengths.insert(kMusic, 60000);
+        TVirtualTreeAdapter* targets[] = {&lists.day, &lists.week, &lists.month};
+        const QString playDates[] = {kPlayDateEveryDay,
+                                     QStringLiteral("周一、二、三、四、五、六、日"),
+                                     QStringLiteral("每月 1 号")};
+        const QString types[] = {kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth};
+        for (int k = 0; k < 3; ++k) {
+            TVirtualTreeAdapter& list = *targets[k];
+            const int count = n / 3 + (k < n % 3 ? 1 : 0);
+            list.BeginUpdate();
+            list.AddRow(count);
+            for (int i = 0; i < count; ++i) {
+                const int plan = i * 3 + k;
+                const int second = int(qint64(plan) * daySeconds / n);
+                const QTime begin = QTime(0, 0).addSecs(second);
+                auto& v = list.GetNodeOnRow(i)->value;
+                v[kPlanCellNo] = QString::number(i + 1);
+                v[kPlanCellId] = QString::number(plan + 1);
+                v[kPlanCellType] = types[k];
+                v[kPlanCellStatus] = kStatusEnabled;
+                v[kPlanCellName] = QStringLiteral("plan %1").arg(plan);
+                v[kPlanCellPlayDate] = playDates[k];
+                v[kPlanCellBegin] = begin.toString(QStringLiteral("HH:mm:ss"));
+                v[kPlanCellEnd] = begin.addSecs(30).toString(QStringLiteral("HH:mm:ss"));
+                v[kPlanCellMusic] = kMusic;
+                v[kPlanCellLimitBegin] = kUnlimited;
+                v[kPlanCellLimitEnd] = kUnlimited;
+                v[kPlanCellLimitRange] = kUnlimited;
+            }
+            list.EndUpdate();
+        }
+    }
+
+    // Back to an idle player and an empty queue (not timed).
+    void reset() {
+        player.StopPlaying();
+        lists.playing.Clear();
+        audio.calls.clear();
+    }
+};
+
+QTemporaryDir& dataFolder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// One tick per evaluated second, the clock moving on a second each time, plans coming due.
+void BM_EvaluateSecond(benchmark::State& state) {
+    Setup s(int(state.range(0)), 86400);
+    s.clock.set(QDateTime(QDate(2024, 5, 1), QTime(6, 0, 0, 5)));
+    s.scheduler.tmrCheckPlanTimer(); // builds the indexes
+    qint64 queued = 0;
+    for (auto _ : state) {
+        s.clock.advance(1000);
+        s.scheduler.tmrCheckPlanTimer();
+        state.PauseTiming();
+        queued += s.lists.playing.RowCount();
+        s.reset();
+        state.ResumeTiming();
+    }
+    state.counters["queued_per_second"] = double(queued) / double(state.iterations());
+}
+BENCHMARK(BM_EvaluateSecond)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The same, in seconds where no plan is due (all plans start before 11:00; a jump over the
+// night still evaluates the five seconds before noon).
+void BM_EvaluateSecondNoneDue(benchmark::State& state) {
+    Setup s(int(state.range(0)), 39600);
+    s.clock.set(QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0, 5)));
+    s.scheduler.tmrCheckPlanTimer();
+    for (auto _ : state) {
+        s.clock.advance(1000);
+        if (s.clock.now().time().hour() < 12) // past midnight: on to the next afternoon
+            s.clock.advance(12 * 3600 * 1000);
+        s.scheduler.tmrCheckPlanTimer();
+    }
+    if (s.lists.playing.RowCount() != 0)
+        state.SkipWithError("a plan came due");
+}
+BENCHMARK(BM_EvaluateSecondNoneDue)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+
+// The first evaluated second after a change of the daily list: its index is rebuilt.
+void BM_EvaluateSecondAfterListChange(benchmark::State& state) {
+    Setup s(int(state.range(0)), 86400);
+    s.clock.set(QDateTime(QDate(2024, 5, 1), QTime(6, 0, 0, 5)));
+    s.scheduler.tmrCheckPlanTimer();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.reset();
+        s.lists.day.SetCell(kPlanCellBegin, 0, QStringLiteral("00:00:00")); // an edited plan
+        state.ResumeTiming();
+        s.clock.advance(1000);
+        s.scheduler.tmrCheckPlanTimer();
+    }
+}
+BENCHMARK(BM_EvaluateSecondAfterListChange)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    SetDataFolderOverride(dataFolder().path()); // nothing is stored, but never the real folder
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
