@@ -1,0 +1,260 @@
+// The start delay of a plan with the real clock: from the start of the plan's second to the
+// first buffer with sound handed to the device. Daily plans a few seconds apart run through
+// the run log, the player, the scheduler and the SDL audio output on SDL's dummy driver, with
+// the timers wired as the main window wires them; each plan's music (1 s) has ended before the
+// next plan is due, so every start is from an idle player with the music loaded ahead.
+//
+// One iteration takes about three seconds per plan. Reported: the median, maximum and minimum
+// delay over the plans (the time column is the median), the mean interval between the buffers
+// the driver asks for, and the one-minute load average at the end.
+
+#include "../tests/common/Mp3Fixture.h"
+#include "Clock.h"
+#include "DataFolder.h"
+#include "Player.h"
+#include "RunLog.h"
+#include "Scheduler.h"
+#include "SdlAudioOutput.h"
+#include "SqliteHelper.h"
+#include "uPlanData.h"
+#include "uPlanLists.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxPlans = 500;
+constexpr int kSpacingSeconds = 3; // 1 s of music, ended by the count-down 2 s after the start
+constexpr int kLeadSeconds = 6;    // from setting up to the first plan's second
+
+QString g_music;
+
+qint64 wallMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// What the audio thread sees. The due times are written before the observer is installed and
+// only read by it; the rest are atomics.
+struct Listener {
+    std::array<qint64, kMaxPlans> dueUs{};
+    int count = 0;
+    std::array<std::atomic<qint64>, kMaxPlans> heardUs{};
+    std::atomic<int> next{0};
+    std::atomic<qint64> buffers{0};
+    std::atomic<qint64> firstBufferUs{0}, lastBufferUs{0};
+
+    void onBuffer(const qint16* samples, int sampleCount) {
+        const qint64 now = wallMicros();
+        if (buffers.fetch_add(1, std::memory_order_relaxed) == 0)
+            firstBufferUs.store(now, std::memory_order_relaxed);
+        lastBufferUs.store(now, std::memory_order_relaxed);
+        int k = next.load(std::memory_order_relaxed);
+        if (k >= count || now < dueUs[k])
+            return;
+        if (std::all_of(samples, samples + sampleCount, [](qint16 s) { return s == 0; }))
+            return;
+        // The plan whose second began last before this buffer; a plan that never sounded keeps
+        // no time and counts as missed.
+        while (k + 1 < count && dueUs[k + 1] <= now)
+            ++k;
+        heardUs[k].store(now, std::memory_order_relaxed);
+        next.store(k + 1, std::memory_order_relaxed);
+    }
+};
+
+bool storeDailyPlan(int number, const QTime& begin) {
+    const QString sql = SqlLines(
+        {QStringLiteral(" insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime,"),
+         QStringLiteral(" EndTime, MusicUrl, LimitBeginDate, LimitEndDate)"),
+         QStringLiteral(" values(?,?,?,?,?,?,?,?,?)")});
+    return ExecuteSQL(sql, {kPlanTypeDay, kStatusEnabled, QStringLiteral("bell %1").arg(number),
+                            kPlayDateEveryDay, begin.toString(QStringLiteral("HH:mm:ss")),
+                            begin.addSecs(2).toString(QStringLiteral("HH:mm:ss")), g_music,
+                            kUnlimited, kUnlimited});
+}
+
+// A fresh data folder (and database) for one run, never the real one.
+struct TempData {
+    QTemporaryDir dir;
+    TempData() {
+        CloseAllDatabases();
+        SetDataFolderOverride(dir.path());
+    }
+    ~TempData() {
+        CloseAllDatabases();
+        SetDataFolderOverride(QString());
+    }
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void BM_StartDelay(benchmark::State& state) {
+    const int plans = int(state.range(0));
+    for (auto _ : state) {
+        TempData data;
+
+        // Plans at whole seconds from kLeadSeconds on, all on today's date.
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime first = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
+                                                            now.time().second()))
+                                    .addSecs(kLeadSeconds);
+        const QDateTime last = first.addSecs(qint64(plans - 1) * kSpacingSeconds + 2);
+        if (last.date() != now.date()) {
+            state.SkipWithError("too close to midnight: run again after it");
+            break;
+        }
+        auto listener = std::make_unique<Listener>();
+        listener->count = plans;
+        for (int i = 0; i < plans; ++i) {
+            const QDateTime due = first.addSecs(qint64(i) * kSpacingSeconds);
+            listener->dueUs[size_t(i)] = due.toMSecsSinceEpoch() * 1000;
+            if (!storeDailyPlan(i + 1, due.time())) {
+                state.SkipWithError("cannot store the plans");
+                return;
+            }
+        }
+
+        PlanLists lists;
+        SystemClock clock;
+        SdlAudioOutput audio;
+        RunLog runLog(lists, clock);
+        Player player(lists, audio, clock, runLog);
+        Scheduler scheduler(lists, clock, &player);
+        GetPlanList(lists.once, kPlanTypeOnce);
+        GetPlanList(lists.day, kPlanTypeDay);
+        GetPlanList(lists.week, kPlanTypeWeek);
+        GetPlanList(lists.month, kPlanTypeMonth);
+        GetHolidayList(lists.holiday);
+        audio.setPostMixObserver(
+            [l = listener.get()](const qint16* s, int n) { l->onBuffer(s, n); });
+        QString error;
+        if (!audio.ensureDevice(&error)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+
+        // The window's timers.
+        QTimer tmrCheckPlan, tmrCheckPlaying, tmrMusicPlayTime;
+        tmrCheckPlan.setTimerType(Qt::PreciseTimer);
+        tmrCheckPlan.setInterval(333);
+        tmrCheckPlaying.setInterval(333);
+        tmrMusicPlayTime.setInterval(1000);
+        QObject::connect(&tmrCheckPlan, &QTimer::timeout, [&] {
+            scheduler.tmrCheckPlanTimer();
+            tmrCheckPlan.start(scheduler.msecsToNextSecondBoundary());
+        });
+        QObject::connect(&tmrCheckPlaying, &QTimer::timeout, &player,
+                         &Player::tmrCheckPlayingTimer);
+        QObject::connect(&tmrMusicPlayTime, &QTimer::timeout, &player,
+                         &Player::tmrMusicPlayTimeTimer);
+        QObject::connect(&player, &Player::stateChanged, [&] {
+            if (player.countDownActive() && !tmrMusicPlayTime.isActive())
+                tmrMusicPlayTime.start();
+            else if (!player.countDownActive() && tmrMusicPlayTime.isActive())
+                tmrMusicPlayTime.stop();
+        });
+
+        // Ends when the last plan has ended (or well after it was due).
+        QEventLoop loop;
+        QTimer finish;
+        finish.setInterval(200);
+        const qint64 lastDueMs = listener->dueUs[size_t(plans - 1)] / 1000;
+        QObject::connect(&finish, &QTimer::timeout, [&] {
+            const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+            const bool allEnded = nowMs > lastDueMs && lists.playing.RowCount() == 0;
+            if (allEnded || nowMs > lastDueMs + 10000)
+                loop.quit();
+        });
+        tmrCheckPlan.start();
+        tmrCheckPlaying.start();
+        finish.start();
+        loop.exec();
+        audio.setPostMixObserver({});
+
+        std::vector<double> delays;
+        QString listed;
+        for (int i = 0; i < plans; ++i) {
+            const qint64 heard = listener->heardUs[size_t(i)].load();
+            if (heard == 0) {
+                listed += QStringLiteral(" -");
+                continue;
+            }
+            const double ms = double(heard - listener->dueUs[size_t(i)]) / 1000.0;
+            delays.push_back(ms);
+            listed += QStringLiteral(" %1").arg(ms, 0, 'f', 1);
+        }
+        std::fprintf(stderr, "start delays (ms):%s\n", qPrintable(listed));
+        const int missed = plans - int(delays.size());
+        if (delays.empty()) {
+            state.SkipWithError("no plan was heard");
+            break;
+        }
+        const double med = median(delays);
+        state.SetIterationTime(med / 1000.0);
+        state.counters["median_ms"] = med;
+        state.counters["max_ms"] = *std::max_element(delays.begin(), delays.end());
+        state.counters["min_ms"] = *std::min_element(delays.begin(), delays.end());
+        state.counters["plans"] = plans;
+        state.counters["missed"] = missed;
+        const qint64 buffers = listener->buffers.load();
+        if (buffers > 1)
+            state.counters["buffer_ms"] =
+                double(listener->lastBufferUs.load() - listener->firstBufferUs.load()) / 1000.0 /
+                double(buffers - 1);
+        double load[1] = {0};
+        if (getloadavg(load, 1) == 1)
+            state.counters["load1"] = load[0];
+        if (missed > 0)
+            state.SkipWithError("a plan was not heard");
+    }
+}
+BENCHMARK(BM_StartDelay)->Arg(24)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The measurement is defined on the dummy driver, which asks for a buffer every buffer
+    // period like a sound card would, with no sound server in between.
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const QString missing = Mp3Fixture::missingTools();
+    if (!missing.isEmpty()) {
+        std::fprintf(stderr, "bench_start_delay needs sox and lame; missing: %s\n",
+                     qPrintable(missing));
+        return 1;
+    }
+    QTemporaryDir musicDir;
+    QString error;
+    if (!Mp3Fixture::synth(musicDir.path(), "bell.mp3", {"synth", "1", "sine", "440", "vol", "0.5"},
+                           {"-b", "128"}, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    g_music = musicDir.filePath("bell.mp3");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
