@@ -92,7 +92,8 @@ private slots:
         QTest::addColumn<bool>("goodLinesRead");
         QTest::newRow("random bytes") << randomBytes(64 * 1024, 1) << false;
         QTest::newRow("zero bytes") << QByteArray(10000, '\0') << false;
-        QTest::newRow("UTF-16 text") << QByteArray("\xff\xfe[\0M\0a\0i\0n\0]\0\n\0", 18) << false;
+        QTest::newRow("UTF-16 text")
+            << QByteArrayLiteral("\xff\xfe[\0M\0a\0i\0n\0]\0\n\0") << false;
         QTest::newRow("invalid UTF-8 and control bytes")
             << QByteArray("[Main]\n\xc3\x28=\xa0\xa1\nShutdown1=\x01\x02\nShutTime1=\xff\xfe\n")
             << false;
