@@ -14,9 +14,12 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kChannels = 2;
-// About 46 ms a buffer: short enough for a prompt start, long enough not to underrun on a
-// busy machine.
-constexpr int kBufferFrames = 2048;
+// About 5.8 ms a buffer. A plan's music starts sounding with the first buffer the device asks
+// for after the play call, so the start delay is the scheduler's margin past the second plus up
+// to one buffer period. Measured with bench_start_delay on the dummy driver (median / max):
+// 2048 frames 23 / 49 ms, 1024 frames 18 / 27 ms, 512 frames 10 / 15 ms, 256 frames 6 / 9 ms;
+// only 256 keeps the median under 10 ms and the maximum under 25 ms with a margin.
+constexpr int kBufferFrames = 256;
 constexpr int kMaxPreloaded = 2;
 
 // SDL_mixer's state is global; this is the object that holds the device.
