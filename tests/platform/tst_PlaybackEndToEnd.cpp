@@ -180,10 +180,13 @@ private slots:
         Rig r;
         r.storeDaily("long", music("long.mp3"));
         r.tickIntoStartSecond();
-        QVERIFY(r.waitForMore(0.5));
+        // A little more than the half second checked below: an MP3 starts with a few tens of
+        // milliseconds of decoder delay (silence).
+        QVERIFY(r.waitForMore(0.6));
         r.player.btnPlayClick(2);
         QVERIFY(r.audio.isPaused());
-        QVERIFY(analyse(r.take()).seconds() >= 0.5);
+        const double before = analyse(r.take()).seconds();
+        QVERIFY2(before >= 0.5, qPrintable(QString::number(before)));
         QVERIFY(r.waitForMore(0.1)); // what was mixed before the pause
         r.take();
 
