@@ -60,21 +60,26 @@ void Player::setButtons(bool play, bool pause, bool stop) {
     m_stopEnabled = stop;
 }
 
-void Player::checkDevice() {
+bool Player::checkDevice() {
     QString error;
     if (m_audio.ensureDevice(&error)) {
         m_deviceReported = false; // back again: a later loss is reported anew
-        return;
+        return true;
     }
     if (m_deviceReported)
-        return;
+        return false;
     // Set before the box opens: its nested event loop runs further ticks.
     m_deviceReported = true;
     ShowError(QStringLiteral("无法打开声音设备: ") + error);
+    return false;
 }
 
 void Player::tmrCheckPlayingTimer() {
-    checkDevice();
+    if (!checkDevice() && m_planActive && m_lists.playing.RowCount() > 0 &&
+        m_lists.playing.GetCell(kPlanCellStatus, 0) == kStatusPlaying) {
+        // The sound went away under the playing plan: it did not play to its end.
+        endPlan(ReadPlanRow(m_lists.playing, 0), kStatusFailed);
+    }
     // A head whose music cannot be opened ends at once and the next waiting row starts now.
     for (int tries = m_lists.playing.RowCount(); tries > 0; --tries) {
         if (m_lists.playing.GetCell(kPlanCellStatus, 0) != kStatusWaiting)

@@ -92,7 +92,7 @@ private:
     // Run log row, today's log view, and the stored status of a one-time plan.
     void recordEnd(const PlanRow& plan, const QString& status);
     void setButtons(bool play, bool pause, bool stop);
-    void checkDevice();
+    bool checkDevice();
 
     PlanLists& m_lists;
     AudioOutput& m_audio;

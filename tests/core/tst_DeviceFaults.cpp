@@ -104,8 +104,8 @@ private slots:
         QCOMPARE(r.prompter.errors.size(), 1);
         const QStringList log = LogEntries();
         QCOMPARE(log.size(), 2);
-        QVERIFY(log.at(0).startsWith(QStringLiteral("A=")));
-        qInfo("the plan cut off by the loss is logged as %s", qPrintable(log.at(0)));
+        // The plan cut off by the loss did not play to its end.
+        QCOMPARE(log.at(0), QStringLiteral("A=播放失败"));
         QCOMPARE(log.at(1), QStringLiteral("B=播放失败"));
         QCOMPARE(r.lists.playing.RowCount(), 0);
 
