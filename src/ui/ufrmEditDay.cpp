@@ -32,16 +32,7 @@ void TfrmEditDay::btnOKClick() {
     TfrmEditMaster::btnOKClick();
     if (!GetContent())
         return;
-    switch (SubmitPlan(kPlanTypeDay, m_lists.day)) {
-    case Submitted::Added:
-        CleanContent();
-        break;
-    case Submitted::Modified:
-        close();
-        break;
-    case Submitted::No:
-        break;
-    }
+    SubmitAndFinish(kPlanTypeDay, m_lists.day, [this] { CleanContent(); });
 }
 
 void TfrmEditDay::InitData(PGridData AData) {

@@ -509,3 +509,19 @@ void TfrmEditMaster::dropEvent(QDropEvent* event) {
     DragFiles(event->mimeData()->urls());
     event->acceptProposedAction();
 }
+
+void TfrmEditMaster::SubmitAndFinish(const QString& planType, TVirtualTreeAdapter& list,
+                                     const std::function<void()>& clean, bool cleanAfterModify) {
+    switch (SubmitPlan(planType, list)) {
+    case Submitted::Added:
+        clean();
+        break;
+    case Submitted::Modified:
+        if (cleanAfterModify)
+            clean();
+        close();
+        break;
+    case Submitted::No:
+        break;
+    }
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -79,6 +81,11 @@ protected:
     bool TakePlanName();
     // GetContentMaster, then add or modify by the OK button's caption.
     Submitted SubmitPlan(const QString& planType, TVirtualTreeAdapter& list);
+    // SubmitPlan, then what follows: after an add `clean` runs and the dialog stays open for
+    // the next plan; after a modification the dialog closes (running `clean` first when
+    // cleanAfterModify).
+    void SubmitAndFinish(const QString& planType, TVirtualTreeAdapter& list,
+                         const std::function<void()>& clean, bool cleanAfterModify = false);
     // Fills the fields and the shared inputs from a plan row (the kind fills its play date).
     // withLimit: the row's limit dates are read and the duration line is refreshed.
     void InitDataMaster(const TGridData& row, bool withLimit);

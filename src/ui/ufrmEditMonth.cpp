@@ -51,16 +51,7 @@ void TfrmEditMonth::btnOKClick() {
     TfrmEditMaster::btnOKClick();
     if (!GetContent())
         return;
-    switch (SubmitPlan(kPlanTypeMonth, m_lists.month)) {
-    case Submitted::Added:
-        CleanContent();
-        break;
-    case Submitted::Modified:
-        close();
-        break;
-    case Submitted::No:
-        break;
-    }
+    SubmitAndFinish(kPlanTypeMonth, m_lists.month, [this] { CleanContent(); });
 }
 
 void TfrmEditMonth::InitData(PGridData AData) {

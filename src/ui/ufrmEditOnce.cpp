@@ -40,16 +40,7 @@ void TfrmEditOnce::btnOKClick() {
     TfrmEditMaster::btnOKClick();
     if (!GetContent())
         return;
-    switch (SubmitPlan(kPlanTypeOnce, m_lists.once)) {
-    case Submitted::Added:
-        CleanContent();
-        break;
-    case Submitted::Modified:
-        close();
-        break;
-    case Submitted::No:
-        break;
-    }
+    SubmitAndFinish(kPlanTypeOnce, m_lists.once, [this] { CleanContent(); });
 }
 
 void TfrmEditOnce::InitData(PGridData AData) {

@@ -46,17 +46,8 @@ void TfrmEditWeek::btnOKClick() {
     TfrmEditMaster::btnOKClick();
     if (!GetContent())
         return;
-    switch (SubmitPlan(kPlanTypeWeek, m_lists.week)) {
-    case Submitted::Added:
-        CleanContent();
-        break;
-    case Submitted::Modified:
-        CleanContent();
-        close();
-        break;
-    case Submitted::No:
-        break;
-    }
+    SubmitAndFinish(
+        kPlanTypeWeek, m_lists.week, [this] { CleanContent(); }, true);
 }
 
 void TfrmEditWeek::InitData(PGridData AData) {
