@@ -1,5 +1,6 @@
 #include "SdlAudioOutput.h"
 
+#include "IniHelper.h"
 #include "MusicLength.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,18 @@ constexpr int kChannels = 2;
 // 2048 frames 23 / 49 ms, 1024 frames 18 / 27 ms, 512 frames 10 / 15 ms, 256 frames 6 / 9 ms;
 // only 256 keeps the median under 10 ms and the maximum under 25 ms with a margin.
 constexpr int kBufferFrames = 256;
+
+// A sound card that crackles with such short buffers can be given longer ones in the settings
+// file: [Audio] BufferFrames, a power of two from 256 to 8192.
+int bufferFrames() {
+    bool ok = false;
+    const int frames = IniReadString(QStringLiteral("Audio"), QStringLiteral("BufferFrames"),
+                                     QString(), kConfigFileName)
+                           .toInt(&ok);
+    if (!ok || frames < 256 || frames > 8192 || (frames & (frames - 1)) != 0)
+        return kBufferFrames;
+    return frames;
+}
 constexpr int kMaxPreloaded = 2;
 
 // SDL_mixer's state is global; this is the object that holds the device.
@@ -231,7 +244,7 @@ bool SdlAudioOutput::openDevice(QString* error) {
     }
     // No format changes allowed: SDL converts to whatever the device wants, so the mix (and the
     // post-mix observer) always sees 44.1 kHz interleaved stereo S16.
-    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, kChannels, kBufferFrames, nullptr, 0) != 0) {
+    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, kChannels, bufferFrames(), nullptr, 0) != 0) {
         setError(error, QStringLiteral("无法打开声音设备：%1").arg(sdlError()));
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -1,3 +1,5 @@
+#include "DataFolder.h"
+#include "IniHelper.h"
 #include "Mp3Fixture.h"
 #include "SdlAudioOutput.h"
 
@@ -8,6 +10,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -81,6 +84,8 @@ private slots:
     void preloadedFileNeedsNoDiskAtStart();
     void preloadKeepsTheLatestTwo();
     void observerSeesWhatTheDeviceGets();
+    void bufferFramesFromSettings_data();
+    void bufferFramesFromSettings();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -104,6 +109,7 @@ void TestSdlAudioOutput::initTestCase() {
     if (!missing.isEmpty())
         QSKIP(qPrintable(QStringLiteral("MP3 fixtures need sox and lame; missing: ") + missing));
     QVERIFY(m_dir.isValid());
+    SetDataFolderOverride(m_dir.path()); // the output reads its buffer size from Config.ini
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIODELAY", "0");
 
@@ -481,6 +487,32 @@ void TestSdlAudioOutput::observerSeesWhatTheDeviceGets() {
     QVERIFY(waitForRaw(rawSize() + 4 * kBufferBytes));
     std::lock_guard lock(mutex);
     QCOMPARE(calls, callsAfterRemoval);
+}
+
+void TestSdlAudioOutput::bufferFramesFromSettings_data() {
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<int>("frames");
+    QTest::newRow("none") << QString() << 256;
+    QTest::newRow("longer") << "2048" << 2048;
+    QTest::newRow("not a power of two") << "300" << 256;
+    QTest::newRow("too long") << "16384" << 256;
+    QTest::newRow("not a number") << "abc" << 256;
+}
+
+void TestSdlAudioOutput::bufferFramesFromSettings() {
+    QFETCH(QString, setting);
+    QFETCH(int, frames);
+    m_out.reset();
+    QFile::remove(path("Config.ini"));
+    if (!setting.isEmpty())
+        QVERIFY(IniWriteString("Audio", "BufferFrames", setting, kConfigFileName));
+    m_out = std::make_unique<SdlAudioOutput>();
+    std::atomic<int> count{0};
+    m_out->setPostMixObserver([&](const qint16*, int samples) { count = samples; });
+    QVERIFY(m_out->ensureDevice(nullptr));
+    QTRY_VERIFY(count.load() > 0);
+    m_out->setPostMixObserver({});
+    QCOMPARE(count.load(), frames * 2);
 }
 
 QTEST_GUILESS_MAIN(TestSdlAudioOutput)
