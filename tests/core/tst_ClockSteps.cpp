@@ -12,6 +12,7 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "Scheduler.h"
+#include "TimeZone.h"
 #include "uPlanLists.h"
 
 #include <QTest>
@@ -50,23 +51,8 @@ std::pair<qint64, int> localDayAndSecond(qint64 epochSecond) {
 class TestClockSteps : public QObject {
     Q_OBJECT
 
-    QByteArray m_savedTz;
-    bool m_hadTz = false;
-
 private slots:
-    void initTestCase() {
-        m_hadTz = qEnvironmentVariableIsSet("TZ");
-        m_savedTz = qgetenv("TZ");
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
-    }
-    void cleanupTestCase() {
-        if (m_hadTz)
-            qputenv("TZ", m_savedTz);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
+    void initTestCase() { UseTimeZone("Europe/Berlin"); }
 
     void stepsAndHolds_data() {
         // atMs: the tick (ms after T) that comes late or after the step; 100 is the first tick

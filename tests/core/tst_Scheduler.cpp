@@ -5,6 +5,7 @@
 #include "Player.h"
 #include "RunLog.h"
 #include "Scheduler.h"
+#include "TimeZone.h"
 
 #include <ctime>
 
@@ -64,8 +65,7 @@ class TestScheduler : public QObject {
 private slots:
     void initTestCase() {
         // The daylight-saving tests need a zone that has such changes.
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
+        UseTimeZone("Europe/Berlin");
         QCOMPARE(at("2024-03-31", "03:00:00").offsetFromUtc(), 7200);
         QCOMPARE(at("2024-03-31", "01:59:59").offsetFromUtc(), 3600);
     }

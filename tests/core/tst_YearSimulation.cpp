@@ -17,6 +17,7 @@
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
 #include "Scheduler.h"
+#include "TimeZone.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -340,22 +341,7 @@ qint64 floorSecond(qint64 ms) {
 class TestYearSimulation : public QObject {
     Q_OBJECT
 
-    QByteArray m_savedTz;
-    bool m_hadTz = false;
-
 private slots:
-    void initTestCase() {
-        m_hadTz = qEnvironmentVariableIsSet("TZ");
-        m_savedTz = qgetenv("TZ");
-    }
-    void cleanupTestCase() {
-        if (m_hadTz)
-            qputenv("TZ", m_savedTz);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
     void year_data() {
         QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<int>("offsetChanges"); // days of 2024 whose offset changes
@@ -368,8 +354,7 @@ private slots:
     void year() {
         QFETCH(QByteArray, zone);
         QFETCH(int, offsetChanges);
-        qputenv("TZ", zone);
-        tzset();
+        UseTimeZone(zone);
         // The scheduler reads local time through Qt; both must see the zone.
         for (qint64 e : {utcMidnight(QDate(2024, 1, 15)), utcMidnight(QDate(2024, 7, 15))})
             QCOMPARE(QDateTime::fromSecsSinceEpoch(e).offsetFromUtc(), int(utcOffset(e)));
