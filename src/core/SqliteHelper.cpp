@@ -1,13 +1,13 @@
 #include "SqliteHelper.h"
 
 #include "DataFolder.h"
+#include "IniHelper.h"
 #include "Prompter.h"
 
 #include <sqlcipher/sqlite3.h>
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <map>
 
@@ -226,14 +226,9 @@ QByteArray DatabaseKey() {
     const QByteArray env = qgetenv("TIMINGPLAY_DB_KEY");
     if (!env.isEmpty())
         return env;
-    const QString ini = QDir(DataFolder()).filePath(QStringLiteral("Config.ini"));
-    if (QFileInfo::exists(ini)) {
-        QSettings settings(ini, QSettings::IniFormat);
-        const QString key = settings.value(QStringLiteral("Database/DbKey")).toString();
-        if (!key.isEmpty())
-            return key.toUtf8();
-    }
-    return QByteArray(kDefaultKey);
+    const QString key = IniReadString(QStringLiteral("Database"), QStringLiteral("DbKey"),
+                                      QString(), kConfigFileName);
+    return key.isEmpty() ? QByteArray(kDefaultKey) : key.toUtf8();
 }
 
 void OpenDatabase(const QString& dbName) {
