@@ -13,13 +13,7 @@ bool SetPlanStatus(const QString& planType, TVirtualTreeAdapter& list, const QSt
     }
     const QString sql = SqlLines({QStringLiteral(" update tb_Plan set "),
                                   QStringLiteral(" Status =?"), QStringLiteral(" where  ID =?")});
-    bool ok = false;
-    try {
-        ok = UpdateSQL(sql, {status, key});
-    } catch (const DbError& e) {
-        ShowPlainMessage(e.message());
-        return false;
-    }
+    const bool ok = UpdateSQL(sql, {status, key});
     if (ok)
         GetPlanList(list, planType);
     return ok;

@@ -43,12 +43,7 @@ bool RunLog::WriteRunLog(const PlanRow& plan, const QString& status) {
     const SqlParams params = {
         stamp,          plan.planType, status,        plan.planName,       plan.playDate,
         plan.beginTime, plan.endTime,  plan.musicUrl, plan.limitBeginDate, plan.limitEndDate};
-    try {
-        return InsertSQL(sql, params);
-    } catch (const DbError& e) {
-        ShowPlainMessage(e.message());
-        return false;
-    }
+    return InsertSQL(sql, params);
 }
 
 bool RunLog::ShowRunLog(bool todayOnly) {
@@ -68,25 +63,9 @@ bool RunLog::ShowRunLog(bool todayOnly) {
 
     // Read everything before touching the list, so that a failure leaves it as it was.
     QList<QStringList> rows;
-    try {
-        TSQLiteTable table = QueryTable(sql, params);
-        QList<int> columns;
-        for (const QString& field : kLogFields) {
-            const int c = table.FieldIndex(field);
-            if (c < 0)
-                throw DbError(QStringLiteral("Field not found in dataset: ") + field);
-            columns << c;
-        }
-        rows.reserve(table.Count());
-        for (; !table.Eof(); table.Next()) {
-            QStringList row;
-            row.reserve(columns.size());
-            for (int c : columns)
-                row << table.FieldAsString(c);
-            rows << row;
-        }
-    } catch (const DbError& e) {
-        ShowError(e.message());
+    QString error;
+    if (!QueryFields(sql, params, kLogFields, &rows, &error)) {
+        ShowError(error);
         return false;
     }
 
@@ -106,11 +85,7 @@ bool RunLog::ShowRunLog(bool todayOnly) {
 }
 
 void RunLog::DeleteAllRunLog() {
-    try {
-        DeleteSQL(SqlLines({QStringLiteral(" delete from tb_Log ")}));
-    } catch (const DbError& e) {
-        ShowPlainMessage(e.message());
-    }
+    DeleteSQL(SqlLines({QStringLiteral(" delete from tb_Log ")}));
     m_lists.log.Clear();
 }
 

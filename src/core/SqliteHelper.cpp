@@ -271,6 +271,33 @@ TSQLiteTable QueryTable(const QString& sql, const SqlParams& params, const QStri
     return TSQLiteTable(columns, rows);
 }
 
+bool QueryFields(const QString& sql, const SqlParams& params, const QStringList& fields,
+                 QList<QStringList>* rows, QString* error) {
+    try {
+        TSQLiteTable table = QueryTable(sql, params);
+        QList<int> columns;
+        for (const QString& f : fields) {
+            const int col = table.FieldIndex(f);
+            if (col < 0)
+                throw DbError(QStringLiteral("Field not found in dataset: ") + f);
+            columns << col;
+        }
+        rows->reserve(table.Count());
+        for (; !table.Eof(); table.Next()) {
+            QStringList row;
+            row.reserve(columns.size());
+            for (int col : columns)
+                row << table.FieldAsString(col);
+            rows->append(row);
+        }
+        return true;
+    } catch (const DbError& e) {
+        if (error)
+            *error = e.message();
+        return false;
+    }
+}
+
 bool RecordExists(const QString& sql, const SqlParams& params) {
     return QueryTable(sql, params, kDataDbName).Count() > 0;
 }

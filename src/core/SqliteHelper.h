@@ -64,6 +64,11 @@ QByteArray DatabaseKey();
 TSQLiteTable QueryTable(const QString& sql, const SqlParams& params = {},
                         const QString& dbName = kDataDbName);
 
+// Runs a query and reads the named fields of every row, in that order. False with the error
+// text in *error when the query fails or a field is missing ("Field not found in dataset: X").
+bool QueryFields(const QString& sql, const SqlParams& params, const QStringList& fields,
+                 QList<QStringList>* rows, QString* error);
+
 // True when the query yields at least one row. Throws DbError.
 bool RecordExists(const QString& sql, const SqlParams& params = {});
 

@@ -53,27 +53,10 @@ bool report(const QString& text, QString* error) {
 // Runs the query and reads the named fields of every row, before any list is touched.
 bool readRows(const QString& sql, const SqlParams& params, const QStringList& fields,
               QList<QStringList>* rows, QString* error) {
-    try {
-        TSQLiteTable table = QueryTable(sql, params);
-        QList<int> columns;
-        for (const QString& f : fields) {
-            const int c = table.FieldIndex(f);
-            if (c < 0)
-                return report(QStringLiteral("Field not found in dataset: ") + f, error);
-            columns << c;
-        }
-        rows->reserve(table.Count());
-        for (; !table.Eof(); table.Next()) {
-            QStringList row;
-            row.reserve(columns.size());
-            for (int c : columns)
-                row << table.FieldAsString(c);
-            rows->append(row);
-        }
+    QString failure;
+    if (QueryFields(sql, params, fields, rows, &failure))
         return true;
-    } catch (const DbError& e) {
-        return report(e.message(), error);
-    }
+    return report(failure, error);
 }
 
 // Fills a plan-layout list: cell 0 the number, cells 1-10 the fields, optionally cell 11.

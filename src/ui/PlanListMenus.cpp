@@ -2,6 +2,7 @@
 
 #include "GridTreeView.h"
 #include "MenuIcons.h"
+#include "PlanStatus.h"
 #include "Prompter.h"
 #include "SqliteHelper.h"
 #include "uPlanData.h"
@@ -195,10 +196,7 @@ void PlanListMenus::planMenuClick(PlanMenu& m, const QString& caption) {
         if (!focusedId(m.view, list, kPlanCellId, &id))
             return;
         const QString status = caption == kEnable ? kStatusEnabled : kStatusDisabled;
-        if (UpdateSQL(SqlLines({QStringLiteral(" update tb_Plan set "),
-                                QStringLiteral(" Status =?"), QStringLiteral(" where  ID =?")}),
-                      {status, id}))
-            GetPlanList(list, m.kind);
+        SetPlanStatus(m.kind, list, status, QString::number(id));
     } else if (caption == kEnableAll || caption == kDisableAll) {
         const QString status = caption == kEnableAll ? kStatusEnabled : kStatusDisabled;
         if (UpdateSQL(
