@@ -1,16 +1,13 @@
 #include "PlanStatus.h"
 
-#include "Prompter.h"
 #include "SqliteHelper.h"
 #include "uPlanLists.h"
 
 bool SetPlanStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status,
                    const QString& id) {
     qint64 key = 0;
-    if (!ParseId(id, &key)) {
-        ShowError(QStringLiteral("计划 ID 无效: ") + id);
+    if (!TakeRowId(id, &key))
         return false;
-    }
     const QString sql = SqlLines({QStringLiteral(" update tb_Plan set "),
                                   QStringLiteral(" Status =?"), QStringLiteral(" where  ID =?")});
     const bool ok = UpdateSQL(sql, {status, key});

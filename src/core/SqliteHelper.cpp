@@ -342,3 +342,10 @@ bool ParseId(const QString& cell, qint64* id) {
         *id = value;
     return true;
 }
+
+bool TakeRowId(const QString& cell, qint64* id) {
+    if (ParseId(cell, id))
+        return true;
+    ShowError(QStringLiteral("记录ID无效: ") + cell);
+    return false;
+}

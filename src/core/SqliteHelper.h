@@ -102,3 +102,6 @@ void CloseAllDatabases();
 
 // A row ID cell as a whole number; false when the cell is not one.
 bool ParseId(const QString& cell, qint64* id);
+
+// ParseId for a command: a cell that is not a whole number is refused with an error box.
+bool TakeRowId(const QString& cell, qint64* id);

@@ -79,13 +79,6 @@ void FillSecondItems(QComboBox* combo) {
     fillNumbers(combo, 59);
 }
 
-bool TakeRowId(const QString& cell, qint64* id) {
-    if (ParseId(cell, id))
-        return true;
-    ShowError(QStringLiteral("记录ID无效: ") + cell);
-    return false;
-}
-
 QString WithoutQuotes(const QString& text) {
     QString s = text;
     return s.remove(QLatin1Char('\''));

@@ -29,8 +29,6 @@ void SelectComboItem(QComboBox* combo, const QString& text);
 void FillHourItems(QComboBox* combo);
 void FillMinuteItems(QComboBox* combo);
 void FillSecondItems(QComboBox* combo);
-// A row ID cell as a whole number. Anything else is refused with an error box and gives false.
-bool TakeRowId(const QString& cell, qint64* id);
 // A name as the messages show it: every single quote removed.
 QString WithoutQuotes(const QString& text);
 // A date edit showing "yyyy-MM-dd" with a calendar drop-down, set to today.
