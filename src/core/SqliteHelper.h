@@ -89,8 +89,8 @@ inline bool DeleteSQL(const QString& sql, const SqlParams& params = {},
     return ExecuteSQL(sql, params, dbName);
 }
 
-// Like ExecuteSQL, but returns the failure text instead of showing it (empty on success).
-// Throws DbError when the database cannot be opened.
+// Like ExecuteSQL, but returns the failure text instead of showing it (empty on success),
+// also when the database cannot be opened.
 QString TryExecuteSQL(const QString& sql, const SqlParams& params = {},
                       const QString& dbName = kDataDbName);
 

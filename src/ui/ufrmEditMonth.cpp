@@ -39,7 +39,7 @@ void TfrmEditMonth::FillDayItems() {
 bool TfrmEditMonth::GetContent() {
     if (!TakePlanName())
         return false;
-    FPlayDate = QStringLiteral("每月 ") + cbbDay->currentText() + QStringLiteral(" 号");
+    FPlayDate = BuildMonthPlayDate(cbbDay->currentText().toInt());
     return true;
 }
 
