@@ -1,9 +1,9 @@
 // Starting a plan's music: open plus play, from a load made ahead and from the disk; the time
 // from play() to the first sounding sample handed to the device; and the length scan of a
 // three-minute VBR file. Runs on SDL's dummy driver unless SDL_AUDIODRIVER says otherwise.
-#include "../tests/common/Mp3Fixture.h"
-#include "MusicLength.h"
-#include "SdlAudioOutput.h"
+#include "Mp3Fixture.h"
+#include "platform/MusicLength.h"
+#include "platform/SdlAudioOutput.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

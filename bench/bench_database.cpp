@@ -1,9 +1,9 @@
 // Filling plan lists from the database, sorting a list, and one statement on the kept
 // connection.
-#include "DataFolder.h"
-#include "SqliteHelper.h"
-#include "uPlanData.h"
-#include "uPlanLists.h"
+#include "core/DataFolder.h"
+#include "core/SqliteHelper.h"
+#include "core/uPlanData.h"
+#include "core/uPlanLists.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -5,13 +5,13 @@
 // plan comes due in every second. A player with an output that plays nothing is attached, so
 // each tick includes the same-tick start of a queued plan and the preload look-ahead.
 
-#include "../tests/common/FakeAudioOutput.h"
-#include "../tests/common/FakeClock.h"
-#include "DataFolder.h"
-#include "Player.h"
-#include "RunLog.h"
-#include "Scheduler.h"
-#include "uPlanLists.h"
+#include "FakeAudioOutput.h"
+#include "FakeClock.h"
+#include "core/DataFolder.h"
+#include "core/Player.h"
+#include "core/RunLog.h"
+#include "core/Scheduler.h"
+#include "core/uPlanLists.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,16 +8,16 @@
 // delay over the plans (the time column is the median), the mean interval between the buffers
 // the driver asks for, and the one-minute load average at the end.
 
-#include "../tests/common/Mp3Fixture.h"
-#include "Clock.h"
-#include "DataFolder.h"
-#include "Player.h"
-#include "RunLog.h"
-#include "Scheduler.h"
-#include "SdlAudioOutput.h"
-#include "SqliteHelper.h"
-#include "uPlanData.h"
-#include "uPlanLists.h"
+#include "Mp3Fixture.h"
+#include "core/Clock.h"
+#include "core/DataFolder.h"
+#include "core/Player.h"
+#include "core/RunLog.h"
+#include "core/Scheduler.h"
+#include "platform/SdlAudioOutput.h"
+#include "core/SqliteHelper.h"
+#include "core/uPlanData.h"
+#include "core/uPlanLists.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,13 @@
 // Time from start to the first shown main window with many stored plans: opening and keying the
 // database, creating the window with its lists, loading every list and painting the window.
 
-#include "Clock.h"
-#include "DataFolder.h"
-#include "PowerControl.h"
-#include "SdlAudioOutput.h"
-#include "SqliteHelper.h"
-#include "uPlanData.h"
-#include "ufrmMain.h"
+#include "core/Clock.h"
+#include "core/DataFolder.h"
+#include "core/PowerControl.h"
+#include "platform/SdlAudioOutput.h"
+#include "core/SqliteHelper.h"
+#include "core/uPlanData.h"
+#include "ui/ufrmMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 
 #include "FuzzCheck.h"
 
-#include "MusicLength.h"
-#include "SdlAudioOutput.h"
+#include "platform/MusicLength.h"
+#include "platform/SdlAudioOutput.h"
 
 #include <QFile>
 #include <QTemporaryDir>

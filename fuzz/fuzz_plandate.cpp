@@ -7,11 +7,11 @@
 
 #include "FuzzCheck.h"
 
-#include "Clock.h"
-#include "PlanStartIndex.h"
-#include "Scheduler.h"
-#include "uPlanData.h"
-#include "uPlanLists.h"
+#include "core/Clock.h"
+#include "core/PlanStartIndex.h"
+#include "core/Scheduler.h"
+#include "core/uPlanData.h"
+#include "core/uPlanLists.h"
 
 #include <QDateTime>
 #include <QStringList>

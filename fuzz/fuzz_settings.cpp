@@ -5,9 +5,9 @@
 
 #include "FuzzCheck.h"
 
-#include "DataFolder.h"
-#include "IniHelper.h"
-#include "SqliteHelper.h"
+#include "core/DataFolder.h"
+#include "core/IniHelper.h"
+#include "core/SqliteHelper.h"
 
 #include <QDateTime>
 #include <QFile>

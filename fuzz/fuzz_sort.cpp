@@ -6,7 +6,7 @@
 
 #include "FuzzCheck.h"
 
-#include "uVirtualTreeHelper.h"
+#include "core/uVirtualTreeHelper.h"
 
 #include <QStringList>
 

@@ -1,15 +1,15 @@
 // Start-up: the data folder, the one-program-per-data-folder guard, the message boxes, the
 // platform layers (clock, sound, power) and the main window.
 
-#include "Clock.h"
-#include "DataFolder.h"
-#include "QuitOnSignal.h"
-#include "SdlAudioOutput.h"
-#include "ShutdownTool.h"
-#include "SingleInstance.h"
-#include "SqliteHelper.h"
-#include "WidgetPrompter.h"
-#include "ufrmMain.h"
+#include "core/Clock.h"
+#include "core/DataFolder.h"
+#include "platform/QuitOnSignal.h"
+#include "platform/SdlAudioOutput.h"
+#include "platform/ShutdownTool.h"
+#include "platform/SingleInstance.h"
+#include "core/SqliteHelper.h"
+#include "ui/WidgetPrompter.h"
+#include "ui/ufrmMain.h"
 
 #include <QApplication>
 #include <QDir>

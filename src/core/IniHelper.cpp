@@ -1,7 +1,7 @@
-#include "IniHelper.h"
+#include "core/IniHelper.h"
 
-#include "DataFolder.h"
-#include "IniText.h"
+#include "core/DataFolder.h"
+#include "core/IniText.h"
 
 #include <QFile>
 #include <QFileInfo>

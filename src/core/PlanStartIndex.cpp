@@ -1,7 +1,7 @@
-#include "PlanStartIndex.h"
+#include "core/PlanStartIndex.h"
 
-#include "uPlanData.h"
-#include "uVirtualTreeHelper.h"
+#include "core/uPlanData.h"
+#include "core/uVirtualTreeHelper.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
-#include "PlanStatus.h"
+#include "core/PlanStatus.h"
 
-#include "SqliteHelper.h"
-#include "uPlanLists.h"
+#include "core/SqliteHelper.h"
+#include "core/uPlanLists.h"
 
 bool SetPlanStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status,
                    const QString& id) {

@@ -1,11 +1,11 @@
-#include "Player.h"
+#include "core/Player.h"
 
-#include "AudioOutput.h"
-#include "Clock.h"
-#include "PlanStatus.h"
-#include "Prompter.h"
-#include "RunLog.h"
-#include "uPlanLists.h"
+#include "core/AudioOutput.h"
+#include "core/Clock.h"
+#include "core/PlanStatus.h"
+#include "core/Prompter.h"
+#include "core/RunLog.h"
+#include "core/uPlanLists.h"
 
 #include <QStringList>
 #include <QTime>

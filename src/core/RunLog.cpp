@@ -1,9 +1,9 @@
-#include "RunLog.h"
+#include "core/RunLog.h"
 
-#include "Clock.h"
-#include "Prompter.h"
-#include "SqliteHelper.h"
-#include "uPlanLists.h"
+#include "core/Clock.h"
+#include "core/Prompter.h"
+#include "core/SqliteHelper.h"
+#include "core/uPlanLists.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uPlanData.h"
+#include "core/uPlanData.h"
 
 #include <QObject>
 #include <QString>

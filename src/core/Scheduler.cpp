@@ -1,8 +1,8 @@
-#include "Scheduler.h"
+#include "core/Scheduler.h"
 
-#include "Clock.h"
-#include "Player.h"
-#include "uPlanLists.h"
+#include "core/Clock.h"
+#include "core/Player.h"
+#include "core/uPlanLists.h"
 
 #include <QDateTime>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PlanStartIndex.h"
-#include "PlanStatus.h"
-#include "uPlanData.h"
+#include "core/PlanStartIndex.h"
+#include "core/PlanStatus.h"
+#include "core/uPlanData.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "ShutdownTick.h"
+#include "core/ShutdownTick.h"
 
-#include "IniHelper.h"
-#include "Prompter.h"
-#include "RegionalFormats.h"
+#include "core/IniHelper.h"
+#include "core/Prompter.h"
+#include "core/RegionalFormats.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Clock.h"
-#include "PowerControl.h"
+#include "core/Clock.h"
+#include "core/PowerControl.h"
 
 #include <QString>
 

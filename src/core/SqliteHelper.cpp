@@ -1,8 +1,8 @@
-#include "SqliteHelper.h"
+#include "core/SqliteHelper.h"
 
-#include "DataFolder.h"
-#include "IniHelper.h"
-#include "Prompter.h"
+#include "core/DataFolder.h"
+#include "core/IniHelper.h"
+#include "core/Prompter.h"
 
 #include <sqlcipher/sqlite3.h>
 

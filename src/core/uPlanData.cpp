@@ -1,6 +1,6 @@
-#include "uPlanData.h"
+#include "core/uPlanData.h"
 
-#include "uVirtualTreeHelper.h"
+#include "core/uVirtualTreeHelper.h"
 
 QString TextBetween(const QString& text, const QString& startMarker, const QString& endMarker) {
     const qsizetype start = text.indexOf(startMarker);

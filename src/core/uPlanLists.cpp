@@ -1,8 +1,8 @@
-#include "uPlanLists.h"
+#include "core/uPlanLists.h"
 
-#include "Prompter.h"
-#include "SqliteHelper.h"
-#include "uPlanData.h"
+#include "core/Prompter.h"
+#include "core/SqliteHelper.h"
+#include "core/uPlanData.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uVirtualTreeHelper.h"
+#include "core/uVirtualTreeHelper.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "AutorunHelper.h"
+#include "platform/AutorunHelper.h"
 
-#include "DesktopShortcut.h"
+#include "platform/DesktopShortcut.h"
 
 #include <QDir>
 #include <QFile>

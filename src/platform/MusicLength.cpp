@@ -1,4 +1,4 @@
-#include "MusicLength.h"
+#include "platform/MusicLength.h"
 
 #include <QDir>
 #include <QFile>

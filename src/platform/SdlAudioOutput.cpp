@@ -1,7 +1,7 @@
-#include "SdlAudioOutput.h"
+#include "platform/SdlAudioOutput.h"
 
-#include "IniHelper.h"
-#include "MusicLength.h"
+#include "core/IniHelper.h"
+#include "platform/MusicLength.h"
 
 #include <QCoreApplication>
 #include <QDir>

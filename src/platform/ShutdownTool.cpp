@@ -1,4 +1,4 @@
-#include "ShutdownTool.h"
+#include "platform/ShutdownTool.h"
 
 #include <QProcess>
 #include <QStandardPaths>

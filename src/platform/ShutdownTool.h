@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PowerControl.h"
+#include "core/PowerControl.h"
 
 #include <QString>
 #include <QStringList>

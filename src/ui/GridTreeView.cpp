@@ -1,6 +1,6 @@
-#include "GridTreeView.h"
+#include "ui/GridTreeView.h"
 
-#include "uVirtualTreeHelper.h"
+#include "core/uVirtualTreeHelper.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>

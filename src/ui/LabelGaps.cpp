@@ -1,4 +1,4 @@
-#include "LabelGaps.h"
+#include "ui/LabelGaps.h"
 
 #include <QFontMetricsF>
 #include <QLabel>

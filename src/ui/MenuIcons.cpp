@@ -1,4 +1,4 @@
-#include "MenuIcons.h"
+#include "ui/MenuIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>

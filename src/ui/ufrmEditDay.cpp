@@ -1,8 +1,8 @@
-#include "ufrmEditDay.h"
+#include "ui/ufrmEditDay.h"
 
-#include "uPlanData.h"
-#include "uPlanLists.h"
-#include "uVirtualTreeHelper.h"
+#include "core/uPlanData.h"
+#include "core/uPlanLists.h"
+#include "core/uVirtualTreeHelper.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ufrmEditMaster.h"
+#include "ui/ufrmEditMaster.h"
 
 // Editor of daily plans: a name; the play date is always "每天".
 class TfrmEditDay : public TfrmEditMaster {

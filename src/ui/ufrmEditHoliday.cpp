@@ -1,12 +1,12 @@
-#include "ufrmEditHoliday.h"
+#include "ui/ufrmEditHoliday.h"
 
-#include "Prompter.h"
-#include "RegionalFormats.h"
-#include "SqliteHelper.h"
-#include "uPlanData.h"
-#include "uPlanLists.h"
-#include "uVirtualTreeHelper.h"
-#include "ufrmEditMaster.h"
+#include "core/Prompter.h"
+#include "core/RegionalFormats.h"
+#include "core/SqliteHelper.h"
+#include "core/uPlanData.h"
+#include "core/uPlanLists.h"
+#include "core/uVirtualTreeHelper.h"
+#include "ui/ufrmEditMaster.h"
 
 #include <QDateEdit>
 #include <QKeyEvent>

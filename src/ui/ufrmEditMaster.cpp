@@ -1,13 +1,13 @@
-#include "ufrmEditMaster.h"
+#include "ui/ufrmEditMaster.h"
 
-#include "LabelGaps.h"
-#include "Player.h"
-#include "Prompter.h"
-#include "RegionalFormats.h"
-#include "SqliteHelper.h"
-#include "uPlanData.h"
-#include "uPlanLists.h"
-#include "uVirtualTreeHelper.h"
+#include "ui/LabelGaps.h"
+#include "core/Player.h"
+#include "core/Prompter.h"
+#include "core/RegionalFormats.h"
+#include "core/SqliteHelper.h"
+#include "core/uPlanData.h"
+#include "core/uPlanLists.h"
+#include "core/uVirtualTreeHelper.h"
 
 #include <QApplication>
 #include <QCheckBox>

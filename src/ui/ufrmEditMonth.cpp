@@ -1,9 +1,9 @@
-#include "ufrmEditMonth.h"
+#include "ui/ufrmEditMonth.h"
 
-#include "LabelGaps.h"
-#include "uPlanData.h"
-#include "uPlanLists.h"
-#include "uVirtualTreeHelper.h"
+#include "ui/LabelGaps.h"
+#include "core/uPlanData.h"
+#include "core/uPlanLists.h"
+#include "core/uVirtualTreeHelper.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ufrmEditMaster.h"
+#include "ui/ufrmEditMaster.h"
 
 class QComboBox;
 

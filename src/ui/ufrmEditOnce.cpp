@@ -1,9 +1,9 @@
-#include "ufrmEditOnce.h"
+#include "ui/ufrmEditOnce.h"
 
-#include "RegionalFormats.h"
-#include "uPlanData.h"
-#include "uPlanLists.h"
-#include "uVirtualTreeHelper.h"
+#include "core/RegionalFormats.h"
+#include "core/uPlanData.h"
+#include "core/uPlanLists.h"
+#include "core/uVirtualTreeHelper.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

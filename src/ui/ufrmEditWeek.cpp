@@ -1,8 +1,8 @@
-#include "ufrmEditWeek.h"
+#include "ui/ufrmEditWeek.h"
 
-#include "uPlanData.h"
-#include "uPlanLists.h"
-#include "uVirtualTreeHelper.h"
+#include "core/uPlanData.h"
+#include "core/uPlanLists.h"
+#include "core/uVirtualTreeHelper.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

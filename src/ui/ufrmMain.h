@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uPlanLists.h"
+#include "core/uPlanLists.h"
 
 #include <QMainWindow>
 #include <QString>

@@ -1,9 +1,9 @@
 // The main window's controls: the left column with clock, player controls and times, and the
 // main area with the plan tabs, the playing queue and the run log between two splitters.
 
-#include "GridTreeView.h"
-#include "RunLog.h"
-#include "ufrmMain.h"
+#include "ui/GridTreeView.h"
+#include "core/RunLog.h"
+#include "ui/ufrmMain.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,13 +1,13 @@
 // The main menu (web pages and the desktop launcher) and the popup menus of the playing queue
 // and the run log.
 
-#include "DataFolder.h"
-#include "DesktopShortcut.h"
-#include "GridTreeView.h"
-#include "IniHelper.h"
-#include "Player.h"
-#include "RunLog.h"
-#include "ufrmMain.h"
+#include "core/DataFolder.h"
+#include "platform/DesktopShortcut.h"
+#include "ui/GridTreeView.h"
+#include "core/IniHelper.h"
+#include "core/Player.h"
+#include "core/RunLog.h"
+#include "ui/ufrmMain.h"
 
 #include <QAction>
 #include <QCoreApplication>

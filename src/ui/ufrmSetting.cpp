@@ -1,10 +1,10 @@
-#include "ufrmSetting.h"
+#include "ui/ufrmSetting.h"
 
-#include "AutorunHelper.h"
-#include "Clock.h"
-#include "IniHelper.h"
-#include "Prompter.h"
-#include "RegionalFormats.h"
+#include "platform/AutorunHelper.h"
+#include "core/Clock.h"
+#include "core/IniHelper.h"
+#include "core/Prompter.h"
+#include "core/RegionalFormats.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

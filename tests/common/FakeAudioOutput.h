@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioOutput.h"
+#include "core/AudioOutput.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Clock.h"
+#include "core/Clock.h"
 
 // A clock the test sets and moves; it holds an instant, so local time follows TZ.
 class FakeClock : public Clock {

@@ -3,10 +3,10 @@
 // Shared by the scheduler, player and run-log tests: a fresh data folder per test and small
 // helpers to store plans and read back what was written.
 
-#include "DataFolder.h"
-#include "SqliteHelper.h"
-#include "uPlanData.h"
-#include "uPlanLists.h"
+#include "core/DataFolder.h"
+#include "core/SqliteHelper.h"
+#include "core/uPlanData.h"
+#include "core/uPlanLists.h"
 
 #include <QTemporaryDir>
 #include <QTest>

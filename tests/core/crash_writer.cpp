@@ -10,12 +10,12 @@
 // Lines: "P <run> <i>" plan "r<run>-p<i>" inserted; "U <run> <n>" plan "r<run>-p0" has status
 // "u<n>"; "L <run> <i>" log row for plan "r<run>-p<i>" inserted; "LOCKED" when the lock is held.
 
-#include "Clock.h"
-#include "DataFolder.h"
-#include "RunLog.h"
-#include "SqliteHelper.h"
-#include "uPlanData.h"
-#include "uPlanLists.h"
+#include "core/Clock.h"
+#include "core/DataFolder.h"
+#include "core/RunLog.h"
+#include "core/SqliteHelper.h"
+#include "core/uPlanData.h"
+#include "core/uPlanLists.h"
 
 #include <QCoreApplication>
 #include <QThread>

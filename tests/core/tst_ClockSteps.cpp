@@ -11,9 +11,9 @@
 
 #include "FakeClock.h"
 #include "FakePrompter.h"
-#include "Scheduler.h"
+#include "core/Scheduler.h"
 #include "TimeZone.h"
-#include "uPlanLists.h"
+#include "core/uPlanLists.h"
 
 #include <QTest>
 

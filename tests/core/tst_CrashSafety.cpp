@@ -3,10 +3,10 @@
 // row whose call had returned. The writer prints a line only after the call returned, so each
 // printed line is a row that must be there.
 
-#include "DataFolder.h"
+#include "core/DataFolder.h"
 #include "FakePrompter.h"
-#include "SqliteHelper.h"
-#include "uPlanData.h"
+#include "core/SqliteHelper.h"
+#include "core/uPlanData.h"
 
 #include <QElapsedTimer>
 #include <QHash>

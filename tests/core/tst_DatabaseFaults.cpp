@@ -2,11 +2,11 @@
 // process holding the lock, a read-only data folder and a full disk. Each fault gives a clear
 // message, and nothing stored before it is lost.
 
-#include "DataFolder.h"
+#include "core/DataFolder.h"
 #include "FakePrompter.h"
-#include "SqliteHelper.h"
+#include "core/SqliteHelper.h"
 #include "TmpfsMount.h"
-#include "uPlanData.h"
+#include "core/uPlanData.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "DataFolder.h"
-#include "IniHelper.h"
-#include "IniText.h"
+#include "core/DataFolder.h"
+#include "core/IniHelper.h"
+#include "core/IniText.h"
 
 #include <QDir>
 #include <QFile>

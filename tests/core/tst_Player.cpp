@@ -2,9 +2,9 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
-#include "Player.h"
-#include "RunLog.h"
-#include "Scheduler.h"
+#include "core/Player.h"
+#include "core/RunLog.h"
+#include "core/Scheduler.h"
 
 #include <QSignalSpy>
 

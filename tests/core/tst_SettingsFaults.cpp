@@ -2,8 +2,8 @@
 // full disk. Readers give defaults or the values that can be read, never crash; a write that
 // cannot be done gives false and leaves the old file whole.
 
-#include "DataFolder.h"
-#include "IniHelper.h"
+#include "core/DataFolder.h"
+#include "core/IniHelper.h"
 #include "TmpfsMount.h"
 
 #include <QElapsedTimer>

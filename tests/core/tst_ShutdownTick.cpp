@@ -1,9 +1,9 @@
-#include "DataFolder.h"
+#include "core/DataFolder.h"
 #include "FakeClock.h"
 #include "FakePrompter.h"
-#include "IniHelper.h"
-#include "PowerControl.h"
-#include "ShutdownTick.h"
+#include "core/IniHelper.h"
+#include "core/PowerControl.h"
+#include "core/ShutdownTick.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,8 +1,8 @@
-#include "DataFolder.h"
+#include "core/DataFolder.h"
 #include "FakePrompter.h"
-#include "SqliteHelper.h"
-#include "uPlanData.h"
-#include "uPlanLists.h"
+#include "core/SqliteHelper.h"
+#include "core/uPlanData.h"
+#include "core/uPlanLists.h"
 
 #include <QFile>
 #include <QTemporaryDir>

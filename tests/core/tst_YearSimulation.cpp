@@ -16,7 +16,7 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
-#include "Scheduler.h"
+#include "core/Scheduler.h"
 #include "TimeZone.h"
 
 #include <QElapsedTimer>

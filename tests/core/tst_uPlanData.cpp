@@ -1,5 +1,5 @@
-#include "uPlanData.h"
-#include "uVirtualTreeHelper.h"
+#include "core/uPlanData.h"
+#include "core/uVirtualTreeHelper.h"
 
 #include <QTest>
 

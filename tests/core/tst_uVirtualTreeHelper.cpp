@@ -1,4 +1,4 @@
-#include "uVirtualTreeHelper.h"
+#include "core/uVirtualTreeHelper.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "AutorunHelper.h"
+#include "platform/AutorunHelper.h"
 
 #include <QDir>
 #include <QFile>

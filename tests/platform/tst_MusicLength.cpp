@@ -1,5 +1,5 @@
 #include "Mp3Fixture.h"
-#include "MusicLength.h"
+#include "platform/MusicLength.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

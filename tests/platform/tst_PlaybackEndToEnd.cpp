@@ -1,14 +1,14 @@
 // Scheduler, player and run log over the real audio output, with SDL's disk driver in place of
 // a sound card: what reaches the device is captured by the output's post-mix observer.
 
-#include "../core/PlaybackFixture.h"
+#include "core/PlaybackFixture.h"
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "Mp3Fixture.h"
-#include "Player.h"
-#include "RunLog.h"
-#include "Scheduler.h"
-#include "SdlAudioOutput.h"
+#include "core/Player.h"
+#include "core/RunLog.h"
+#include "core/Scheduler.h"
+#include "platform/SdlAudioOutput.h"
 
 #include <QElapsedTimer>
 #include <QThread>

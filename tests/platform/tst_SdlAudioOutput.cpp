@@ -1,7 +1,7 @@
-#include "DataFolder.h"
-#include "IniHelper.h"
+#include "core/DataFolder.h"
+#include "core/IniHelper.h"
 #include "Mp3Fixture.h"
-#include "SdlAudioOutput.h"
+#include "platform/SdlAudioOutput.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

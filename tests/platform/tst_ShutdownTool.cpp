@@ -1,4 +1,4 @@
-#include "ShutdownTool.h"
+#include "platform/ShutdownTool.h"
 
 #include <QDir>
 #include <QFile>

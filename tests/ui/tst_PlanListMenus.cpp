@@ -2,15 +2,15 @@
 // questions, the editors they open and the audition hand-off.
 
 #include "EditorFixture.h"
-#include "GridTreeView.h"
-#include "PlanListMenus.h"
-#include "uPlanLists.h"
-#include "uVirtualTreeHelper.h"
-#include "ufrmEditDay.h"
-#include "ufrmEditHoliday.h"
-#include "ufrmEditMonth.h"
-#include "ufrmEditOnce.h"
-#include "ufrmEditWeek.h"
+#include "ui/GridTreeView.h"
+#include "ui/PlanListMenus.h"
+#include "core/uPlanLists.h"
+#include "core/uVirtualTreeHelper.h"
+#include "ui/ufrmEditDay.h"
+#include "ui/ufrmEditHoliday.h"
+#include "ui/ufrmEditMonth.h"
+#include "ui/ufrmEditOnce.h"
+#include "ui/ufrmEditWeek.h"
 
 #include <QLineEdit>
 #include <QMenu>

@@ -1,9 +1,9 @@
 // The holiday editor: refusals, adding, modifying, filling from a row, Esc.
 
 #include "EditorFixture.h"
-#include "uPlanLists.h"
-#include "uVirtualTreeHelper.h"
-#include "ufrmEditHoliday.h"
+#include "core/uPlanLists.h"
+#include "core/uVirtualTreeHelper.h"
+#include "ui/ufrmEditHoliday.h"
 
 #include <QDateEdit>
 #include <QLineEdit>

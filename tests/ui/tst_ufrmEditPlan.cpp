@@ -2,12 +2,12 @@
 // line, dropped files, the status line's auto-clean countdown and Esc.
 
 #include "EditorFixture.h"
-#include "uPlanLists.h"
-#include "uVirtualTreeHelper.h"
-#include "ufrmEditDay.h"
-#include "ufrmEditMonth.h"
-#include "ufrmEditOnce.h"
-#include "ufrmEditWeek.h"
+#include "core/uPlanLists.h"
+#include "core/uVirtualTreeHelper.h"
+#include "ui/ufrmEditDay.h"
+#include "ui/ufrmEditMonth.h"
+#include "ui/ufrmEditOnce.h"
+#include "ui/ufrmEditWeek.h"
 
 #include <QApplication>
 #include <QCheckBox>

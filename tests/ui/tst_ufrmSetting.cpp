@@ -1,12 +1,12 @@
-#include "AutorunHelper.h"
-#include "DataFolder.h"
-#include "DesktopShortcut.h"
+#include "platform/AutorunHelper.h"
+#include "core/DataFolder.h"
+#include "platform/DesktopShortcut.h"
 #include "FakeClock.h"
 #include "FakePrompter.h"
-#include "IniHelper.h"
-#include "PowerControl.h"
-#include "ShutdownTick.h"
-#include "ufrmSetting.h"
+#include "core/IniHelper.h"
+#include "core/PowerControl.h"
+#include "core/ShutdownTick.h"
+#include "ui/ufrmSetting.h"
 
 #include <QCheckBox>
 #include <QDir>

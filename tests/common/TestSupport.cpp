@@ -1,1 +1,0 @@
-// Test support is header-only; this file keeps the library non-empty.
