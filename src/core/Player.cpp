@@ -28,6 +28,21 @@ qint64 parseDuration(const QString& text) {
     return total * 1000;
 }
 
+// The moment a queue row's plan ends: its end time on the day it came due. That day is kept in
+// the row by the scheduler; a one-time plan restored at start-up has its play date; any other
+// row counts as due today. Invalid when the end time is not an "HH:mm:ss" text.
+QDateTime queueRowEnd(const TVirtualTreeAdapter& queue, int row, const QDate& today) {
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    QDate due = QDate::fromString(queue.GetCell(kPlanCellDueDate, row), format);
+    if (!due.isValid() && queue.GetCell(kPlanCellType, row) == kPlanTypeOnce)
+        due = QDate::fromString(queue.GetCell(kPlanCellPlayDate, row), format);
+    if (!due.isValid())
+        due = today;
+    const QTime end =
+        QTime::fromString(queue.GetCell(kPlanCellEnd, row), QStringLiteral("HH:mm:ss"));
+    return end.isValid() ? QDateTime(due, end) : QDateTime();
+}
+
 } // namespace
 
 Player::Player(PlanLists& lists, AudioOutput& audio, Clock& clock, RunLog& runLog, QObject* parent)
@@ -92,6 +107,16 @@ void Player::tmrCheckPlayingTimer() {
 
 bool Player::startHead() {
     const PlanRow head = ReadPlanRow(m_lists.playing, 0);
+    const QDateTime now = m_clock.now();
+    const QDateTime end = queueRowEnd(m_lists.playing, 0, now.date());
+    if (end.isValid() && now >= end) {
+        // It waited past its end (behind a longer plan, or restored from an earlier day): a
+        // second of sound would be no play at all, so it is recorded as missed, not started.
+        // An audition that plays meanwhile is left alone.
+        m_lists.playing.DeleteRow(0);
+        recordEnd(head, kStatusMissed);
+        return false;
+    }
     m_lists.playing.SetCell(kPlanCellStatus, 0, kStatusPlaying);
     m_remainingPlan = head.endTime;
     m_audio.close();

@@ -217,7 +217,7 @@ bool Scheduler::CheckOncePlans(const DueSpan& span) {
         if (!take(plan, span.date))
             continue;
         SetPlanStatus(kPlanTypeOnce, m_lists.once, kStatusWaiting, plan.id);
-        queued |= AddToPlayingQueue(plan);
+        queued |= AddToPlayingQueue(plan, span.date);
         GetPlanList(m_lists.once, kPlanTypeOnce);
     }
     return queued;
@@ -241,7 +241,7 @@ bool Scheduler::checkRecurring(Kind kind, const DueSpan& span) {
     for (int row : indexOf(kind).RowsStartingIn(span.fromSecond, span.toSecond)) {
         const PlanRow plan = ReadPlanRow(list, row);
         if (isDue(kind, plan, span.date, QString()) && take(plan, span.date))
-            queued |= AddToPlayingQueue(plan);
+            queued |= AddToPlayingQueue(plan, span.date);
     }
     return queued;
 }
@@ -264,7 +264,7 @@ bool Scheduler::IsHolidayToday(const QDate& today) {
     return holiday;
 }
 
-bool Scheduler::AddToPlayingQueue(const PlanRow& plan) {
+bool Scheduler::AddToPlayingQueue(const PlanRow& plan, const QDate& dueDate) {
     TVirtualTreeAdapter& queue = m_lists.playing;
     for (int row = 0; row < queue.RowCount(); ++row) {
         if (queue.GetCell(kPlanCellType, row) == plan.planType &&
@@ -279,6 +279,8 @@ bool Scheduler::AddToPlayingQueue(const PlanRow& plan) {
     queue.SetCell(kPlanCellNo, row, QString::number(queue.RowCount()));
     WritePlanRow(queue, row, waiting);
     queue.SetCell(kPlanCellLimitRange, row, LimitRangeCell(plan.limitBeginDate, plan.limitEndDate));
+    queue.SetCell(kPlanCellDueDate, row,
+                  (dueDate.isValid() ? dueDate : m_clock.now().date()).toString(kDateFormat));
     queue.EndUpdate();
     return true;
 }

@@ -59,8 +59,9 @@ public:
     // dates are not valid date texts are ignored.
     bool IsHolidayToday(const QDate& today);
     // Appends a plan to the playing queue as "等待播放" unless a row of the same kind and name
-    // is there already; true when appended.
-    bool AddToPlayingQueue(const PlanRow& plan);
+    // is there already; true when appended. The row keeps the date the plan came due (today
+    // when not given), against which the player tests whether its end has passed.
+    bool AddToPlayingQueue(const PlanRow& plan, const QDate& dueDate = {});
 
     // The music of the first plan due after the given local second of the day, up to
     // `seconds` ahead (into the next day when near midnight); empty when none.
