@@ -5,6 +5,8 @@
 //
 //   crash_writer DATAFOLDER RUN          write until killed
 //   crash_writer DATAFOLDER RUN COUNT    write COUNT rounds, then exit
+//   crash_writer DATAFOLDER RUN step     write one round per line read from standard input,
+//                                        then print "D <i>" and wait (the program at rest)
 //   crash_writer DATAFOLDER lock MS      hold the database's write lock for MS milliseconds
 //
 // Lines: "P <run> <i>" plan "r<run>-p<i>" inserted; "U <run> <n>" plan "r<run>-p0" has status
@@ -38,7 +40,7 @@ void say(const QByteArray& line) {
 }
 
 int holdLock(int ms) {
-    const QString failure = TryExecuteSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+    const QString failure = TryExecuteSQL(QStringLiteral("BEGIN IMMEDIATE"));
     if (!failure.isEmpty())
         fail(failure);
     say("LOCKED");
@@ -62,7 +64,8 @@ int main(int argc, char** argv) {
         if (run == "lock")
             return holdLock(argc > 3 ? std::atoi(argv[3]) : 1000);
 
-        const long count = argc > 3 ? std::atol(argv[3]) : -1;
+        const bool step = argc > 3 && QByteArray(argv[3]) == "step";
+        const long count = argc > 3 && !step ? std::atol(argv[3]) : -1;
         PlanLists lists;
         SystemClock clock;
         RunLog log(lists, clock);
@@ -75,6 +78,9 @@ int main(int argc, char** argv) {
         const QString first = QStringLiteral("r%1-p0").arg(QString::fromLatin1(run));
         long updates = 0;
         for (long i = 0; count < 0 || i < count; ++i) {
+            char line[16];
+            if (step && !std::fgets(line, sizeof line, stdin))
+                return 0; // the test closed our input
             PlanRow plan{QString(),
                          kPlanTypeDay,
                          kStatusEnabled,
@@ -99,6 +105,8 @@ int main(int argc, char** argv) {
             if (!log.WriteRunLog(plan, kStatusDone))
                 fail(QStringLiteral("log failed"));
             say("L " + run + ' ' + QByteArray::number(qlonglong(i)));
+            if (step)
+                say("D " + run + ' ' + QByteArray::number(qlonglong(i)));
         }
     } catch (const DbError& e) {
         fail(e.message());
