@@ -1,6 +1,7 @@
 #include "core/PlanStatus.h"
 
 #include "core/SqliteHelper.h"
+#include "core/WriteBatch.h"
 #include "core/uPlanLists.h"
 
 bool SetPlanStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status,
@@ -11,7 +12,7 @@ bool SetPlanStatus(const QString& planType, TVirtualTreeAdapter& list, const QSt
     const QString sql = SqlLines({QStringLiteral(" update tb_Plan set "),
                                   QStringLiteral(" Status =?"), QStringLiteral(" where  ID =?")});
     const bool ok = UpdateSQL(sql, {status, key});
-    if (ok)
-        GetPlanList(list, planType);
+    if (ok) // inside a tick's batch, once when the tick ends
+        WriteBatch::Reload(&list, [&list, planType] { GetPlanList(list, planType); });
     return ok;
 }

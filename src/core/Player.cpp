@@ -5,6 +5,7 @@
 #include "core/PlanStatus.h"
 #include "core/Prompter.h"
 #include "core/RunLog.h"
+#include "core/WriteBatch.h"
 #include "core/uPlanLists.h"
 
 #include <QStringList>
@@ -90,6 +91,7 @@ bool Player::checkDevice() {
 }
 
 void Player::tmrCheckPlayingTimer() {
+    const WriteBatch batch;
     if (!checkDevice() && m_planActive && m_lists.playing.RowCount() > 0 &&
         m_lists.playing.GetCell(kPlanCellStatus, 0) == kStatusPlaying) {
         // The sound went away under the playing plan: it did not play to its end.
@@ -205,7 +207,8 @@ void Player::endPlan(const PlanRow& plan, const QString& status) {
 
 void Player::recordEnd(const PlanRow& plan, const QString& status) {
     m_runLog.WriteRunLog(plan, status);
-    m_runLog.ShowRunLog(true); // after every plan end the log shows today again
+    // After every plan end the log shows today again (once per tick when plans end together).
+    WriteBatch::Reload(&m_lists.log, [this] { m_runLog.ShowRunLog(true); });
     if (plan.planType == kPlanTypeOnce)
         SetPlanStatus(kPlanTypeOnce, m_lists.once, status, plan.id);
 }

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Player.h"
+#include "core/WriteBatch.h"
 #include "core/uPlanLists.h"
 
 #include <QDateTime>
@@ -50,6 +51,19 @@ Scheduler::Scheduler(PlanLists& lists, Clock& clock, Player* player, QObject* pa
     connect(holiday, &QAbstractItemModel::rowsRemoved, this, stale);
     connect(holiday, &QAbstractItemModel::dataChanged, this, stale);
     connect(holiday, &QAbstractItemModel::layoutChanged, this, stale);
+
+    // The queue's kind-and-name keys are kept while only this class appends to it.
+    const auto queueChanged = [this] {
+        if (!m_appending)
+            m_queueKeysStale = true;
+    };
+    TVirtualTreeAdapter* queue = &lists.playing;
+    connect(queue, &QAbstractItemModel::modelReset, this, queueChanged);
+    connect(queue, &QAbstractItemModel::rowsInserted, this, queueChanged);
+    connect(queue, &QAbstractItemModel::rowsRemoved, this, queueChanged);
+    connect(queue, &QAbstractItemModel::rowsMoved, this, queueChanged);
+    connect(queue, &QAbstractItemModel::dataChanged, this, queueChanged);
+    connect(queue, &QAbstractItemModel::layoutChanged, this, queueChanged);
 }
 
 int Scheduler::msecsToNextSecondBoundary() const {
@@ -70,6 +84,8 @@ void Scheduler::tmrCheckPlanTimer() {
     // Otherwise: the first tick, or the clock stepped back (the current second again; what was
     // queued before is not queued twice).
 
+    // The status writes of the tick in one transaction, each list reloaded once at its end.
+    const WriteBatch batch;
     bool queued = false;
     for (qint64 s = first; s <= current; ++s)
         evaluateSecond(s, now, nowMs, &queued);
@@ -205,7 +221,7 @@ void Scheduler::forgetOldDays(const QDate& date) {
 }
 
 bool Scheduler::CheckOncePlans(const DueSpan& span) {
-    // Read the due rows first: every status write reloads the list.
+    // Read the due rows first: a status write reloads the list (at the end of the tick).
     QList<PlanRow> due;
     for (int row : m_onceIndex.RowsStartingIn(span.fromSecond, span.toSecond)) {
         const PlanRow plan = ReadPlanRow(m_lists.once, row);
@@ -218,7 +234,8 @@ bool Scheduler::CheckOncePlans(const DueSpan& span) {
             continue;
         SetPlanStatus(kPlanTypeOnce, m_lists.once, kStatusWaiting, plan.id);
         queued |= AddToPlayingQueue(plan, span.date);
-        GetPlanList(m_lists.once, kPlanTypeOnce);
+        // Whatever the outcome of the status write.
+        WriteBatch::Reload(&m_lists.once, [this] { GetPlanList(m_lists.once, kPlanTypeOnce); });
     }
     return queued;
 }
@@ -266,11 +283,23 @@ bool Scheduler::IsHolidayToday(const QDate& today) {
 
 bool Scheduler::AddToPlayingQueue(const PlanRow& plan, const QDate& dueDate) {
     TVirtualTreeAdapter& queue = m_lists.playing;
-    for (int row = 0; row < queue.RowCount(); ++row) {
-        if (queue.GetCell(kPlanCellType, row) == plan.planType &&
-            queue.GetCell(kPlanCellName, row) == plan.planName)
-            return false; // waiting or playing already
+    const auto keyOf = [](const QString& type, const QString& name) {
+        return type + QLatin1Char('\n') + name;
+    };
+    if (m_queueKeysStale) {
+        // Plans due together (thousands in a second) each look the key up instead of walking
+        // the whole queue.
+        m_queueKeys.clear();
+        for (int row = 0; row < queue.RowCount(); ++row)
+            m_queueKeys.insert(
+                keyOf(queue.GetCell(kPlanCellType, row), queue.GetCell(kPlanCellName, row)));
+        m_queueKeysStale = false;
     }
+    const QString key = keyOf(plan.planType, plan.planName);
+    if (m_queueKeys.contains(key))
+        return false; // waiting or playing already
+    m_queueKeys.insert(key);
+    m_appending = true;
     queue.BeginUpdate();
     queue.AddRow(1);
     const int row = queue.RowCount() - 1;
@@ -282,6 +311,7 @@ bool Scheduler::AddToPlayingQueue(const PlanRow& plan, const QDate& dueDate) {
     queue.SetCell(kPlanCellDueDate, row,
                   (dueDate.isValid() ? dueDate : m_clock.now().date()).toString(kDateFormat));
     queue.EndUpdate();
+    m_appending = false;
     return true;
 }
 

@@ -102,6 +102,10 @@ private:
 
     QHash<QDate, QSet<QString>> m_taken; // per day: kind, plan and start second already queued
 
+    QSet<QString> m_queueKeys; // kind and name of every queue row
+    bool m_queueKeysStale = true;
+    bool m_appending = false;
+
     bool m_holidayStale = true;
     QDate m_holidayDate;
     bool m_holidayValue = false;
