@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Player.h"
+#include "core/RunLog.h"
 #include "core/WriteBatch.h"
 #include "core/uPlanLists.h"
 
@@ -83,15 +84,20 @@ void Scheduler::tmrCheckPlanTimer() {
         first = current + 1; // this second is done
     // Otherwise: the first tick, or the clock stepped back (the current second again; what was
     // queued before is not queued twice).
+    const qint64 unevaluatedFrom = m_hasLast && current > m_lastSecond ? m_lastSecond + 1 : first;
 
     // The status writes of the tick in one transaction, each list reloaded once at its end.
     const WriteBatch batch;
+    if (unevaluatedFrom < first)
+        emit secondsMissed(unevaluatedFrom, first - 1);
     bool queued = false;
     for (qint64 s = first; s <= current; ++s)
         evaluateSecond(s, now, nowMs, &queued);
     const bool newSecond = first <= current;
     m_hasLast = true;
     m_lastSecond = current;
+    m_resumed = false;
+    emit evaluated(current);
 
     if (!m_player)
         return;
@@ -199,6 +205,27 @@ bool Scheduler::isDue(Kind kind, const PlanRow& plan, const QDate& date,
     return false;
 }
 
+void Scheduler::ResumeFrom(qint64 lastEvaluatedSecond) {
+    m_hasLast = true;
+    m_lastSecond = lastEvaluatedSecond;
+    m_resumed = true;
+}
+
+QList<PlanRow> Scheduler::DuePlans(const QDate& date, int fromSecond, int toSecond) {
+    static const Kind kinds[] = {Kind::Once, Kind::Day, Kind::Week, Kind::Month};
+    QList<PlanRow> due;
+    for (Kind kind : kinds) {
+        if (kind != Kind::Once && IsHolidayToday(date))
+            break;
+        for (int row : indexOf(kind).RowsStartingIn(fromSecond, toSecond)) {
+            const PlanRow plan = ReadPlanRow(listOf(kind), row);
+            if (isDue(kind, plan, date, dateText(date)))
+                due << plan;
+        }
+    }
+    return due;
+}
+
 bool Scheduler::take(const PlanRow& plan, const QDate& date) {
     const QString key = plan.planType + QLatin1Char('\n') +
                         (plan.id.isEmpty() ? QLatin1Char('#') + plan.planName : plan.id) +
@@ -207,7 +234,8 @@ bool Scheduler::take(const PlanRow& plan, const QDate& date) {
     if (day.contains(key))
         return false;
     day.insert(key);
-    return true;
+    // Seconds caught up after a restart may hold plans that the run before had played.
+    return !(m_resumed && IsPlanLogged(plan, date));
 }
 
 void Scheduler::forgetOldDays(const QDate& date) {

@@ -2,16 +2,17 @@
 
 #include "core/AudioOutput.h"
 #include "core/Clock.h"
-#include "ui/GridTreeView.h"
 #include "core/IniHelper.h"
-#include "ui/PlanListMenus.h"
 #include "core/Player.h"
 #include "core/Prompter.h"
 #include "core/RegionalFormats.h"
 #include "core/RunLog.h"
+#include "core/RunWatch.h"
 #include "core/Scheduler.h"
 #include "core/ShutdownTick.h"
 #include "core/SqliteHelper.h"
+#include "ui/GridTreeView.h"
+#include "ui/PlanListMenus.h"
 #include "ui/ufrmSetting.h"
 
 #include <QCloseEvent>
@@ -86,12 +87,14 @@ TfrmMain::TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, QWidge
     FRunLog = std::make_unique<RunLog>(FLists, FClock);
     FPlayer = std::make_unique<Player>(FLists, FAudio, FClock, *FRunLog);
     FScheduler = std::make_unique<Scheduler>(FLists, FClock, FPlayer.get());
+    FRunWatch = std::make_unique<RunWatch>(FLists, *FScheduler, *FRunLog);
     FShutdownTick = std::make_unique<ShutdownTick>(FClock, FPower);
     FormCreate();
 }
 
 TfrmMain::~TfrmMain() {
     saveVolume();
+    FRunWatch->Stop();
     // Menus, dialogs and views refer to the lists and the core objects, which are members and
     // would otherwise be destroyed before these children.
     delete FPlanListMenus;
@@ -236,6 +239,7 @@ void TfrmMain::FormShow() {
             note(GetHolidayList(FLists.holiday, &error));
             note(GetOncePlayingList(FLists.playing, &error));
             FRunLog->ShowRunLog(true);
+            FRunWatch->Start(); // plans missed while the program was not running
         }
         pgcPlan->setCurrentIndex(0);
         FShutdownTick->GetSetting();

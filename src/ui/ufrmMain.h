@@ -25,6 +25,7 @@ class QTimer;
 class QUrl;
 class QWidget;
 class RunLog;
+class RunWatch;
 class Scheduler;
 class ShutdownTick;
 class TfrmSetting;
@@ -104,6 +105,7 @@ private:
     std::unique_ptr<RunLog> FRunLog;
     std::unique_ptr<Player> FPlayer;
     std::unique_ptr<Scheduler> FScheduler;
+    std::unique_ptr<RunWatch> FRunWatch;
     std::unique_ptr<ShutdownTick> FShutdownTick;
     PlanListMenus* FPlanListMenus = nullptr;
     TfrmSetting* frmSetting = nullptr;
