@@ -11,7 +11,11 @@
 #include "core/RunWatch.h"
 #include "core/Scheduler.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+
+#include <csignal>
 
 namespace {
 
@@ -205,6 +209,56 @@ private slots:
             record.close();
         }
         QCOMPARE(sortedLog(), (QStringList{"d0800=错过播放", "o0801=错过播放"}));
+    }
+
+    // The program (a helper running the scheduler and player on the real clock) is killed
+    // while its first plan plays, the second waits and the third is not due yet. The next
+    // start logs the first "播放失败" and the other two "错过播放", each once, also after a
+    // further start.
+    void killedAroundADueSecond() {
+        QVERIFY(ExecuteSQL("delete from tb_Plan"));
+        const QDateTime t0 = QDateTime::currentDateTime();
+        if (t0.time() > QTime(23, 59, 0))
+            QSKIP("too close to midnight for plans due within the next seconds");
+        const auto daily = [&](const QString& name, int inSeconds) {
+            const QTime begin = t0.time().addSecs(inSeconds);
+            StorePlan({kPlanTypeDay, name, kPlayDateEveryDay, begin.toString("HH:mm:ss"),
+                       begin.addSecs(60).toString("HH:mm:ss"), "/m/" + name + ".mp3"});
+        };
+        daily("a", 2);
+        daily("b", 3);
+        daily("c", 9);
+        CloseAllDatabases();
+
+        QProcess p;
+        p.setProgram(QStringLiteral(TPM_CRASH_WRITER));
+        p.setArguments({m_data->path(), QStringLiteral("engine")});
+        p.start();
+        QVERIFY(p.waitForStarted(10000));
+        QByteArray out;
+        QElapsedTimer waited;
+        waited.start();
+        while (!out.contains("S a\n") && waited.elapsed() < 10000 &&
+               p.state() == QProcess::Running) {
+            p.waitForReadyRead(20);
+            out += p.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("S a\n"), out.constData());
+        QTest::qWait(300);
+        ::kill(pid_t(p.processId()), SIGKILL);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QVERIFY(LogEntries().isEmpty()); // a plays 3 s: it had not ended
+
+        const QStringList expected{"a=播放失败", "b=错过播放", "c=错过播放"};
+        for (int start = 0; start < 2; ++start) {
+            m_clock.set(t0.addSecs(20 + start)); // c too is beyond the catch-up window
+            Life life(m_clock);
+            life.scheduler.tmrCheckPlanTimer();
+            QCOMPARE(sortedLog(), expected);
+            QVERIFY(life.lists.playing.RowCount() == 0);
+            life.watch.Stop();
+        }
     }
 };
 
