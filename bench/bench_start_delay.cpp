@@ -14,10 +14,10 @@
 #include "core/Player.h"
 #include "core/RunLog.h"
 #include "core/Scheduler.h"
-#include "platform/SdlAudioOutput.h"
 #include "core/SqliteHelper.h"
 #include "core/uPlanData.h"
 #include "core/uPlanLists.h"
+#include "platform/SdlAudioOutput.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,7 +86,8 @@ bool storeDailyPlan(int number, const QTime& begin) {
     return ExecuteSQL(sql, {kPlanTypeDay, kStatusEnabled, QStringLiteral("bell %1").arg(number),
                             kPlayDateEveryDay, begin.toString(QStringLiteral("HH:mm:ss")),
                             begin.addSecs(2).toString(QStringLiteral("HH:mm:ss")), g_music,
-                            kUnlimited, kUnlimited});
+                            kUnlimited, kUnlimited})
+        .ok();
 }
 
 // A fresh data folder (and database) for one run, never the real one.

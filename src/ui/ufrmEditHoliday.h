@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+class DbResult;
 struct PlanLists;
 struct TGridData;
 using PGridData = TGridData*;
@@ -23,8 +24,8 @@ public:
     void InitData(PGridData AData);
     // Checks the name and the dates and fills FHolidayName, FStatus, FBeginDate, FEndDate.
     bool GetContent();
-    // True when a stored period, of any status, has exactly this name. Throws DbError.
-    bool IsHolidayExists(const QString& name);
+    // Whether a stored period, of any status, has exactly this name.
+    DbResult IsHolidayExists(const QString& name, bool* exists);
     // Inserts the period held in the fields (enabled) and reloads the holiday list.
     bool AddHoliday();
     // Updates period AID (its status stays) and reloads the holiday list.

@@ -1,13 +1,13 @@
 #include "ui/ufrmEditMaster.h"
 
-#include "ui/LabelGaps.h"
+#include "core/PlanStore.h"
 #include "core/Player.h"
 #include "core/Prompter.h"
 #include "core/RegionalFormats.h"
-#include "core/SqliteHelper.h"
 #include "core/uPlanData.h"
 #include "core/uPlanLists.h"
 #include "core/uVirtualTreeHelper.h"
+#include "ui/LabelGaps.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -286,47 +286,27 @@ bool TfrmEditMaster::GetContentMaster() {
     return true;
 }
 
-bool TfrmEditMaster::IsExists(const QString& APlanType, const QString& APlanName) {
-    const QString sql =
-        SqlLines({QStringLiteral(" select PlanName "), QStringLiteral(" from tb_Plan "),
-                  QStringLiteral(" where Status in (?,?)"), QStringLiteral(" and PlanName =?"),
-                  QStringLiteral(" and PlanType =?")});
-    return RecordExists(sql, {kStatusEnabled, kStatusDisabled, APlanName, APlanType});
+DbResult TfrmEditMaster::IsExists(const QString& APlanType, const QString& APlanName,
+                                  bool* exists) {
+    return PlanStore::PlanExists(APlanType, APlanName, exists);
+}
+
+PlanValues TfrmEditMaster::planValues() const {
+    return {FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl, FLimitBeginDate, FLimitEndDate};
 }
 
 bool TfrmEditMaster::AddPlan(const QString& APlanType, TVirtualTreeAdapter& AFVST) {
-    try {
-        if (IsExists(APlanType, FPlanName)) {
-            SetMessage(QStringLiteral("提示: 此计划名称已存在: ") + WithoutQuotes(FPlanName));
-            return false;
-        }
-    } catch (const DbError& e) {
-        ShowError(e.message());
+    bool exists = false;
+    if (const DbResult checked = IsExists(APlanType, FPlanName, &exists); !checked) {
+        ShowDbFailure(checked);
         return false;
     }
-    const QString sql = SqlLines({QStringLiteral(" insert into tb_Plan "),
-                                  QStringLiteral("(PlanType,        "),
-                                  QStringLiteral(" Status,          "),
-                                  QStringLiteral(" PlanName,        "),
-                                  QStringLiteral(" PlayDate,        "),
-                                  QStringLiteral(" BeginTime,       "),
-                                  QStringLiteral(" EndTime,         "),
-                                  QStringLiteral(" MusicUrl,        "),
-                                  QStringLiteral(" LimitBeginDate,  "),
-                                  QStringLiteral(" LimitEndDate     "),
-                                  QStringLiteral(" ) values (       "),
-                                  QStringLiteral("?,"),
-                                  QStringLiteral("?,"),
-                                  QStringLiteral("?,"),
-                                  QStringLiteral("?,"),
-                                  QStringLiteral("?,"),
-                                  QStringLiteral("?,"),
-                                  QStringLiteral("?,"),
-                                  QStringLiteral("?,"),
-                                  QStringLiteral("?)")});
-    const SqlParams params = {APlanType, kStatusEnabled, FPlanName,       FPlayDate,    FBeginTime,
-                              FEndTime,  FMusicUrl,      FLimitBeginDate, FLimitEndDate};
-    if (!InsertSQL(sql, params)) {
+    if (exists) {
+        SetMessage(QStringLiteral("提示: 此计划名称已存在: ") + WithoutQuotes(FPlanName));
+        return false;
+    }
+    if (const DbResult added = PlanStore::AddPlan(APlanType, planValues()); !added) {
+        ShowDbFailure(added);
         SetMessage(QStringLiteral("提示: 添加失败！"));
         return false;
     }
@@ -337,18 +317,11 @@ bool TfrmEditMaster::AddPlan(const QString& APlanType, TVirtualTreeAdapter& AFVS
 
 bool TfrmEditMaster::EditPlan(const QString& APlanType, TVirtualTreeAdapter& AFVST,
                               const QString& AID) {
-    qint64 id = 0;
-    if (!TakeRowId(AID, &id))
+    const DbResult modified = PlanStore::ModifyPlan(AID, planValues());
+    ShowDbFailure(modified);
+    if (modified.kind() == DbResult::Kind::BadRowId)
         return false;
-    const QString sql =
-        SqlLines({QStringLiteral(" update tb_Plan set "), QStringLiteral("  PlanName =?"),
-                  QStringLiteral(" ,PlayDate =?"), QStringLiteral(" ,BeginTime =?"),
-                  QStringLiteral(" ,EndTime =?"), QStringLiteral(" ,MusicUrl =?"),
-                  QStringLiteral(" ,LimitBeginDate =?"), QStringLiteral(" ,LimitEndDate=?"),
-                  QStringLiteral(" where ID=?")});
-    const SqlParams params = {FPlanName, FPlayDate,       FBeginTime,    FEndTime,
-                              FMusicUrl, FLimitBeginDate, FLimitEndDate, id};
-    if (!UpdateSQL(sql, params)) {
+    if (!modified) {
         ShowInfo(QStringLiteral("修改失败！"));
         return false;
     }

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QUrl>
 
+class DbResult;
 struct PlanLists;
+struct PlanValues;
 struct TGridData;
 using PGridData = TGridData*;
 class TVirtualTreeAdapter;
@@ -50,9 +52,8 @@ public:
     bool GetContentMaster();
     // Rebuilds FBeginTime/FEndTime from the six lists and rewrites the duration line.
     void ComputePlanLong();
-    // True when an enabled or disabled plan of the kind has exactly this name. Throws DbError
-    // when the query cannot run.
-    bool IsExists(const QString& APlanType, const QString& APlanName);
+    // Whether an enabled or disabled plan of the kind has exactly this name.
+    DbResult IsExists(const QString& APlanType, const QString& APlanName, bool* exists);
     // Inserts the plan held in the fields (enabled) and reloads the list; refuses a name the kind
     // already uses.
     bool AddPlan(const QString& APlanType, TVirtualTreeAdapter& AFVST);
@@ -130,6 +131,7 @@ protected:
         FLimitEndDate;
 
 private:
+    PlanValues planValues() const;
     void btnSelectFileClick();
     void cbbBeginHourChange();
     void chkLimitDateClick();

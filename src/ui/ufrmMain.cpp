@@ -2,9 +2,7 @@
 
 #include "core/AudioOutput.h"
 #include "core/Clock.h"
-#include "ui/GridTreeView.h"
 #include "core/IniHelper.h"
-#include "ui/PlanListMenus.h"
 #include "core/Player.h"
 #include "core/Prompter.h"
 #include "core/RegionalFormats.h"
@@ -12,6 +10,8 @@
 #include "core/Scheduler.h"
 #include "core/ShutdownTick.h"
 #include "core/SqliteHelper.h"
+#include "ui/GridTreeView.h"
+#include "ui/PlanListMenus.h"
 #include "ui/ufrmSetting.h"
 
 #include <QCloseEvent>
@@ -215,14 +215,9 @@ void TfrmMain::FormShow() {
     QStringList errors;
     {
         CollectingPrompter collect(CurrentPrompter());
-        bool databaseOpen = true;
-        try {
-            OpenDatabase();
-        } catch (const DbError& e) {
-            collect.add(e.message());
-            databaseOpen = false;
-        }
-        if (databaseOpen) {
+        const DbResult opened = OpenDatabase();
+        collect.add(opened.error());
+        if (opened) {
             QString error;
             auto note = [&](bool ok) {
                 if (!ok)
