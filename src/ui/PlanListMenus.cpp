@@ -54,9 +54,9 @@ bool shown(const DbResult& result) {
     return result.ok();
 }
 
-void showEditor(QDialog* editor, QPushButton* ok, const QString& mode, const QString& kind) {
-    editor->setWindowTitle(mode + QStringLiteral(": ") + kind);
-    ok->setText(mode);
+template <typename Editor> void showEditor(Editor* editor, EditMode mode, const QString& kind) {
+    editor->setMode(mode);
+    editor->setWindowTitle(editor->okButton()->text() + QStringLiteral(": ") + kind);
     editor->show();
     editor->raise();
     editor->activateWindow();
@@ -165,16 +165,7 @@ TfrmEditMaster* PlanListMenus::planEditor(PlanMenu& m) {
 }
 
 void PlanListMenus::initPlanEditor(PlanMenu& m, int row) {
-    const PGridData data = m.list->GetNodeOnRow(row);
-    TfrmEditMaster* editor = planEditor(m);
-    if (auto* e = qobject_cast<TfrmEditOnce*>(editor))
-        e->InitData(data);
-    else if (auto* e = qobject_cast<TfrmEditDay*>(editor))
-        e->InitData(data);
-    else if (auto* e = qobject_cast<TfrmEditWeek*>(editor))
-        e->InitData(data);
-    else if (auto* e = qobject_cast<TfrmEditMonth*>(editor))
-        e->InitData(data);
+    planEditor(m)->InitData(m.list->GetNodeOnRow(row));
 }
 
 void PlanListMenus::planMenuClick(PlanMenu& m, const QString& caption) {
@@ -185,14 +176,13 @@ void PlanListMenus::planMenuClick(PlanMenu& m, const QString& caption) {
         if (row >= 0 && m_audition)
             m_audition(list, row);
     } else if (caption == kAdd) {
-        TfrmEditMaster* editor = planEditor(m);
-        showEditor(editor, editor->okButton(), kAdd, m.kind);
+        showEditor(planEditor(m), EditMode::Add, m.kind);
     } else if (caption == kEdit) {
         const int row = focusedRow(m.view, list);
         if (row < 0)
             return;
         initPlanEditor(m, row);
-        showEditor(m.editor, m.editor->okButton(), kEdit, m.kind);
+        showEditor(m.editor.data(), EditMode::Modify, m.kind);
     } else if (caption == kDelete) {
         if (!focusedId(m.view, list, kPlanCellId, &id))
             return;
@@ -229,15 +219,14 @@ void PlanListMenus::mniHolidayClick(const QString& caption) {
     TVirtualTreeAdapter& list = m_lists.holiday;
     QString id;
     if (caption == kAdd) {
-        TfrmEditHoliday* editor = holidayEditor();
-        showEditor(editor, editor->okButton(), kAdd, kHolidayKind);
+        showEditor(holidayEditor(), EditMode::Add, kHolidayKind);
     } else if (caption == kEdit) {
         const int row = focusedRow(m_vstHoliday, list);
         if (row < 0)
             return;
         TfrmEditHoliday* editor = holidayEditor();
         editor->InitData(list.GetNodeOnRow(row));
-        showEditor(editor, editor->okButton(), kEdit, kHolidayKind);
+        showEditor(editor, EditMode::Modify, kHolidayKind);
     } else if (caption == kDelete) {
         if (!focusedId(m_vstHoliday, list, kHolidayCellId, &id))
             return;

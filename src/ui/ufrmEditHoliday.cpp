@@ -60,6 +60,12 @@ TfrmEditHoliday::TfrmEditHoliday(PlanLists& lists, QWidget* parent)
 
     connect(btnOk, &QPushButton::clicked, this, &TfrmEditHoliday::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::close);
+    edtHolidayName->setAcceptDrops(false);
+}
+
+void TfrmEditHoliday::setMode(EditMode mode) {
+    m_mode = mode;
+    ApplyEditMode(btnOk, mode);
 }
 
 bool TfrmEditHoliday::GetContent() {
@@ -125,7 +131,7 @@ void TfrmEditHoliday::CleanContent() {
 void TfrmEditHoliday::btnOkClick() {
     if (!GetContent())
         return;
-    if (btnOk->text() == QStringLiteral("添加")) {
+    if (m_mode == EditMode::Add) {
         if (AddHoliday())
             CleanContent();
     } else if (EditHoliday(FID)) {
@@ -155,16 +161,11 @@ bool TfrmEditHoliday::FormKeyDown(QKeyEvent* event) {
 
 void TfrmEditHoliday::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // Key preview: Esc closes the dialog whichever control has the focus.
-    for (QWidget* w : findChildren<QWidget*>()) {
-        if (w->window() == this)
-            w->installEventFilter(this);
-    }
     edtHolidayName->setFocus();
 }
 
-bool TfrmEditHoliday::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(event)))
-        return true;
-    return QDialog::eventFilter(watched, event);
+void TfrmEditHoliday::keyPressEvent(QKeyEvent* event) {
+    // Keys a control leaves unused come here, so Esc closes from any control.
+    if (!FormKeyDown(event))
+        QDialog::keyPressEvent(event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ufrmEditMaster.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -13,8 +15,8 @@ class QLineEdit;
 class QPushButton;
 
 // Adds or modifies a holiday period: a name and a range of days on which no recurring plan
-// plays. The OK button's caption ("添加" or anything else) chooses adding or modifying. Modeless
-// and reused: closing only hides it, and nothing is reset when it is shown again.
+// plays. Its mode chooses adding or modifying. Modeless and reused: closing only hides it, and
+// nothing is reset when it is shown again.
 class TfrmEditHoliday : public QDialog {
     Q_OBJECT
 public:
@@ -35,10 +37,12 @@ public:
     void btnOkClick();
 
     QPushButton* okButton() const { return btnOk; }
+    EditMode mode() const { return m_mode; }
+    void setMode(EditMode mode);
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool FormKeyDown(QKeyEvent* event);
@@ -55,4 +59,5 @@ private:
     QPushButton* btnCancel;
 
     QString FID, FHolidayName, FStatus, FBeginDate, FEndDate;
+    EditMode m_mode = EditMode::Modify;
 };

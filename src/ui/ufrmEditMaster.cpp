@@ -89,13 +89,20 @@ QDateEdit* MakeDateEdit(QWidget* parent, const char* name) {
     edit->setObjectName(QLatin1String(name));
     edit->setDisplayFormat(QLatin1String(kDateFormat));
     edit->setCalendarPopup(true);
+    edit->setAcceptDrops(false);
+    if (auto* text = edit->findChild<QLineEdit*>())
+        text->setAcceptDrops(false);
     return edit;
 }
 
-TfrmEditMaster::TfrmEditMaster(PlanLists& lists, QWidget* parent)
+void ApplyEditMode(QPushButton* ok, EditMode mode) {
+    ok->setText(mode == EditMode::Add ? QStringLiteral("添加") : QStringLiteral("修改"));
+}
+
+TfrmEditMaster::TfrmEditMaster(PlanLists& lists, const QString& planType, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_lists(lists) {
+      m_lists(lists), m_planType(planType) {
     setObjectName(QStringLiteral("frmEditMaster"));
     setWindowTitle(QStringLiteral("增加、修改模板窗口"));
     QFont dialogFont = font();
@@ -200,7 +207,19 @@ TfrmEditMaster::TfrmEditMaster(PlanLists& lists, QWidget* parent)
     connect(chkLimitDate, &QCheckBox::toggled, this, &TfrmEditMaster::chkLimitDateClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmEditMaster::btnCancelClick);
     connect(tmrAutoCleanMsg, &QTimer::timeout, this, &TfrmEditMaster::tmrAutoCleanMsgTimer);
-    // btnOK is connected by each kind editor to its own handler, which calls btnOKClick first.
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    // Dropped files go to the dialog, also when dropped over a text box.
+    edtPlanName->setAcceptDrops(false);
+    edtMusicUrl->setAcceptDrops(false);
+}
+
+void TfrmEditMaster::setMode(EditMode mode) {
+    m_mode = mode;
+    ApplyEditMode(btnOK, mode);
+}
+
+void TfrmEditMaster::CleanContent() {
+    edtPlanName->clear();
 }
 
 QLabel* TfrmEditMaster::AddLabel(QWidget* parent, const QString& text, int x, int y) {
@@ -330,15 +349,6 @@ bool TfrmEditMaster::EditPlan(const QString& APlanType, TVirtualTreeAdapter& AFV
     return true;
 }
 
-TfrmEditMaster::Submitted TfrmEditMaster::SubmitPlan(const QString& planType,
-                                                     TVirtualTreeAdapter& list) {
-    if (!GetContentMaster())
-        return Submitted::No;
-    if (btnOK->text() == QStringLiteral("添加"))
-        return AddPlan(planType, list) ? Submitted::Added : Submitted::No;
-    return EditPlan(planType, list, FID) ? Submitted::Modified : Submitted::No;
-}
-
 void TfrmEditMaster::InitDataMaster(const TGridData& row, bool withLimit) {
     const auto& v = row.value;
     FID = v[kPlanCellId];
@@ -397,6 +407,19 @@ void TfrmEditMaster::chkLimitDateClick() {
 void TfrmEditMaster::btnOKClick() {
     if (!tmrAutoCleanMsg->isActive())
         tmrAutoCleanMsg->start();
+    if (!GetContent() || !GetContentMaster())
+        return;
+    TVirtualTreeAdapter& list = *m_lists.ForType(m_planType);
+    if (m_mode == EditMode::Add) {
+        if (AddPlan(m_planType, list))
+            CleanContent();
+        return;
+    }
+    if (!EditPlan(m_planType, list, FID))
+        return;
+    if (m_cleanAfterModify)
+        CleanContent();
+    close();
 }
 
 void TfrmEditMaster::tmrAutoCleanMsgTimer() {
@@ -420,43 +443,13 @@ bool TfrmEditMaster::FormKeyDown(QKeyEvent* event) {
 
 void TfrmEditMaster::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // Key preview and drops over any control: the dialog sees them before its controls do.
-    // Installing again is harmless, and picks up controls added by the kind editors.
-    for (QWidget* w : findChildren<QWidget*>()) {
-        if (w->window() == this)
-            w->installEventFilter(this);
-    }
     edtPlanName->setFocus();
 }
 
-bool TfrmEditMaster::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        if (FormKeyDown(static_cast<QKeyEvent*>(event)))
-            return true;
-        break;
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* e = static_cast<QDragMoveEvent*>(event);
-        if (hasFiles(e->mimeData())) {
-            e->acceptProposedAction();
-            return true;
-        }
-        break;
-    }
-    case QEvent::Drop: {
-        auto* e = static_cast<QDropEvent*>(event);
-        if (hasFiles(e->mimeData())) {
-            DragFiles(e->mimeData()->urls());
-            e->acceptProposedAction();
-            return true;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return QDialog::eventFilter(watched, event);
+void TfrmEditMaster::keyPressEvent(QKeyEvent* event) {
+    // Keys a control leaves unused come here, so Esc closes from any control.
+    if (!FormKeyDown(event))
+        QDialog::keyPressEvent(event);
 }
 
 void TfrmEditMaster::dragEnterEvent(QDragEnterEvent* event) {
@@ -474,20 +467,4 @@ void TfrmEditMaster::dropEvent(QDropEvent* event) {
         return;
     DragFiles(event->mimeData()->urls());
     event->acceptProposedAction();
-}
-
-void TfrmEditMaster::SubmitAndFinish(const QString& planType, TVirtualTreeAdapter& list,
-                                     const std::function<void()>& clean, bool cleanAfterModify) {
-    switch (SubmitPlan(planType, list)) {
-    case Submitted::Added:
-        clean();
-        break;
-    case Submitted::Modified:
-        if (cleanAfterModify)
-            clean();
-        close();
-        break;
-    case Submitted::No:
-        break;
-    }
 }
