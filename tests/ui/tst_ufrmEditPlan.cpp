@@ -109,6 +109,11 @@ void dropFiles(QWidget* target, const QStringList& paths) {
         urls << QUrl::fromLocalFile(p);
     QMimeData data;
     data.setUrls(urls);
+    // File managers also offer the addresses as plain text, which a text box would take.
+    QStringList lines;
+    for (const QUrl& url : urls)
+        lines << url.toString();
+    data.setText(lines.join(QLatin1Char('\n')));
     // A drop goes to the widget that accepted the drag's entry.
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
