@@ -51,10 +51,10 @@ struct FileIdentity {
     ino_t inode = 0;
     bool exists = false;
 
-    static FileIdentity of(const QString& path) {
+    static FileIdentity of(const QByteArray& nativePath) {
         FileIdentity id;
         struct stat st {};
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        if (::stat(nativePath.constData(), &st) == 0)
             id = {st.st_dev, st.st_ino, true};
         return id;
     }
@@ -123,7 +123,8 @@ public:
             }
         }
         sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-        m_identity = FileIdentity::of(path);
+        m_nativePath = QFile::encodeName(path);
+        m_identity = FileIdentity::of(m_nativePath);
     }
     ~Connection() {
         if (m_db)
@@ -133,19 +134,21 @@ public:
     Connection& operator=(const Connection&) = delete;
     sqlite3* db() const { return m_db; }
 
-    // Empty while `path` still names the file this connection opened; otherwise the notice
-    // that it was removed or replaced. One stat per call, so it runs before every statement.
-    QString fileChange(const QString& path) const {
-        const FileIdentity now = FileIdentity::of(path);
+    // Empty while its path still names the file this connection opened; otherwise the notice
+    // that the file was removed or replaced. One stat per call, cheap enough to run before
+    // every statement.
+    QString fileChange() const {
+        const FileIdentity now = FileIdentity::of(m_nativePath);
         if (now == m_identity)
             return {};
+        const QString path = DisplayPath(QFile::decodeName(m_nativePath));
         if (!now.exists)
             return QStringLiteral("数据文件“%1”在程序运行时被删除，将在原位置重新创建，"
                                   "之后的数据写入新文件。")
-                .arg(DisplayPath(path));
+                .arg(path);
         return QStringLiteral(
                    "数据文件“%1”在程序运行时被替换，之后的数据写入现在位于该位置的文件。")
-            .arg(DisplayPath(path));
+            .arg(path);
     }
 
 private:
@@ -158,6 +161,7 @@ private:
         throw DbError(failureText(step, rc, path, msg));
     }
     sqlite3* m_db = nullptr;
+    QByteArray m_nativePath;
     FileIdentity m_identity;
 };
 
@@ -180,7 +184,7 @@ sqlite3* connectionFor(const QString& dbName) {
     auto& map = connections();
     auto it = map.find(path);
     if (it != map.end()) {
-        const QString change = it->second->fileChange(path);
+        const QString change = it->second->fileChange();
         if (change.isEmpty())
             return it->second->db();
         // The old connection is closed before the file now at the path is opened: closing

@@ -227,6 +227,7 @@ private slots:
         QCOMPARE(QueryTable(QStringLiteral("PRAGMA integrity_check")).FieldAsString(0),
                  QStringLiteral("ok"));
         QCOMPARE(modeOf(path), 0600u);
+        QCOMPARE(modeOf(dataFolder()), 0700u);
         QCOMPARE(m_prompter->all().size(), 1);
     }
 };
