@@ -79,8 +79,13 @@ public:
         const bool isNew = !QFileInfo::exists(path);
         if (isNew && !MakeDataFolder(QFileInfo(path).absolutePath()))
             throw DbError(QStringLiteral("无法创建数据文件夹: ") + QFileInfo(path).absolutePath());
-        if (isNew)
+        if (isNew) {
+            // A dangling link at the path would have the file created wherever it points.
+            const QString refusal = LinkRefusal(path);
+            if (!refusal.isEmpty())
+                throw DbError(refusal);
             createPrivateFile(path);
+        }
         const int flags = SQLITE_OPEN_READWRITE | (isNew ? SQLITE_OPEN_CREATE : 0);
         int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK)

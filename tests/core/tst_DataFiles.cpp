@@ -171,6 +171,17 @@ private slots:
         QVERIFY(m_prompter->all().isEmpty());
     }
 
+    // A dangling link where the database should be is not followed to create the file.
+    void danglingLinkAtTheDatabase() {
+        QVERIFY(MakeDataFolder(dataFolder()));
+        const QString target = m_dir->filePath(QStringLiteral("elsewhere.dll"));
+        QVERIFY(QFile::link(target, dbPath()));
+        QVERIFY(!writeLog(QStringLiteral("row")));
+        QCOMPARE(m_prompter->plains.size(), 1);
+        QVERIFY2(m_prompter->plains.first().contains(dbPath()), qPrintable(m_prompter->plains[0]));
+        QVERIFY(!QFile::exists(target));
+    }
+
     // The database file removed (alone or with its folder) or replaced by another one while
     // the connection is kept: the next statement notices it, says so once, and writes into
     // the file now at the path; a reopened program finds those rows there.
