@@ -179,9 +179,12 @@ std::map<QString, std::unique_ptr<Connection>>& connections() {
 // and the user is told which.
 void protectBeforeOpening(const QString& path) {
     const QStringList changed = ProtectKeyFiles(path, ResolveIniFileName(kConfigFileName));
-    if (!changed.isEmpty())
-        ReportDataNotice(QStringLiteral("以下文件其他用户可以读取，已改为只有本用户可以读写：\r") +
-                         changed.join(QLatin1Char('\r')));
+    if (changed.isEmpty())
+        return;
+    QString text = QStringLiteral("以下文件其他用户可以读取，已改为只有本用户可以访问：");
+    for (const QString& file : changed)
+        text += QLatin1Char('\r') + DisplayPath(file);
+    ReportDataNotice(text);
 }
 
 sqlite3* connectionFor(const QString& dbName) {
