@@ -169,6 +169,12 @@ private slots:
         CloseAllDatabases();
         QVERIFY(writeLog(QStringLiteral("again")));
         QVERIFY(m_prompter->all().isEmpty());
+        // A rewrite of the settings file keeps the mode it has.
+        if (!content.isEmpty()) {
+            QVERIFY(IniWriteString(QStringLiteral("Audio"), QStringLiteral("Volume"),
+                                   QStringLiteral("9"), kConfigFileName));
+            QCOMPARE(modeOf(path), unsigned(expected));
+        }
     }
 
     // A dangling link where the database should be is not followed to create the file.
