@@ -3,12 +3,12 @@
 
 #include "core/DataFolder.h"
 #include "core/FileSafety.h"
-#include "platform/DesktopShortcut.h"
-#include "ui/GridTreeView.h"
 #include "core/IniHelper.h"
 #include "core/Player.h"
 #include "core/Prompter.h"
 #include "core/RunLog.h"
+#include "platform/DesktopShortcut.h"
+#include "ui/GridTreeView.h"
 #include "ui/ufrmMain.h"
 
 #include <QAction>
@@ -140,7 +140,7 @@ void TfrmMain::buildPopupMenus() {
     QAction* stop = addItem(pmPlaying, "mniStopThisPlan", kMenuStopPlan,
                             QStringLiteral(":/main/icons/stop.svg"));
     connect(stop, &QAction::triggered, this,
-            [this] { FPlayer->mniStopThisPlanClick(vstPlaying->focusedRow()); });
+            [this] { m_engine.mniStopThisPlanClick(vstPlaying->focusedRow()); });
     connect(vstPlaying, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         pmPlaying->popup(vstPlaying->viewport()->mapToGlobal(pos));
     });
@@ -152,7 +152,7 @@ void TfrmMain::buildPopupMenus() {
     addItem(pmLog, "mniLogDeleteAll", kMenuLogDeleteAll, QStringLiteral(":/main/icons/delete.svg"));
     for (QAction* item : pmLog->actions())
         connect(item, &QAction::triggered, this,
-                [this, item] { FRunLog->mniLogClick(item->text()); });
+                [this, item] { m_engine.mniLogClick(item->text()); });
     connect(vstLog, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { pmLog->popup(vstLog->viewport()->mapToGlobal(pos)); });
 }
