@@ -35,7 +35,8 @@ bool IsPlanLogged(const PlanRow& plan, const QDate& date) {
                        {plan.planType, plan.planName, plan.beginTime,
                         date.toString(format) + plan.beginTime,
                         date.addDays(1).toString(format) + plan.beginTime},
-                       {QStringLiteral("ID")}, &rows, nullptr) &&
+                       {QStringLiteral("ID")}, &rows)
+               .ok() &&
            !rows.isEmpty();
 }
 
@@ -59,7 +60,9 @@ bool RunLog::WriteRunLog(const PlanRow& plan, const QString& status, const QDate
     const SqlParams params = {
         stamp,          plan.planType, status,        plan.planName,       plan.playDate,
         plan.beginTime, plan.endTime,  plan.musicUrl, plan.limitBeginDate, plan.limitEndDate};
-    return InsertSQL(sql, params);
+    const DbResult result = InsertSQL(sql, params);
+    ShowDbFailure(result);
+    return result.ok();
 }
 
 bool RunLog::ShowRunLog(bool todayOnly) {
@@ -79,9 +82,8 @@ bool RunLog::ShowRunLog(bool todayOnly) {
 
     // Read everything before touching the list, so that a failure leaves it as it was.
     QList<QStringList> rows;
-    QString error;
-    if (!QueryFields(sql, params, kLogFields, &rows, &error)) {
-        ShowError(error);
+    if (const DbResult result = QueryFields(sql, params, kLogFields, &rows); !result) {
+        ShowDbFailure(result);
         return false;
     }
 
@@ -101,7 +103,7 @@ bool RunLog::ShowRunLog(bool todayOnly) {
 }
 
 void RunLog::DeleteAllRunLog() {
-    DeleteSQL(SqlLines({QStringLiteral(" delete from tb_Log ")}));
+    ShowDbFailure(DeleteSQL(SqlLines({QStringLiteral(" delete from tb_Log ")})));
     m_lists.log.Clear();
 }
 

@@ -1,6 +1,7 @@
 #include "core/RunWatch.h"
 
 #include "core/DataFolder.h"
+#include "core/FileSafety.h"
 #include "core/PlanStatus.h"
 #include "core/RunLog.h"
 #include "core/Scheduler.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QTime>
 
 namespace {
@@ -148,13 +148,10 @@ void RunWatch::write(qint64 second) {
         state.insert(kPlayingKey, playing);
     }
     // Written beside the file and renamed over it: a crash leaves the old record or the new.
-    QSaveFile out(StateFilePath());
-    const QByteArray text = QJsonDocument(state).toJson(QJsonDocument::Compact);
-    if (!out.open(QIODevice::WriteOnly) ||
-        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        out.write(text) != text.size() || !out.commit()) {
+    const FileWriteResult written =
+        WriteFileSafely(StateFilePath(), QJsonDocument(state).toJson(QJsonDocument::Compact));
+    if (!written.ok()) {
         // Scheduling goes on; only the account after a crash would be less exact.
-        qWarning("timingplaymusic: cannot write %s: %s", qPrintable(StateFilePath()),
-                 qPrintable(out.errorString()));
+        qWarning("timingplaymusic: %s", qPrintable(written.message));
     }
 }

@@ -25,7 +25,7 @@ WriteBatch::WriteBatch() {
     BatchState& s = state();
     if (s.depth++ == 0) {
         // When the database cannot be reached now, each statement reports that by itself.
-        s.inTransaction = TryExecuteSQL(QStringLiteral("BEGIN")).isEmpty();
+        s.inTransaction = ExecuteSQL(QStringLiteral("BEGIN")).ok();
     }
 }
 
@@ -35,10 +35,10 @@ WriteBatch::~WriteBatch() {
         return;
     if (s.inTransaction) {
         s.inTransaction = false;
-        const QString failure = TryExecuteSQL(QStringLiteral("COMMIT"));
-        if (!failure.isEmpty()) {
-            TryExecuteSQL(QStringLiteral("ROLLBACK"));
-            ShowPlainMessage(failure); // the writes of this tick did not reach the file
+        const DbResult committed = ExecuteSQL(QStringLiteral("COMMIT"));
+        if (!committed) {
+            ExecuteSQL(QStringLiteral("ROLLBACK"));
+            ShowDbFailure(committed); // the writes of this tick did not reach the file
         }
     }
     // A reload may open a box whose nested loop runs further ticks: take the list first.

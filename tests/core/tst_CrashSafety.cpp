@@ -220,11 +220,11 @@ private slots:
             SetDataFolderOverride(fresh.path());
             QString failure;
             for (const char* table : {"tb_Plan", "tb_Holiday", "tb_Log"}) {
-                try {
-                    QueryTable(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)));
-                } catch (const DbError& e) {
-                    failure = e.message();
-                }
+                const DbResult counted =
+                    QueryTable(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)))
+                        .result();
+                if (!counted)
+                    failure = counted.error();
             }
             CloseAllDatabases();
             SetDataFolderOverride(m_dir.path());

@@ -38,8 +38,14 @@ SqlParams planParams(const QString& name) {
             kUnlimited};
 }
 
+// A statement run as a command runs it: a failure is shown, the outcome returned.
+bool shown(const DbResult& result) {
+    ShowDbFailure(result);
+    return result.ok();
+}
+
 bool insertPlan(const QString& name) {
-    return InsertSQL(kInsertPlan, planParams(name));
+    return shown(InsertSQL(kInsertPlan, planParams(name)));
 }
 
 // Some rows in each of the three tables.
@@ -81,12 +87,7 @@ QByteArray fileHash(const QString& path) {
 
 // The message of a query that fails, or empty when it ran.
 QString queryFailure(const QString& sql, const SqlParams& params = {}) {
-    try {
-        QueryTable(sql, params);
-    } catch (const DbError& e) {
-        return e.message();
-    }
-    return {};
+    return QueryTable(sql, params).result().error();
 }
 
 // A process that holds the database's write lock for ms milliseconds.
@@ -171,7 +172,7 @@ private slots:
     // the log is gone, and from then on the file alone holds everything.
     void writeAheadFileIsConverted() {
         seed(3);
-        QVERIFY(TryExecuteSQL(QStringLiteral("PRAGMA journal_mode=WAL")).isEmpty());
+        QVERIFY(ExecuteSQL(QStringLiteral("PRAGMA journal_mode=WAL")));
         QVERIFY(insertPlan(QStringLiteral("in the log")));
         QVERIFY(QFileInfo(dbPath() + "-wal").size() > 0);
         // The two files as they are while the connection is open: the state after a kill.
@@ -191,8 +192,10 @@ private slots:
         QTemporaryDir alone;
         QVERIFY(QFile::copy(leftDb, alone.filePath(QStringLiteral("Data.dll"))));
         SetDataFolderOverride(alone.path());
+        bool found = false;
         QVERIFY(RecordExists(QStringLiteral("select ID from tb_Plan where PlanName = ?"),
-                             {QStringLiteral("in the log")}));
+                             {QStringLiteral("in the log")}, &found));
+        QVERIFY(found);
         CloseAllDatabases();
         SetDataFolderOverride(dataFolder());
         QVERIFY(m_prompter->all().isEmpty());
@@ -301,7 +304,7 @@ private slots:
         QVERIFY(ExecuteSQL(QStringLiteral("drop table ") + table));
         CloseAllDatabases();
 
-        QVERIFY(!ExecuteSQL(QStringLiteral(" delete from ") + table));
+        QVERIFY(!shown(ExecuteSQL(QStringLiteral(" delete from ") + table)));
         QCOMPARE(m_prompter->plains.size(), 1);
         QVERIFY2(m_prompter->plains.first().contains(QStringLiteral("no such table: ") + table),
                  qPrintable(m_prompter->plains.first()));
@@ -424,7 +427,7 @@ private slots:
             // A long name fills pages quickly.
             SqlParams params = planParams(QStringLiteral("plan %1").arg(stored));
             params[6] = bulky;
-            if (InsertSQL(kInsertPlan, params))
+            if (shown(InsertSQL(kInsertPlan, params)))
                 ++stored;
             else
                 failed = true;

@@ -310,7 +310,8 @@ void TestSdlAudioOutput::playsByContent() {
     QVERIFY(from >= 0);
     const Sound sound = analyse(readRaw(from));
     QVERIFY2(qAbs(sound.seconds() - seconds) <= 0.05, qPrintable(QString::number(sound.seconds())));
-    QVERIFY2(qAbs(sound.hertz() - 440) <= 3, qPrintable(QString::number(sound.hertz())));
+    // The tone, not noise: a 1 s capture counts its crossings less exactly than a 3 s one.
+    QVERIFY2(qAbs(sound.hertz() - 440) <= 10, qPrintable(QString::number(sound.hertz())));
 }
 
 void TestSdlAudioOutput::playsToneOnce() {
