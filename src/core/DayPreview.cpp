@@ -1,0 +1,324 @@
+#include "core/DayPreview.h"
+
+#include "core/PlanMatch.h"
+#include "core/PlanStartIndex.h"
+#include "core/Scheduler.h"
+#include "core/uPlanLists.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <climits>
+#include <deque>
+
+qint64 MusicLengthCache::operator()(const QString& path, QString* error) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (error)
+            *error = QStringLiteral("文件不存在: ") + path;
+        return kMusicFileMissing;
+    }
+    Entry& entry = m_entries[path];
+    if (entry.size != info.size() || entry.modified != info.lastModified()) {
+        entry.size = info.size();
+        entry.modified = info.lastModified();
+        entry.error.clear();
+        entry.length = m_read(path, &entry.error);
+    }
+    if (error)
+        *error = entry.error;
+    return entry.length;
+}
+
+namespace {
+
+struct Candidate {
+    PreviewRow row;
+    bool due = false; // goes to the queue (holidays and limit dates let it through)
+};
+
+QString queueKey(const PlanRow& plan) {
+    return plan.planType + QLatin1Char('\n') + plan.planName;
+}
+
+// The second a plan started at `start` ends: a count-down tick each second after the start
+// ends it once the counted-down length has shown "00:00:00" or the end time has come.
+int endSecond(int start, int plannedEnd, qint64 lengthMs) {
+    const int byLength = start + static_cast<int>(lengthMs / 1000) + 1;
+    if (plannedEnd < 0)
+        return byLength;
+    return std::max(start + 1, std::min(byLength, plannedEnd));
+}
+
+// Walks the day's due plans through the queue and the player, second by second of interest.
+class QueueWalk {
+public:
+    QueueWalk(QList<PreviewRow>& rows, const MusicLengthFn& length)
+        : m_rows(rows), m_length(length) {}
+
+    void run(const std::vector<int>& due) {
+        size_t next = 0;
+        while (next < due.size() || m_playing >= 0) {
+            const int dueAt = next < due.size() ? m_rows[due[next]].plannedStart : INT_MAX;
+            const int s = std::min(dueAt, m_playing >= 0 ? m_playEnd : INT_MAX);
+            // The scheduler's tick comes first in a second; it starts an idle player at once.
+            bool queued = false;
+            for (; next < due.size() && m_rows[due[next]].plannedStart == s; ++next)
+                queued |= enqueue(due[next]);
+            if (queued)
+                startHeads(s);
+            // Then the count-down ends the playing plan, and the playing tick starts the next.
+            if (m_playing >= 0 && m_playEnd == s) {
+                m_inQueue.remove(queueKey(m_rows[m_playing].plan));
+                m_playing = -1;
+            }
+            startHeads(s);
+        }
+    }
+
+private:
+    bool enqueue(int index) {
+        PreviewRow& row = m_rows[index];
+        const QString key = queueKey(row.plan);
+        if (m_inQueue.contains(key)) {
+            row.marks |= kMarkDuplicate;
+            return false;
+        }
+        m_inQueue.insert(key);
+        // It waits behind the plan playing now, or else behind the first of those queued in the
+        // same second.
+        const int behind = m_playing >= 0      ? m_playing
+                           : m_waiting.empty() ? -1
+                                               : m_waiting.front().index;
+        m_waiting.push_back({index, behind});
+        return true;
+    }
+
+    void startHeads(int s) {
+        while (m_playing < 0 && !m_waiting.empty()) {
+            const auto [index, behind] = m_waiting.front();
+            m_waiting.pop_front();
+            PreviewRow& row = m_rows[index];
+            row.predictedStart = s;
+            if (s > row.plannedStart) {
+                row.marks |= kMarkDelayed;
+                row.delaySeconds = s - row.plannedStart;
+                if (behind >= 0)
+                    row.delayedBehind = m_rows[behind].plan.planName;
+            }
+            if (row.plannedEnd >= 0 && s >= row.plannedEnd)
+                row.marks |= kMarkMissed;
+            const qint64 length = lengthOf(row);
+            if (length < 0) { // cannot be opened: the plan ends at once, the next one starts
+                row.predictedEnd = s;
+                m_inQueue.remove(queueKey(row.plan));
+                continue;
+            }
+            row.predictedEnd = endSecond(s, row.plannedEnd, length);
+            m_playing = index;
+            m_playEnd = row.predictedEnd;
+        }
+    }
+
+    qint64 lengthOf(PreviewRow& row) {
+        QString error;
+        const qint64 length = m_length ? m_length(row.plan.musicUrl, &error) : kMusicFileMissing;
+        if (length == kMusicFileMissing)
+            row.marks |= kMarkNoFile;
+        else if (length < 0)
+            row.marks |= kMarkUnplayable;
+        if (length < 0)
+            row.musicError = error;
+        return length;
+    }
+
+    struct Waiting {
+        int index;
+        int behind; // the plan it waits behind; -1 when none
+    };
+
+    QList<PreviewRow>& m_rows;
+    const MusicLengthFn& m_length;
+    std::deque<Waiting> m_waiting;
+    QSet<QString> m_inQueue;
+    int m_playing = -1;
+    int m_playEnd = 0;
+};
+
+const TVirtualTreeAdapter& listOf(const PlanLists& lists, PlanKind kind) {
+    switch (kind) {
+    case PlanKind::Once:
+        return lists.once;
+    case PlanKind::Day:
+        return lists.day;
+    case PlanKind::Week:
+        return lists.week;
+    case PlanKind::Month:
+        break;
+    }
+    return lists.month;
+}
+
+constexpr PlanKind kPassOrder[] = {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month};
+
+} // namespace
+
+DayPreview PreviewDay(const PlanLists& lists, const QDate& date, const MusicLengthFn& length) {
+    DayPreview day;
+    day.date = date;
+    const int holidayRow = HolidayRowOn(lists.holiday, date);
+    day.holiday = holidayRow >= 0;
+    if (day.holiday)
+        day.holidayName = lists.holiday.GetCell(kHolidayCellName, holidayRow);
+    const QString dateText = date.toString(QStringLiteral("yyyy-MM-dd"));
+
+    // In pass order, each list in row order: the order in which one second's plans are queued.
+    std::vector<Candidate> candidates;
+    for (PlanKind kind : kPassOrder) {
+        const TVirtualTreeAdapter& list = listOf(lists, kind);
+        for (int r = 0; r < list.RowCount(); ++r) {
+            const auto& cells = list.GetNodeOnRow(r)->value;
+            if (cells[kPlanCellStatus] != kStatusEnabled)
+                continue;
+            const int begin = PlanStartIndex::SecondOfDay(cells[kPlanCellBegin]);
+            if (begin < 0)
+                continue; // never matches the clock
+            PlanRow plan = ReadPlanRow(list, r);
+            if (!MatchesPlayDate(kind, plan, date, dateText))
+                continue;
+            Candidate c;
+            c.row.plannedStart = begin;
+            c.row.plannedEnd = PlanStartIndex::SecondOfDay(plan.endTime);
+            c.row.plan = std::move(plan);
+            if (kind != PlanKind::Once && !PassesLimit(c.row.plan, date)) {
+                c.row.marks |= kMarkOutsideLimit;
+            } else if (kind != PlanKind::Once && day.holiday) {
+                c.row.marks |= kMarkHoliday;
+                c.row.holidayName = day.holidayName;
+            } else {
+                c.due = true;
+            }
+            candidates.push_back(std::move(c));
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) {
+                         return a.row.plannedStart < b.row.plannedStart;
+                     });
+
+    day.rows.reserve(static_cast<qsizetype>(candidates.size()));
+    std::vector<int> due;
+    for (Candidate& c : candidates) {
+        if (c.due)
+            due.push_back(static_cast<int>(day.rows.size()));
+        day.rows.push_back(std::move(c.row));
+    }
+    QueueWalk(day.rows, length).run(due);
+    return day;
+}
+
+QList<NeverPlays> FindNeverPlaying(const PlanLists& lists, const QDateTime& now) {
+    const QDate today = now.date();
+    const int nowSecond = now.time().msecsSinceStartOfDay() / 1000;
+    QList<NeverPlays> found;
+    for (PlanKind kind : kPassOrder) {
+        const TVirtualTreeAdapter& list = listOf(lists, kind);
+        for (int r = 0; r < list.RowCount(); ++r) {
+            const PlanRow plan = ReadPlanRow(list, r);
+            if (plan.status != kStatusEnabled)
+                continue;
+            auto add = [&](const QString& reason) { found.push_back({plan, reason}); };
+            const int begin = PlanStartIndex::SecondOfDay(plan.beginTime);
+            if (begin < 0) {
+                add(QStringLiteral("开始时间无效"));
+                continue;
+            }
+            if (kind == PlanKind::Once) {
+                const QDate date = ParseDateText(plan.playDate);
+                if (!date.isValid())
+                    add(QStringLiteral("播放日期无效"));
+                else if (date < today ||
+                         (date == today && begin < nowSecond - Scheduler::kMaxCatchUpSeconds))
+                    add(QStringLiteral("播放时间已过，仍为“已启用”"));
+                continue;
+            }
+            const bool limited = plan.limitBeginDate != kUnlimited;
+            const QDate limitBegin = ParseDateText(plan.limitBeginDate);
+            const QDate limitEnd = ParseDateText(plan.limitEndDate);
+            if (limited && (!limitBegin.isValid() || !limitEnd.isValid())) {
+                add(QStringLiteral("限制日期无效"));
+                continue;
+            }
+            if (limited && limitEnd < today) {
+                add(QStringLiteral("限制日期已过"));
+                continue;
+            }
+            if (kind == PlanKind::Week) {
+                bool any = false;
+                for (int d = 1; d <= 7 && !any; ++d)
+                    any = plan.playDate.contains(WeekdayChar(d));
+                if (!any)
+                    add(QStringLiteral("没有选择星期"));
+            } else if (kind == PlanKind::Month) {
+                bool ok = false;
+                const int dayNumber = ReadMonthDay(plan.playDate).toInt(&ok);
+                if (!ok || dayNumber < 1 || dayNumber > 31) {
+                    add(QStringLiteral("每月日期无效"));
+                    continue;
+                }
+                if (!limited)
+                    continue; // every day number comes in some month
+                // Twelve months in a row hold every day number; a shorter range may not.
+                bool has = false;
+                QDate month(limitBegin.year(), limitBegin.month(), 1);
+                for (int i = 0; i < 13 && !has && month <= limitEnd;
+                     ++i, month = month.addMonths(1)) {
+                    const QDate d(month.year(), month.month(), dayNumber);
+                    has = d.isValid() && limitBegin <= d && d <= limitEnd;
+                }
+                if (!has)
+                    add(QStringLiteral("限制日期内没有每月 %1 号").arg(dayNumber));
+            }
+        }
+    }
+    return found;
+}
+
+QString SecondText(int secondOfDay) {
+    if (secondOfDay < 0)
+        return QStringLiteral("--:--:--");
+    return QString::asprintf("%02d:%02d:%02d", secondOfDay / 3600, secondOfDay / 60 % 60,
+                             secondOfDay % 60);
+}
+
+QString DelayText(int seconds) {
+    if (seconds < 60)
+        return QStringLiteral("%1秒").arg(seconds);
+    if (seconds % 60 == 0)
+        return QStringLiteral("%1分钟").arg(seconds / 60);
+    return QStringLiteral("%1分%2秒").arg(seconds / 60).arg(seconds % 60);
+}
+
+QString MarkWords(const PreviewRow& row) {
+    QStringList words;
+    if (row.marks & kMarkHoliday)
+        words << QStringLiteral("节假日停播(%1)").arg(row.holidayName);
+    if (row.marks & kMarkOutsideLimit)
+        words << QStringLiteral("不在限制日期内");
+    if (row.marks & kMarkDuplicate)
+        words << QStringLiteral("同名计划在队列中,不加入");
+    if (row.marks & kMarkDelayed) {
+        QString word = QStringLiteral("推迟") + DelayText(row.delaySeconds);
+        if (!row.delayedBehind.isEmpty())
+            word += QStringLiteral("(等待%1)").arg(row.delayedBehind);
+        words << word;
+    }
+    if (row.marks & kMarkMissed)
+        words << QStringLiteral("将错过");
+    if (row.marks & kMarkNoFile)
+        words << QStringLiteral("文件缺失");
+    if (row.marks & kMarkUnplayable)
+        words << QStringLiteral("无法播放");
+    return words.join(QStringLiteral("，"));
+}

@@ -1,0 +1,61 @@
+#include "core/PlanMatch.h"
+
+#include "core/uVirtualTreeHelper.h"
+
+bool PlanKindOf(const QString& planType, PlanKind* kind) {
+    static const QString* const types[] = {&kPlanTypeOnce, &kPlanTypeDay, &kPlanTypeWeek,
+                                           &kPlanTypeMonth};
+    for (int i = 0; i < 4; ++i) {
+        if (planType == *types[i]) {
+            *kind = static_cast<PlanKind>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QDate ParseDateText(const QString& text) {
+    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+}
+
+bool PassesLimit(const PlanRow& plan, const QDate& day) {
+    if (plan.limitBeginDate == kUnlimited)
+        return true;
+    const QDate begin = ParseDateText(plan.limitBeginDate);
+    const QDate end = ParseDateText(plan.limitEndDate);
+    if (!begin.isValid() || !end.isValid())
+        return false; // only a database edited by hand holds such a row: never queue it
+    return begin <= day && day <= end;
+}
+
+bool MatchesPlayDate(PlanKind kind, const PlanRow& plan, const QDate& day, const QString& dayText) {
+    switch (kind) {
+    case PlanKind::Once:
+        return plan.playDate == dayText;
+    case PlanKind::Day:
+        return true;
+    case PlanKind::Week:
+        return plan.playDate.contains(WeekdayChar(day.dayOfWeek()));
+    case PlanKind::Month:
+        return ReadMonthDay(plan.playDate) == QString::number(day.day());
+    }
+    return false;
+}
+
+bool IsPlanDue(PlanKind kind, const PlanRow& plan, const QDate& day, const QString& dayText) {
+    if (plan.status != kStatusEnabled || !MatchesPlayDate(kind, plan, day, dayText))
+        return false;
+    return kind == PlanKind::Once || PassesLimit(plan, day); // no limit test for one-time plans
+}
+
+int HolidayRowOn(const TVirtualTreeAdapter& holidays, const QDate& day) {
+    for (int row = 0; row < holidays.RowCount(); ++row) {
+        if (holidays.GetCell(kHolidayCellStatus, row) != kStatusEnabled)
+            continue;
+        const QDate begin = ParseDateText(holidays.GetCell(kHolidayCellBegin, row));
+        const QDate end = ParseDateText(holidays.GetCell(kHolidayCellEnd, row));
+        if (begin.isValid() && end.isValid() && begin <= day && day <= end)
+            return row;
+    }
+    return -1;
+}
