@@ -1,13 +1,13 @@
 #include "ui/PlanListMenus.h"
 
-#include "ui/GridTreeView.h"
-#include "ui/MenuIcons.h"
 #include "core/PlanStatus.h"
 #include "core/Prompter.h"
 #include "core/SqliteHelper.h"
 #include "core/uPlanData.h"
 #include "core/uPlanLists.h"
 #include "core/uVirtualTreeHelper.h"
+#include "ui/GridTreeView.h"
+#include "ui/MenuIcons.h"
 #include "ui/ufrmEditDay.h"
 #include "ui/ufrmEditHoliday.h"
 #include "ui/ufrmEditMonth.h"
@@ -212,6 +212,20 @@ void PlanListMenus::planMenuClick(PlanMenu& m, const QString& caption) {
                             QStringLiteral(" where PlanType =?")}),
                   {m.kind});
         GetPlanList(list, m.kind);
+    }
+}
+
+void PlanListMenus::EditPlan(const QString& planType, const QString& id) {
+    for (PlanMenu& m : m_plans) {
+        if (m.kind != planType)
+            continue;
+        for (int row = 0; row < m.list->RowCount(); ++row) {
+            if (m.list->GetCell(kPlanCellId, row) == id) {
+                initPlanEditor(m, row);
+                showEditor(m.editor, m.editor->okButton(), kEdit, m.kind);
+                return;
+            }
+        }
     }
 }
 

@@ -95,6 +95,8 @@ private:
     void buildMainMenu();
     void buildPopupMenus();
     void createDesktopShortcut();
+    // "计划预览": the day preview, created on first use and reused.
+    void showPreview();
 
     Clock& FClock;
     AudioOutput& FAudio;

@@ -1,9 +1,11 @@
 // The main window's controls: the left column with clock, player controls and times, and the
 // main area with the plan tabs, the playing queue and the run log between two splitters.
 
-#include "ui/GridTreeView.h"
 #include "core/RunLog.h"
+#include "ui/GridTreeView.h"
 #include "ui/ufrmMain.h"
+#include "platform/MusicLength.h"
+#include "ui/NextPlanPanel.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -161,6 +163,8 @@ QWidget* TfrmMain::buildMain() {
     grpMain = named(new QGroupBox, "grpMain");
     auto* layout = new QVBoxLayout(grpMain);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Beside the clock: the next plan and today's holiday.
+    layout->addWidget(new NextPlanPanel(FLists, FClock, MusicLengthCache(MusicLengthMs)));
 
     auto tipLabel = [](const char* name, const QString& text) {
         auto* l = named(new QLabel(text), name);

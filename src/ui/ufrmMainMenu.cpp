@@ -3,11 +3,14 @@
 
 #include "core/DataFolder.h"
 #include "platform/DesktopShortcut.h"
+#include "platform/MusicLength.h"
 #include "ui/GridTreeView.h"
 #include "core/IniHelper.h"
 #include "core/Player.h"
 #include "core/RunLog.h"
 #include "ui/ufrmMain.h"
+#include "ui/PlanListMenus.h"
+#include "ui/ufrmPreview.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -27,6 +30,7 @@ const QString kMenuChat = QStringLiteral("联系【旺旺客服】");
 const QString kMenuQQ = QStringLiteral("联系【QQ  客服】");
 const QString kMenuShortcut = QStringLiteral("创建桌面快捷方式");
 const QString kMenuStopPlan = QStringLiteral("停止所选计划");
+const QString kMenuPreview = QStringLiteral("计划预览");
 
 // The settings section of the three web addresses.
 const QString kLinksSection = QStringLiteral("Links");
@@ -95,6 +99,8 @@ void TfrmMain::buildMainMenu() {
     setMenuBar(mm1);
 
     // A menu bar draws an item's icon in place of its caption, so the bar's own items have none.
+    QAction* preview = mm1->addAction(kMenuPreview);
+    preview->setObjectName(QStringLiteral("mniPreview"));
     QAction* shop = mm1->addAction(kMenuShop);
     shop->setObjectName(QStringLiteral("mniN1"));
     auto* support = new QMenu(kMenuSupport, mm1);
@@ -107,7 +113,7 @@ void TfrmMain::buildMainMenu() {
     shortcut->setObjectName(QStringLiteral("mniN11"));
 
     // One handler for every item; it dispatches on the caption.
-    const QList<QAction*> items = {shop, supportItem, support->actions().at(0),
+    const QList<QAction*> items = {preview, shop, supportItem, support->actions().at(0),
                                    support->actions().at(1), shortcut};
     for (QAction* item : items)
         connect(item, &QAction::triggered, this, [this, item] { mniMenuClick(item->text()); });
@@ -122,6 +128,20 @@ void TfrmMain::mniMenuClick(const QString& caption) {
         QDesktopServices::openUrl(linkFor(QStringLiteral("QQ")));
     else if (caption == kMenuShortcut)
         createDesktopShortcut();
+    else if (caption == kMenuPreview)
+        showPreview();
+}
+
+void TfrmMain::showPreview() {
+    auto* preview = findChild<TfrmPreview*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!preview)
+        preview = new TfrmPreview(
+            FLists, FClock, MusicLengthCache(MusicLengthMs),
+            [this](const PlanRow& plan) { FPlanListMenus->EditPlan(plan.planType, plan.id); },
+            this);
+    preview->show();
+    preview->raise();
+    preview->activateWindow();
 }
 
 void TfrmMain::createDesktopShortcut() {
