@@ -33,13 +33,9 @@ qint64 MusicLengthCache::operator()(const QString& path, QString* error) {
 
 namespace {
 
-struct Candidate {
-    PreviewRow row;
-    bool due = false; // goes to the queue (holidays and limit dates let it through)
-};
-
-QString queueKey(const PlanRow& plan) {
-    return plan.planType + QLatin1Char('\n') + plan.planName;
+// The queue tells plans apart by kind and name only.
+std::pair<QString, QString> queueKey(const PlanRow& plan) {
+    return {plan.planType, plan.planName};
 }
 
 // The second a plan started at `start` ends: a count-down tick each second after the start
@@ -54,23 +50,34 @@ int endSecond(int start, int plannedEnd, qint64 lengthMs) {
 // Walks the day's due plans through the queue and the player, second by second of interest.
 class QueueWalk {
 public:
-    QueueWalk(QList<PreviewRow>& rows, const MusicLengthFn& length)
+    QueueWalk(const std::vector<PreviewRow*>& rows, const MusicLengthFn& length)
         : m_rows(rows), m_length(length) {}
 
-    void run(const std::vector<int>& due) {
+    void run() {
+        std::vector<int> due;
+        for (int i = 0; i < static_cast<int>(m_rows.size()); ++i) {
+            PreviewRow& row = *m_rows[i];
+            row.marks &= kMarkHoliday | kMarkOutsideLimit; // what the walk finds is found anew
+            row.predictedStart = row.predictedEnd = -1;
+            row.delaySeconds = 0;
+            row.delayedBehind.clear();
+            row.musicError.clear();
+            if (!(row.marks & (kMarkHoliday | kMarkOutsideLimit)))
+                due.push_back(i);
+        }
         size_t next = 0;
         while (next < due.size() || m_playing >= 0) {
-            const int dueAt = next < due.size() ? m_rows[due[next]].plannedStart : INT_MAX;
+            const int dueAt = next < due.size() ? m_rows[due[next]]->plannedStart : INT_MAX;
             const int s = std::min(dueAt, m_playing >= 0 ? m_playEnd : INT_MAX);
             // The scheduler's tick comes first in a second; it starts an idle player at once.
             bool queued = false;
-            for (; next < due.size() && m_rows[due[next]].plannedStart == s; ++next)
+            for (; next < due.size() && m_rows[due[next]]->plannedStart == s; ++next)
                 queued |= enqueue(due[next]);
             if (queued)
                 startHeads(s);
             // Then the count-down ends the playing plan, and the playing tick starts the next.
             if (m_playing >= 0 && m_playEnd == s) {
-                m_inQueue.remove(queueKey(m_rows[m_playing].plan));
+                m_inQueue.remove(queueKey(m_rows[m_playing]->plan));
                 m_playing = -1;
             }
             startHeads(s);
@@ -79,8 +86,8 @@ public:
 
 private:
     bool enqueue(int index) {
-        PreviewRow& row = m_rows[index];
-        const QString key = queueKey(row.plan);
+        PreviewRow& row = *m_rows[index];
+        const auto key = queueKey(row.plan);
         if (m_inQueue.contains(key)) {
             row.marks |= kMarkDuplicate;
             return false;
@@ -99,13 +106,13 @@ private:
         while (m_playing < 0 && !m_waiting.empty()) {
             const auto [index, behind] = m_waiting.front();
             m_waiting.pop_front();
-            PreviewRow& row = m_rows[index];
+            PreviewRow& row = *m_rows[index];
             row.predictedStart = s;
             if (s > row.plannedStart) {
                 row.marks |= kMarkDelayed;
                 row.delaySeconds = s - row.plannedStart;
                 if (behind >= 0)
-                    row.delayedBehind = m_rows[behind].plan.planName;
+                    row.delayedBehind = m_rows[behind]->plan.planName;
             }
             if (row.plannedEnd >= 0 && s >= row.plannedEnd)
                 row.marks |= kMarkMissed;
@@ -122,8 +129,14 @@ private:
     }
 
     qint64 lengthOf(PreviewRow& row) {
-        QString error;
-        const qint64 length = m_length ? m_length(row.plan.musicUrl, &error) : kMusicFileMissing;
+        auto it = m_lengths.find(row.plan.musicUrl);
+        if (it == m_lengths.end()) {
+            QString error;
+            const qint64 length =
+                m_length ? m_length(row.plan.musicUrl, &error) : kMusicFileMissing;
+            it = m_lengths.insert(row.plan.musicUrl, {length, error});
+        }
+        const auto& [length, error] = *it;
         if (length == kMusicFileMissing)
             row.marks |= kMarkNoFile;
         else if (length < 0)
@@ -138,10 +151,12 @@ private:
         int behind; // the plan it waits behind; -1 when none
     };
 
-    QList<PreviewRow>& m_rows;
+    const std::vector<PreviewRow*>& m_rows;
     const MusicLengthFn& m_length;
     std::deque<Waiting> m_waiting;
-    QSet<QString> m_inQueue;
+    QSet<std::pair<QString, QString>> m_inQueue;
+    // Each file is asked for once per walk.
+    QHash<QString, std::pair<qint64, QString>> m_lengths;
     int m_playing = -1;
     int m_playEnd = 0;
 };
@@ -164,57 +179,84 @@ constexpr PlanKind kPassOrder[] = {PlanKind::Once, PlanKind::Day, PlanKind::Week
 
 } // namespace
 
-DayPreview PreviewDay(const PlanLists& lists, const QDate& date, const MusicLengthFn& length) {
-    DayPreview day;
-    day.date = date;
-    const int holidayRow = HolidayRowOn(lists.holiday, date);
-    day.holiday = holidayRow >= 0;
-    if (day.holiday)
-        day.holidayName = lists.holiday.GetCell(kHolidayCellName, holidayRow);
+std::vector<PreviewRow> ListRowsOn(PlanKind kind, const TVirtualTreeAdapter& list,
+                                   const QDate& date, const QString* holiday,
+                                   PreviewDetail detail) {
     const QString dateText = date.toString(QStringLiteral("yyyy-MM-dd"));
-
-    // In pass order, each list in row order: the order in which one second's plans are queued.
-    std::vector<Candidate> candidates;
-    for (PlanKind kind : kPassOrder) {
-        const TVirtualTreeAdapter& list = listOf(lists, kind);
-        for (int r = 0; r < list.RowCount(); ++r) {
-            const auto& cells = list.GetNodeOnRow(r)->value;
-            if (cells[kPlanCellStatus] != kStatusEnabled)
-                continue;
-            const int begin = PlanStartIndex::SecondOfDay(cells[kPlanCellBegin]);
-            if (begin < 0)
-                continue; // never matches the clock
-            PlanRow plan = ReadPlanRow(list, r);
-            if (!MatchesPlayDate(kind, plan, date, dateText))
-                continue;
-            Candidate c;
-            c.row.plannedStart = begin;
-            c.row.plannedEnd = PlanStartIndex::SecondOfDay(plan.endTime);
-            c.row.plan = std::move(plan);
-            if (kind != PlanKind::Once && !PassesLimit(c.row.plan, date)) {
-                c.row.marks |= kMarkOutsideLimit;
-            } else if (kind != PlanKind::Once && day.holiday) {
-                c.row.marks |= kMarkHoliday;
-                c.row.holidayName = day.holidayName;
-            } else {
-                c.due = true;
-            }
-            candidates.push_back(std::move(c));
+    std::vector<PreviewRow> rows;
+    rows.reserve(static_cast<size_t>(list.RowCount()));
+    for (int r = 0; r < list.RowCount(); ++r) {
+        const auto& cells = list.GetNodeOnRow(r)->value;
+        if (cells[kPlanCellStatus] != kStatusEnabled)
+            continue;
+        const int begin = PlanStartIndex::SecondOfDay(cells[kPlanCellBegin]);
+        if (begin < 0)
+            continue; // never matches the clock
+        if (!MatchesPlayDate(kind, cells[kPlanCellPlayDate], date, dateText))
+            continue;
+        PreviewRow& row = rows.emplace_back();
+        row.plannedStart = begin;
+        row.plannedEnd = PlanStartIndex::SecondOfDay(cells[kPlanCellEnd]);
+        if (detail == PreviewDetail::Full) {
+            row.plan = ReadPlanRow(list, r);
+        } else { // what the queue and the player need: kind, name, music
+            row.plan.planType = PlanTypeText(kind);
+            row.plan.status = kStatusEnabled;
+            row.plan.planName = cells[kPlanCellName];
+            row.plan.musicUrl = cells[kPlanCellMusic];
+        }
+        if (kind != PlanKind::Once &&
+            !PassesLimit(cells[kPlanCellLimitBegin], cells[kPlanCellLimitEnd], date)) {
+            row.marks |= kMarkOutsideLimit;
+        } else if (kind != PlanKind::Once && holiday) {
+            row.marks |= kMarkHoliday;
+            row.holidayName = *holiday;
         }
     }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) {
-                         return a.row.plannedStart < b.row.plannedStart;
-                     });
+    return rows;
+}
 
-    day.rows.reserve(static_cast<qsizetype>(candidates.size()));
-    std::vector<int> due;
-    for (Candidate& c : candidates) {
-        if (c.due)
-            due.push_back(static_cast<int>(day.rows.size()));
-        day.rows.push_back(std::move(c.row));
+std::vector<PreviewRow*> QueueOrder(std::vector<PreviewRow>* const (&byKind)[4]) {
+    std::vector<std::pair<int, std::pair<int, int>>> order; // (start, (kind, row))
+    order.reserve(byKind[0]->size() + byKind[1]->size() + byKind[2]->size() + byKind[3]->size());
+    for (int k = 0; k < 4; ++k) {
+        for (size_t i = 0; i < byKind[k]->size(); ++i)
+            order.push_back({(*byKind[k])[i].plannedStart, {k, static_cast<int>(i)}});
     }
-    QueueWalk(day.rows, length).run(due);
+    std::sort(order.begin(), order.end());
+    std::vector<PreviewRow*> rows;
+    rows.reserve(order.size());
+    for (const auto& [start, at] : order)
+        rows.push_back(&(*byKind[at.first])[static_cast<size_t>(at.second)]);
+    return rows;
+}
+
+void PredictQueue(const std::vector<PreviewRow*>& rows, const MusicLengthFn& length) {
+    QueueWalk(rows, length).run();
+}
+
+bool HolidayNameOn(const PlanLists& lists, const QDate& date, QString* name) {
+    const int row = HolidayRowOn(lists.holiday, date);
+    if (row >= 0)
+        *name = lists.holiday.GetCell(kHolidayCellName, row);
+    return row >= 0;
+}
+
+DayPreview PreviewDay(const PlanLists& lists, const QDate& date, const MusicLengthFn& length,
+                      PreviewDetail detail) {
+    DayPreview day;
+    day.date = date;
+    day.holiday = HolidayNameOn(lists, date, &day.holidayName);
+    std::vector<PreviewRow> byKind[4];
+    for (PlanKind kind : kPassOrder)
+        byKind[static_cast<int>(kind)] = ListRowsOn(
+            kind, listOf(lists, kind), date, day.holiday ? &day.holidayName : nullptr, detail);
+    std::vector<PreviewRow>* const lists4[4] = {&byKind[0], &byKind[1], &byKind[2], &byKind[3]};
+    const std::vector<PreviewRow*> order = QueueOrder(lists4);
+    PredictQueue(order, length);
+    day.rows.reserve(static_cast<qsizetype>(order.size()));
+    for (PreviewRow* row : order)
+        day.rows.push_back(std::move(*row));
     return day;
 }
 

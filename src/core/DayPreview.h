@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PlanMatch.h"
 #include "core/uPlanData.h"
 
 #include <QDate>
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 struct PlanLists;
 
@@ -73,6 +75,10 @@ struct DayPreview {
     QList<PreviewRow> rows; // in time order: planned start, then queue order
 };
 
+// How much of each plan a preview carries: all ten cells, or only kind, status, name and music
+// (enough to find the next plan, and cheaper on long lists).
+enum class PreviewDetail { Full, Brief };
+
 // Every plan that will play on the day, and every plan that a holiday or its limit dates hold
 // back, with its predicted start and end.
 //
@@ -82,7 +88,22 @@ struct DayPreview {
 // one plan at a time; a plan ends when its music has run out (about a second after its length
 // in whole seconds) or at the first second at or after its end time, whichever comes first;
 // music that cannot be opened ends at once. The day starts with an empty queue.
-DayPreview PreviewDay(const PlanLists& lists, const QDate& date, const MusicLengthFn& length);
+DayPreview PreviewDay(const PlanLists& lists, const QDate& date, const MusicLengthFn& length,
+                      PreviewDetail detail = PreviewDetail::Full);
+
+// The steps of PreviewDay, for callers that keep the rows of each list between changes.
+// The enabled plans of one list whose play-date rule matches the day, in row order, marked when
+// the holiday (when given) or their limit dates hold them back; nothing predicted yet.
+std::vector<PreviewRow> ListRowsOn(PlanKind kind, const TVirtualTreeAdapter& list,
+                                   const QDate& date, const QString* holiday, PreviewDetail detail);
+// The rows of the four lists (in pass order: one-time, daily, weekly, monthly) in the order
+// the scheduler queues them: by start second, then pass order, then row order.
+std::vector<PreviewRow*> QueueOrder(std::vector<PreviewRow>* const (&byKind)[4]);
+// Predicts the start and end of every row that is not held back, and marks it; rows in queue
+// order. What an earlier walk found is cleared first.
+void PredictQueue(const std::vector<PreviewRow*>& rows, const MusicLengthFn& length);
+// Whether an enabled holiday period holds the day, and its name.
+bool HolidayNameOn(const PlanLists& lists, const QDate& date, QString* name);
 
 // An enabled plan that can never play, and why.
 struct NeverPlays {

@@ -18,32 +18,47 @@ QDate ParseDateText(const QString& text) {
     return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
 }
 
-bool PassesLimit(const PlanRow& plan, const QDate& day) {
-    if (plan.limitBeginDate == kUnlimited)
+const QString& PlanTypeText(PlanKind kind) {
+    switch (kind) {
+    case PlanKind::Once:
+        return kPlanTypeOnce;
+    case PlanKind::Day:
+        return kPlanTypeDay;
+    case PlanKind::Week:
+        return kPlanTypeWeek;
+    case PlanKind::Month:
+        break;
+    }
+    return kPlanTypeMonth;
+}
+
+bool PassesLimit(const QString& limitBegin, const QString& limitEnd, const QDate& day) {
+    if (limitBegin == kUnlimited)
         return true;
-    const QDate begin = ParseDateText(plan.limitBeginDate);
-    const QDate end = ParseDateText(plan.limitEndDate);
+    const QDate begin = ParseDateText(limitBegin);
+    const QDate end = ParseDateText(limitEnd);
     if (!begin.isValid() || !end.isValid())
         return false; // only a database edited by hand holds such a row: never queue it
     return begin <= day && day <= end;
 }
 
-bool MatchesPlayDate(PlanKind kind, const PlanRow& plan, const QDate& day, const QString& dayText) {
+bool MatchesPlayDate(PlanKind kind, const QString& playDate, const QDate& day,
+                     const QString& dayText) {
     switch (kind) {
     case PlanKind::Once:
-        return plan.playDate == dayText;
+        return playDate == dayText;
     case PlanKind::Day:
         return true;
     case PlanKind::Week:
-        return plan.playDate.contains(WeekdayChar(day.dayOfWeek()));
+        return playDate.contains(WeekdayChar(day.dayOfWeek()));
     case PlanKind::Month:
-        return ReadMonthDay(plan.playDate) == QString::number(day.day());
+        return ReadMonthDay(playDate) == QString::number(day.day());
     }
     return false;
 }
 
 bool IsPlanDue(PlanKind kind, const PlanRow& plan, const QDate& day, const QString& dayText) {
-    if (plan.status != kStatusEnabled || !MatchesPlayDate(kind, plan, day, dayText))
+    if (plan.status != kStatusEnabled || !MatchesPlayDate(kind, plan.playDate, day, dayText))
         return false;
     return kind == PlanKind::Once || PassesLimit(plan, day); // no limit test for one-time plans
 }

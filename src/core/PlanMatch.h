@@ -18,11 +18,18 @@ QDate ParseDateText(const QString& text);
 
 // Recurring plans only: "无限制", or both limit dates valid and the day between them
 // (inclusive).
-bool PassesLimit(const PlanRow& plan, const QDate& day);
+bool PassesLimit(const QString& limitBegin, const QString& limitEnd, const QDate& day);
+inline bool PassesLimit(const PlanRow& plan, const QDate& day) {
+    return PassesLimit(plan.limitBeginDate, plan.limitEndDate, day);
+}
 
 // The play-date rule of the kind alone (one-time date, weekday, day of the month), without
 // status or limit dates. dayText is the day as "yyyy-MM-dd" (used by one-time plans only).
-bool MatchesPlayDate(PlanKind kind, const PlanRow& plan, const QDate& day, const QString& dayText);
+bool MatchesPlayDate(PlanKind kind, const QString& playDate, const QDate& day,
+                     const QString& dayText);
+
+// The plan-type text of a kind.
+const QString& PlanTypeText(PlanKind kind);
 
 // Whether an enabled plan of a kind is due on a day, holidays aside: status "已启用", the
 // play-date rule, and for recurring plans the limit dates.

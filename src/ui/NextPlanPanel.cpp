@@ -49,11 +49,10 @@ NextPlanPanel::NextPlanPanel(const PlanLists& lists, const Clock& clock, MusicLe
 }
 
 void NextPlanPanel::refresh() {
-    const DayPreview& today = m_next->today();
-    lblHoliday->setVisible(today.holiday);
-    if (today.holiday)
+    lblHoliday->setVisible(m_next->holiday());
+    if (m_next->holiday())
         lblHoliday->setText(QStringLiteral("今天是节假日“%1”：每天/每周/每月计划今日不播放")
-                                .arg(today.holidayName));
+                                .arg(m_next->holidayName()));
     if (!m_next->hasNext()) {
         lblNextPlan->setText(QStringLiteral("今天没有待播放的计划"));
         lblNextCountDown->clear();

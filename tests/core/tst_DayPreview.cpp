@@ -252,7 +252,8 @@ private slots:
         addHoliday(lists, QStringLiteral("调休|已启用|2024-05-01|2024-05-01"));
         QVERIFY(changed.wait(1000));
         QVERIFY(!next.hasNext());
-        QCOMPARE(next.today().holidayName, QStringLiteral("调休"));
+        QVERIFY(next.holiday());
+        QCOMPARE(next.holidayName(), QStringLiteral("调休"));
 
         // The next day is no holiday.
         clock.set(QDateTime(QDate(2024, 5, 2), QTime(0, 0, 0)));
@@ -329,6 +330,30 @@ private slots:
                     *error = QStringLiteral("cannot open");
                     return -1;
                 });
+            // The next plan, kept list by list, agrees with the whole day's preview.
+            FakeClock at(QDateTime(date, QTime(7, 59, 59)));
+            NextPlan next(lists, at, [&audio](const QString& path, QString* error) -> qint64 {
+                *error = QStringLiteral("cannot open");
+                return audio.lengths.value(path, -1);
+            });
+            for (int probe = 0; probe < 20; ++probe) {
+                at.set(QDateTime(date, QTime(8, 0)).addSecs(rng.bounded(window + 900) - 1));
+                next.Update();
+                const int now = at.now().time().msecsSinceStartOfDay() / 1000;
+                const PreviewRow* expected = nullptr;
+                for (const PreviewRow& r : day.rows) {
+                    if (r.sounds() && r.predictedStart > now &&
+                        (!expected || r.predictedStart < expected->predictedStart))
+                        expected = &r;
+                }
+                QCOMPARE(next.hasNext(), expected != nullptr);
+                if (expected) {
+                    QCOMPARE(next.next().plan.planName, expected->plan.planName);
+                    QCOMPARE(next.next().plan.musicUrl, expected->plan.musicUrl);
+                    QCOMPARE(next.secondsToGo(), expected->predictedStart - now);
+                }
+            }
+
             QStringList predicted;
             int last = 0;
             for (const PreviewRow& r : day.rows) {
