@@ -4,13 +4,13 @@
 #include "core/DataFolder.h"
 #include "core/FileSafety.h"
 #include "platform/DesktopShortcut.h"
-#include "platform/MusicLength.h"
 #include "ui/GridTreeView.h"
 #include "core/IniHelper.h"
 #include "core/Player.h"
 #include "core/Prompter.h"
 #include "core/RunLog.h"
 #include "ui/ufrmMain.h"
+#include "platform/MusicLength.h"
 #include "ui/PlanListMenus.h"
 #include "ui/ufrmPreview.h"
 
@@ -100,8 +100,6 @@ void TfrmMain::buildMainMenu() {
     setMenuBar(mm1);
 
     // A menu bar draws an item's icon in place of its caption, so the bar's own items have none.
-    QAction* preview = mm1->addAction(kMenuPreview);
-    preview->setObjectName(QStringLiteral("mniPreview"));
     QAction* shop = mm1->addAction(kMenuShop);
     shop->setObjectName(QStringLiteral("mniN1"));
     auto* support = new QMenu(kMenuSupport, mm1);
@@ -112,10 +110,12 @@ void TfrmMain::buildMainMenu() {
     addItem(support, "mniQQ1", kMenuQQ, QStringLiteral(":/main/icons/chat.svg"));
     QAction* shortcut = mm1->addAction(kMenuShortcut);
     shortcut->setObjectName(QStringLiteral("mniN11"));
+    QAction* preview = mm1->addAction(kMenuPreview);
+    preview->setObjectName(QStringLiteral("mniPreview"));
 
     // One handler for every item; it dispatches on the caption.
-    const QList<QAction*> items = {preview, shop, supportItem, support->actions().at(0),
-                                   support->actions().at(1), shortcut};
+    const QList<QAction*> items = {
+        shop, supportItem, support->actions().at(0), support->actions().at(1), shortcut, preview};
     for (QAction* item : items)
         connect(item, &QAction::triggered, this, [this, item] { mniMenuClick(item->text()); });
 }
