@@ -34,8 +34,8 @@ qint64 MusicLengthCache::operator()(const QString& path, QString* error) {
 namespace {
 
 // The queue tells plans apart by kind and name only.
-std::pair<QString, QString> queueKey(const PlanRow& plan) {
-    return {plan.planType, plan.planName};
+size_t queueKeyHash(const PlanRow& plan) {
+    return qHashMulti(0, plan.planType, plan.planName);
 }
 
 // The second a plan started at `start` ends: a count-down tick each second after the start
@@ -77,7 +77,7 @@ public:
                 startHeads(s);
             // Then the count-down ends the playing plan, and the playing tick starts the next.
             if (m_playing >= 0 && m_playEnd == s) {
-                m_inQueue.remove(queueKey(m_rows[m_playing]->plan));
+                leaveQueue(m_playing);
                 m_playing = -1;
             }
             startHeads(s);
@@ -87,12 +87,15 @@ public:
 private:
     bool enqueue(int index) {
         PreviewRow& row = *m_rows[index];
-        const auto key = queueKey(row.plan);
-        if (m_inQueue.contains(key)) {
-            row.marks |= kMarkDuplicate;
-            return false;
+        for (auto it = m_inQueue.constFind(row.queueKeyHash);
+             it != m_inQueue.cend() && it.key() == row.queueKeyHash; ++it) {
+            const PlanRow& queued = m_rows[it.value()]->plan;
+            if (queued.planName == row.plan.planName && queued.planType == row.plan.planType) {
+                row.marks |= kMarkDuplicate;
+                return false;
+            }
         }
-        m_inQueue.insert(key);
+        m_inQueue.insert(row.queueKeyHash, index);
         // It waits behind the plan playing now, or else behind the first of those queued in the
         // same second.
         const int behind = m_playing >= 0      ? m_playing
@@ -119,7 +122,7 @@ private:
             const qint64 length = lengthOf(row);
             if (length < 0) { // cannot be opened: the plan ends at once, the next one starts
                 row.predictedEnd = s;
-                m_inQueue.remove(queueKey(row.plan));
+                leaveQueue(index);
                 continue;
             }
             row.predictedEnd = endSecond(s, row.plannedEnd, length);
@@ -127,6 +130,8 @@ private:
             m_playEnd = row.predictedEnd;
         }
     }
+
+    void leaveQueue(int index) { m_inQueue.remove(m_rows[index]->queueKeyHash, index); }
 
     qint64 lengthOf(PreviewRow& row) {
         auto it = m_lengths.find(row.plan.musicUrl);
@@ -154,7 +159,8 @@ private:
     const std::vector<PreviewRow*>& m_rows;
     const MusicLengthFn& m_length;
     std::deque<Waiting> m_waiting;
-    QSet<std::pair<QString, QString>> m_inQueue;
+    // The rows waiting or playing, by the hash of their kind and name.
+    QMultiHash<size_t, int> m_inQueue;
     // Each file is asked for once per walk.
     QHash<QString, std::pair<qint64, QString>> m_lengths;
     int m_playing = -1;
@@ -205,6 +211,7 @@ std::vector<PreviewRow> ListRowsOn(PlanKind kind, const TVirtualTreeAdapter& lis
             row.plan.planName = cells[kPlanCellName];
             row.plan.musicUrl = cells[kPlanCellMusic];
         }
+        row.queueKeyHash = queueKeyHash(row.plan);
         if (kind != PlanKind::Once &&
             !PassesLimit(cells[kPlanCellLimitBegin], cells[kPlanCellLimitEnd], date)) {
             row.marks |= kMarkOutsideLimit;

@@ -59,10 +59,11 @@ struct PreviewRow {
     int predictedStart = -1;
     int predictedEnd = -1;
     int marks = 0;
-    QString holidayName;   // kMarkHoliday
-    int delaySeconds = 0;  // kMarkDelayed
-    QString delayedBehind; // kMarkDelayed: the name of the plan it waits behind
-    QString musicError;    // kMarkNoFile, kMarkUnplayable
+    QString holidayName;     // kMarkHoliday
+    int delaySeconds = 0;    // kMarkDelayed
+    QString delayedBehind;   // kMarkDelayed: the name of the plan it waits behind
+    QString musicError;      // kMarkNoFile, kMarkUnplayable
+    size_t queueKeyHash = 0; // of kind and name, which tell plans apart in the queue
 
     bool plays() const { return predictedStart >= 0 && !(marks & (kMarkNoFile | kMarkUnplayable)); }
     bool sounds() const { return plays() && !(marks & kMarkMissed); }
