@@ -68,18 +68,13 @@ int RunPreviewCommand(int argc, char* argv[]) {
 
     PlanLists lists;
     QString error;
-    try {
-        for (const QString& type : {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth}) {
-            if (!GetPlanList(*lists.ForType(type), type, &error))
-                break;
-        }
-        if (error.isEmpty())
-            GetHolidayList(lists.holiday, &error);
-    } catch (const DbError& e) {
-        error = e.message();
+    bool read = true;
+    for (const QString& type : {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth}) {
+        read = read && GetPlanList(*lists.ForType(type), type, &error);
     }
+    read = read && GetHolidayList(lists.holiday, &error);
     CloseAllDatabases();
-    if (!error.isEmpty())
+    if (!read)
         return fail(QStringLiteral("cannot read the plan database %1: %2")
                         .arg(QDir::toNativeSeparators(dbFile), error));
 

@@ -164,7 +164,8 @@ QWidget* TfrmMain::buildMain() {
     auto* layout = new QVBoxLayout(grpMain);
     layout->setContentsMargins(0, 0, 0, 0);
     // Beside the clock: the next plan and today's holiday.
-    layout->addWidget(new NextPlanPanel(FLists, FClock, MusicLengthCache(MusicLengthMs)));
+    layout->addWidget(
+        new NextPlanPanel(lists(), m_engine.clock(), MusicLengthCache(MusicLengthMs)));
 
     auto tipLabel = [](const char* name, const QString& text) {
         auto* l = named(new QLabel(text), name);
@@ -250,9 +251,4 @@ void TfrmMain::buildTimers() {
         return t;
     };
     tmrDateTime = timer("tmrDateTime", 1000);
-    tmrCheckPlan = timer("tmrCheckPlan", 333);
-    tmrCheckPlan->setTimerType(Qt::PreciseTimer);
-    tmrCheckPlaying = timer("tmrCheckPlaying", 333);
-    tmrMusicPlayTime = timer("tmrMusicPlayTime", 1000);
-    tmrShutdown = timer("tmrShutdown", 1000);
 }

@@ -3,12 +3,12 @@
 
 #include "core/DataFolder.h"
 #include "core/FileSafety.h"
-#include "platform/DesktopShortcut.h"
-#include "ui/GridTreeView.h"
 #include "core/IniHelper.h"
 #include "core/Player.h"
 #include "core/Prompter.h"
 #include "core/RunLog.h"
+#include "platform/DesktopShortcut.h"
+#include "ui/GridTreeView.h"
 #include "ui/ufrmMain.h"
 #include "platform/MusicLength.h"
 #include "ui/PlanListMenus.h"
@@ -137,8 +137,8 @@ void TfrmMain::showPreview() {
     auto* preview = findChild<TfrmPreview*>(QString(), Qt::FindDirectChildrenOnly);
     if (!preview)
         preview = new TfrmPreview(
-            FLists, FClock, MusicLengthCache(MusicLengthMs),
-            [this](const PlanRow& plan) { FPlanListMenus->EditPlan(plan.planType, plan.id); },
+            lists(), m_engine.clock(), MusicLengthCache(MusicLengthMs),
+            [this](const PlanRow& plan) { m_planListMenus->EditPlan(plan.planType, plan.id); },
             this);
     preview->show();
     preview->raise();
@@ -160,7 +160,7 @@ void TfrmMain::buildPopupMenus() {
     QAction* stop = addItem(pmPlaying, "mniStopThisPlan", kMenuStopPlan,
                             QStringLiteral(":/main/icons/stop.svg"));
     connect(stop, &QAction::triggered, this,
-            [this] { FPlayer->mniStopThisPlanClick(vstPlaying->focusedRow()); });
+            [this] { m_engine.mniStopThisPlanClick(vstPlaying->focusedRow()); });
     connect(vstPlaying, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         pmPlaying->popup(vstPlaying->viewport()->mapToGlobal(pos));
     });
@@ -172,7 +172,7 @@ void TfrmMain::buildPopupMenus() {
     addItem(pmLog, "mniLogDeleteAll", kMenuLogDeleteAll, QStringLiteral(":/main/icons/delete.svg"));
     for (QAction* item : pmLog->actions())
         connect(item, &QAction::triggered, this,
-                [this, item] { FRunLog->mniLogClick(item->text()); });
+                [this, item] { m_engine.mniLogClick(item->text()); });
     connect(vstLog, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { pmLog->popup(vstLog->viewport()->mapToGlobal(pos)); });
 }
