@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PlanMatch.h"
 #include "core/PlanStartIndex.h"
 #include "core/PlanStatus.h"
 #include "core/uPlanData.h"
@@ -88,7 +89,7 @@ signals:
     void evaluated(qint64 second);
 
 private:
-    enum class Kind { Once, Day, Week, Month };
+    using Kind = PlanKind;
 
     void evaluateSecond(qint64 epochSecond, const QDateTime& reference, qint64 referenceMs,
                         bool* queued);
