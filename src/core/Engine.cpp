@@ -1,6 +1,7 @@
 #include "core/Engine.h"
 
 #include "core/AudioOutput.h"
+#include "core/CheckAhead.h"
 #include "core/Clock.h"
 #include "core/IniHelper.h"
 #include "core/Prompter.h"
@@ -54,8 +55,12 @@ Engine::Engine(Clock& clock, AudioOutput& audio, PowerControl& power, QObject* p
       m_player(std::make_unique<Player>(m_lists, audio, clock, *m_runLog)),
       m_scheduler(std::make_unique<Scheduler>(m_lists, clock, m_player.get())),
       m_runWatch(std::make_unique<RunWatch>(m_lists, *m_scheduler, *m_runLog)),
+      m_checkAhead(std::make_unique<CheckAhead>(*m_scheduler, audio)),
       m_shutdownTick(std::make_unique<ShutdownTick>(clock, power)) {
     setObjectName(QStringLiteral("engine"));
+    // Until the window's message list shows them, the problems found ahead go to the log.
+    connect(m_checkAhead.get(), &CheckAhead::problemFound, this,
+            [](const QString& text) { qWarning("timingplaymusic: %s", qPrintable(text)); });
     tmrCheckPlan = makeTimer(this, "tmrCheckPlan", 333);
     tmrCheckPlan->setTimerType(Qt::PreciseTimer);
     tmrCheckPlaying = makeTimer(this, "tmrCheckPlaying", 333);

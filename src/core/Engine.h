@@ -9,6 +9,7 @@
 #include <memory>
 
 class AudioOutput;
+class CheckAhead;
 class Clock;
 class PowerControl;
 class QTimer;
@@ -36,6 +37,8 @@ public:
     Player& player() const { return *m_player; }
     Scheduler& scheduler() const { return *m_scheduler; }
     ShutdownTick& shutdownTick() const { return *m_shutdownTick; }
+    // Tells of plans about to come due that will not play (CheckAhead::problemFound).
+    CheckAhead& checkAhead() const { return *m_checkAhead; }
 
     // Start-up loading: opens the database, loads the four plan lists, the holidays, the
     // one-time plans left waiting (into the queue) and today's log, accounts for the plans missed
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<Player> m_player;
     std::unique_ptr<Scheduler> m_scheduler;
     std::unique_ptr<RunWatch> m_runWatch;
+    std::unique_ptr<CheckAhead> m_checkAhead;
     std::unique_ptr<ShutdownTick> m_shutdownTick;
 
     QTimer* tmrCheckPlan = nullptr;

@@ -240,6 +240,17 @@ void SdlAudioOutput::preload(const QString& fileName) {
     m_preloaded.append(loaded);
 }
 
+bool SdlAudioOutput::checkMusic(const QString& fileName, QString* error) {
+    // The decoders need the open device; the file is loaded whole and dropped again.
+    if (!ensureDevice(error))
+        return false;
+    Loaded loaded;
+    if (!load(fileName, &loaded, error))
+        return false;
+    Mix_FreeMusic(loaded.music);
+    return true;
+}
+
 void SdlAudioOutput::dropPreloaded() {
     for (const Loaded& loaded : std::as_const(m_preloaded))
         Mix_FreeMusic(loaded.music);

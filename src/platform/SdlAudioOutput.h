@@ -48,6 +48,7 @@ public:
     void setVolume(quint32 value) override;
 
     void preload(const QString& fileName) override;
+    bool checkMusic(const QString& fileName, QString* error) override;
     bool ensureDevice(QString* error) override;
 
     // True while the opened music sounds: played, not paused, not yet run out.

@@ -279,6 +279,9 @@ void TestSdlAudioOutput::openRefusesBadFiles() {
     QString error;
     QVERIFY(!m_out->open(&error));
     QVERIFY2(error.contains(reasonPart), qPrintable(error));
+    QString checked;
+    QVERIFY(!m_out->checkMusic(path(file), &checked)); // the check ahead finds it too
+    QCOMPARE(checked, error);
     QVERIFY(!m_out->isOpen());
     QCOMPARE(m_out->lengthMs(), qint64(0));
     m_out->play();
@@ -304,6 +307,8 @@ void TestSdlAudioOutput::playsByContent_data() {
 void TestSdlAudioOutput::playsByContent() {
     QFETCH(QString, file);
     QFETCH(double, seconds);
+    QString error;
+    QVERIFY2(m_out->checkMusic(path(file), &error), qPrintable(error)); // checked ahead too
     QVERIFY(openFile(file));
     QCOMPARE(m_out->lengthMs(), qint64(seconds * 1000));
     const qint64 from = playToEnd();
