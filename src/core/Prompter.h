@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Everything that talks to the user goes through a prompter: the UI installs one that shows
 // message boxes, tests install one that records the texts and answers questions.
 class Prompter {
@@ -15,7 +17,14 @@ public:
     virtual void plain(const QString& text) = 0;
     // Question box, title "确认", Yes and No; true only for Yes.
     virtual bool askYesNo(const QString& text) = 0;
+    // The same question without waiting: returns at once, and `answer` is called later with
+    // true only for Yes (false when the box is closed otherwise). For timed paths, which must
+    // go on while nobody answers.
+    virtual void askYesNoAsync(const QString& text, std::function<void(bool)> answer) = 0;
 };
+
+// Inside a TimedPathScope (core/MessageCenter.h) the info, error and plain messages go to the
+// message center instead, and AskYesNo is reported and answered No: a timed path never waits.
 
 // Installs the process-wide prompter (not owned); nullptr restores the fallback, which writes
 // to standard error and answers every question with No.
@@ -26,3 +35,4 @@ void ShowInfo(const QString& text);
 void ShowError(const QString& text);
 void ShowPlainMessage(const QString& text);
 bool AskYesNo(const QString& text);
+void AskYesNoAsync(const QString& text, std::function<void(bool)> answer);

@@ -49,6 +49,9 @@ public:
     void error(const QString& text) override { add(text); }
     void plain(const QString& text) override { add(text); }
     bool askYesNo(const QString& text) override { return m_next.askYesNo(text); }
+    void askYesNoAsync(const QString& text, std::function<void(bool)> answer) override {
+        m_next.askYesNoAsync(text, std::move(answer));
+    }
     void add(const QString& text) {
         if (!text.isEmpty() && !texts.contains(text))
             texts << text;

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 // Records every text shown and answers questions from a queue (default: the fixed answer).
+// Questions asked without waiting stay open until the test answers them.
 class FakePrompter : public Prompter {
 public:
     FakePrompter() { SetPrompter(this); }
@@ -19,6 +20,20 @@ public:
             return answers.takeFirst();
         return defaultAnswer;
     }
+    void askYesNoAsync(const QString& text, std::function<void(bool)> answer) override {
+        questions << text;
+        pending << std::move(answer);
+    }
+    // Answers the oldest open question, as a person would later.
+    void answerOldest(bool yes) {
+        if (!pending.isEmpty())
+            pending.takeFirst()(yes);
+    }
+    // Answers every open question from the queue of answers (default: the fixed answer).
+    void answerPending() {
+        while (!pending.isEmpty())
+            answerOldest(answers.isEmpty() ? defaultAnswer : answers.takeFirst());
+    }
     void clear() {
         infos.clear();
         errors.clear();
@@ -30,5 +45,6 @@ public:
 
     QStringList infos, errors, plains, questions;
     QList<bool> answers;
+    QList<std::function<void(bool)>> pending; // open questions asked without waiting
     bool defaultAnswer = true;
 };
