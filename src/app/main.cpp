@@ -3,11 +3,12 @@
 
 #include "core/Clock.h"
 #include "core/DataFolder.h"
+#include "core/SqliteHelper.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/QuitOnSignal.h"
 #include "platform/SdlAudioOutput.h"
 #include "platform/ShutdownTool.h"
 #include "platform/SingleInstance.h"
-#include "core/SqliteHelper.h"
 #include "ui/WidgetPrompter.h"
 #include "ui/ufrmMain.h"
 
@@ -61,6 +62,9 @@ int main(int argc, char* argv[]) {
     {
         TfrmMain window(clock, audio, power);
         prompter.setParentWidget(&window);
+        // Problems of the timed paths also reach the desktop's notifications, when it has them.
+        DesktopNotifier notifier(kProductTitle);
+        notifier.watch(window.messageCenter());
         QObject::connect(&guard, &SingleInstance::activationRequested, &window,
                          &TfrmMain::bringToFront);
         // Restored, the window has its design size centred on the screen; it opens maximised.

@@ -2,9 +2,8 @@
 
 #include "core/AudioOutput.h"
 #include "core/Clock.h"
-#include "ui/GridTreeView.h"
 #include "core/IniHelper.h"
-#include "ui/PlanListMenus.h"
+#include "core/MessageCenter.h"
 #include "core/Player.h"
 #include "core/Prompter.h"
 #include "core/RegionalFormats.h"
@@ -12,6 +11,8 @@
 #include "core/Scheduler.h"
 #include "core/ShutdownTick.h"
 #include "core/SqliteHelper.h"
+#include "ui/GridTreeView.h"
+#include "ui/PlanListMenus.h"
 #include "ui/ufrmSetting.h"
 
 #include <QCloseEvent>
@@ -86,6 +87,8 @@ TfrmMain::TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, QWidge
     : QMainWindow(parent), FClock(clock), FAudio(audio), FPower(power) {
     initMainResources();
     g_mainWindow = this;
+    FMessageCenter = std::make_unique<MessageCenter>(FClock);
+    SetMessageCenter(FMessageCenter.get());
     FRunLog = std::make_unique<RunLog>(FLists, FClock);
     FPlayer = std::make_unique<Player>(FLists, FAudio, FClock, *FRunLog);
     FScheduler = std::make_unique<Scheduler>(FLists, FClock, FPlayer.get());
@@ -101,6 +104,8 @@ TfrmMain::~TfrmMain() {
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     if (g_mainWindow == this)
         g_mainWindow = nullptr;
+    if (CurrentMessageCenter() == FMessageCenter.get())
+        SetMessageCenter(nullptr);
 }
 
 TfrmMain* TfrmMain::instance() {

@@ -10,6 +10,8 @@
 class AudioOutput;
 class Clock;
 class GridTreeView;
+class MessageCenter;
+class MessagePanel;
 class Player;
 class PowerControl;
 class QAction;
@@ -51,6 +53,9 @@ public:
     Player& player() { return *FPlayer; }
     RunLog& runLog() { return *FRunLog; }
     ShutdownTick& shutdownTick() { return *FShutdownTick; }
+    // The messages of the timed paths; installed as the process's message center while the
+    // window lives.
+    MessageCenter& messageCenter() { return *FMessageCenter; }
 
     // The main menu's one handler: runs the command whose caption equals the given text.
     void mniMenuClick(const QString& caption);
@@ -101,6 +106,7 @@ private:
     PowerControl& FPower;
 
     PlanLists FLists;
+    std::unique_ptr<MessageCenter> FMessageCenter;
     std::unique_ptr<RunLog> FRunLog;
     std::unique_ptr<Player> FPlayer;
     std::unique_ptr<Scheduler> FScheduler;
@@ -126,6 +132,7 @@ private:
     QLabel* lblRemainingTime = nullptr;
     QPushButton* btnSetting = nullptr;
     QGroupBox* grpMain = nullptr;
+    MessagePanel* pnlMessages = nullptr;
     QLabel* lblPlanTip = nullptr;
     QTabWidget* pgcPlan = nullptr;
     GridTreeView* vstOnce = nullptr;

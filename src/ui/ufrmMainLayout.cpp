@@ -1,8 +1,9 @@
 // The main window's controls: the left column with clock, player controls and times, and the
 // main area with the plan tabs, the playing queue and the run log between two splitters.
 
-#include "ui/GridTreeView.h"
 #include "core/RunLog.h"
+#include "ui/GridTreeView.h"
+#include "ui/MessagePanel.h"
 #include "ui/ufrmMain.h"
 
 #include <QGridLayout>
@@ -235,6 +236,9 @@ QWidget* TfrmMain::buildMain() {
     spltr2->setStretchFactor(1, 0);
     spltr1->setSizes({298, 240});
     spltr2->setSizes({548, 132});
+    // Problems of the timed paths, above the lists; shown only while there are some.
+    pnlMessages = new MessagePanel(*FMessageCenter, grpMain);
+    layout->addWidget(pnlMessages);
     layout->addWidget(spltr2);
     return grpMain;
 }
