@@ -3,12 +3,12 @@
 
 #include "core/Clock.h"
 #include "core/DataFolder.h"
-#include "core/SqliteHelper.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/QuitOnSignal.h"
 #include "platform/SdlAudioOutput.h"
 #include "platform/ShutdownTool.h"
 #include "platform/SingleInstance.h"
+#include "core/SqliteHelper.h"
 #include "ui/WidgetPrompter.h"
 #include "ui/ufrmMain.h"
 

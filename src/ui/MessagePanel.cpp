@@ -17,6 +17,7 @@ namespace {
 
 const QString kStampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 constexpr int kIdRole = Qt::UserRole;
+constexpr int kDetailsLineChars = 120;
 
 } // namespace
 
@@ -109,7 +110,7 @@ void MessagePanel::showDetails(quint64 id) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("问题详情"));
     auto* layout = new QVBoxLayout(dialog);
-    auto* text = new QPlainTextEdit(BoxText(message->text));
+    auto* text = new QPlainTextEdit(HardWrap(message->text, kDetailsLineChars));
     text->setObjectName(QStringLiteral("txtMessageDetails"));
     text->setReadOnly(true);
     layout->addWidget(text);

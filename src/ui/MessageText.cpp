@@ -45,3 +45,17 @@ QString PlainToolTip(const QString& text, int maxChars) {
     return QStringLiteral("<p style='white-space:pre-wrap'>") + t.toHtmlEscaped() +
            QStringLiteral("</p>");
 }
+
+QString HardWrap(const QString& text, int width) {
+    const QStringList lines = BoxText(text).split(QLatin1Char('\n'));
+    QStringList out;
+    for (const QString& line : lines) {
+        if (line.size() <= width) {
+            out << line;
+            continue;
+        }
+        for (qsizetype at = 0; at < line.size(); at += width)
+            out << line.mid(at, width);
+    }
+    return out.join(QLatin1Char('\n'));
+}

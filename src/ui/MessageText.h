@@ -18,3 +18,7 @@ QString OneLine(const QString& text, int maxChars);
 
 // A tooltip that shows the text as plain text, wrapped, cut to maxChars.
 QString PlainToolTip(const QString& text, int maxChars);
+
+// The text with every line longer than width broken into lines of width characters, so that a
+// text view lays out only the lines in sight (one line of a megabyte takes minutes to lay out).
+QString HardWrap(const QString& text, int width);

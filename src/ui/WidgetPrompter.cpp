@@ -17,7 +17,7 @@ void setBoxText(QMessageBox& box, const QString& text) {
     const QString shown = CutText(text, kBoxLineChars, kBoxLines);
     box.setText(shown);
     if (shown != BoxText(text))
-        box.setDetailedText(BoxText(text)); // the whole text, in a scrolling field
+        box.setDetailedText(HardWrap(text, kBoxLineChars)); // the whole text, scrolling
 }
 
 int runBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,

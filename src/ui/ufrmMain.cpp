@@ -2,8 +2,10 @@
 
 #include "core/AudioOutput.h"
 #include "core/Clock.h"
+#include "ui/GridTreeView.h"
 #include "core/IniHelper.h"
 #include "core/MessageCenter.h"
+#include "ui/PlanListMenus.h"
 #include "core/Player.h"
 #include "core/Prompter.h"
 #include "core/RegionalFormats.h"
@@ -11,8 +13,6 @@
 #include "core/Scheduler.h"
 #include "core/ShutdownTick.h"
 #include "core/SqliteHelper.h"
-#include "ui/GridTreeView.h"
-#include "ui/PlanListMenus.h"
 #include "ui/ufrmSetting.h"
 
 #include <QCloseEvent>

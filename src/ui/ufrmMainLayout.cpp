@@ -1,8 +1,8 @@
 // The main window's controls: the left column with clock, player controls and times, and the
 // main area with the plan tabs, the playing queue and the run log between two splitters.
 
-#include "core/RunLog.h"
 #include "ui/GridTreeView.h"
+#include "core/RunLog.h"
 #include "ui/MessagePanel.h"
 #include "ui/ufrmMain.h"
 
