@@ -1,15 +1,26 @@
 #pragma once
 
+#include "core/Clock.h"
+#include "core/MessageCenter.h"
 #include "core/Prompter.h"
 
 #include <QStringList>
 
 // Records every text shown and answers questions from a queue (default: the fixed answer).
-// Questions asked without waiting stay open until the test answers them.
+// Questions asked without waiting stay open until the test answers them. It also installs a
+// message center of its own, so that what the timed paths report counts among all() (a test
+// that installs another center afterwards reads that one instead).
 class FakePrompter : public Prompter {
 public:
-    FakePrompter() { SetPrompter(this); }
-    ~FakePrompter() override { SetPrompter(nullptr); }
+    FakePrompter() {
+        SetPrompter(this);
+        SetMessageCenter(&problems);
+    }
+    ~FakePrompter() override {
+        SetPrompter(nullptr);
+        if (CurrentMessageCenter() == &problems)
+            SetMessageCenter(nullptr);
+    }
 
     void info(const QString& text) override { infos << text; }
     void error(const QString& text) override { errors << text; }
@@ -35,16 +46,26 @@ public:
             answerOldest(answers.isEmpty() ? defaultAnswer : answers.takeFirst());
     }
     void clear() {
+        problems.dismissAll();
         infos.clear();
         errors.clear();
         plains.clear();
         questions.clear();
     }
+    // The texts the timed paths reported to this prompter's message center.
+    QStringList reported() const {
+        QStringList out;
+        for (const MessageCenter::Message& m : problems.messages())
+            out << m.text;
+        return out;
+    }
     // Every message of any kind, in no particular order.
-    QStringList all() const { return infos + errors + plains; }
+    QStringList all() const { return infos + errors + plains + reported(); }
 
     QStringList infos, errors, plains, questions;
     QList<bool> answers;
     QList<std::function<void(bool)>> pending; // open questions asked without waiting
+    SystemClock problemClock;
+    MessageCenter problems{problemClock};
     bool defaultAnswer = true;
 };

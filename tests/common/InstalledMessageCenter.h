@@ -8,8 +8,11 @@
 // timed paths reported.
 class InstalledMessageCenter {
 public:
-    explicit InstalledMessageCenter(Clock& clock) : center(clock) { SetMessageCenter(&center); }
-    ~InstalledMessageCenter() { SetMessageCenter(nullptr); }
+    explicit InstalledMessageCenter(Clock& clock)
+        : center(clock), m_previous(CurrentMessageCenter()) {
+        SetMessageCenter(&center);
+    }
+    ~InstalledMessageCenter() { SetMessageCenter(m_previous); }
 
     // The open messages' texts, oldest first.
     QStringList texts() const {
@@ -20,4 +23,7 @@ public:
     }
 
     MessageCenter center;
+
+private:
+    MessageCenter* m_previous;
 };
