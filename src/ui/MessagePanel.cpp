@@ -25,6 +25,7 @@ MessagePanel::MessagePanel(MessageCenter& center, QWidget* parent)
     : QFrame(parent), m_center(center) {
     setObjectName(QStringLiteral("pnlMessages"));
     setFrameShape(QFrame::StyledPanel);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum); // spare height goes to the lists
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
     layout->setSpacing(4);
@@ -55,8 +56,9 @@ MessagePanel::MessagePanel(MessageCenter& center, QWidget* parent)
     lstMessages->setTextElideMode(Qt::ElideRight);
     lstMessages->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstMessages->header()->setStretchLastSection(true);
-    // A few rows at most: the plan lists stay the main part of the window.
-    lstMessages->setMaximumHeight(lstMessages->fontMetrics().height() * 7);
+    // The header and four rows at most (more scroll): the plan lists stay the main part of the
+    // window.
+    lstMessages->setMaximumHeight((lstMessages->fontMetrics().height() + 6) * 5 + 4);
     layout->addWidget(lstMessages);
 
     connect(btnDismissMessage, &QPushButton::clicked, this, &MessagePanel::dismissSelected);
