@@ -1,6 +1,7 @@
 #include "core/Prompter.h"
 
 #include "core/MessageCenter.h"
+#include "core/SqliteHelper.h"
 
 #include <cstdio>
 
@@ -65,4 +66,18 @@ bool AskYesNo(const QString& text) {
 }
 void AskYesNoAsync(const QString& text, std::function<void(bool)> answer) {
     CurrentPrompter().askYesNoAsync(text, std::move(answer));
+}
+
+void ShowDbFailure(const DbResult& result) {
+    switch (result.kind()) {
+    case DbResult::Kind::Ok:
+        break;
+    case DbResult::Kind::Statement:
+        ShowPlainMessage(result.error());
+        break;
+    case DbResult::Kind::Query:
+    case DbResult::Kind::BadRowId:
+        ShowError(result.error());
+        break;
+    }
 }

@@ -1,15 +1,20 @@
 #include "core/SqliteHelper.h"
 
 #include "core/DataFolder.h"
+#include "core/FileSafety.h"
 #include "core/IniHelper.h"
-#include "core/Prompter.h"
 
 #include <sqlcipher/sqlite3.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +36,12 @@ const char* const kCreateSchema = "CREATE TABLE tb_Plan ("
 
 const char* const kDefaultKey = "Lamp@WRH";
 
+// A connection that cannot be opened; caught at the edge of every public call and turned into
+// its DbResult, so it never leaves this file.
+struct OpenFailure {
+    QString message;
+};
+
 // The failure text shown to the user: step, code, description, statement and engine message.
 QString failureText(const char* step, int code, const QString& sql, const QString& engineMsg) {
     return QString::fromLatin1(step) + QStringLiteral(".\rError [") + QString::number(code) +
@@ -38,12 +49,49 @@ QString failureText(const char* step, int code, const QString& sql, const QStrin
            QStringLiteral(".\r\"") + sql + QStringLiteral("\": ") + engineMsg;
 }
 
+// Which file a path names: device and inode. A file removed, or replaced by another one,
+// gives another identity (or none) at the same path.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool exists = false;
+
+    static FileIdentity of(const QByteArray& nativePath) {
+        FileIdentity id;
+        struct stat st {};
+        if (::stat(nativePath.constData(), &st) == 0)
+            id = {st.st_dev, st.st_ino, true};
+        return id;
+    }
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A new database file is made before the engine opens it, so that it is private from the
+// start whatever the umask; the engine gives its -wal, -shm and -journal files the mode of the
+// database file.
+void createPrivateFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+}
+
 class Connection {
 public:
     explicit Connection(const QString& path) {
         const bool isNew = !QFileInfo::exists(path);
-        if (isNew && !QDir().mkpath(QFileInfo(path).absolutePath()))
-            throw DbError(QStringLiteral("无法创建数据文件夹: ") + QFileInfo(path).absolutePath());
+        if (isNew && !MakeDataFolder(QFileInfo(path).absolutePath()))
+            throw OpenFailure{QStringLiteral("无法创建数据文件夹: ") +
+                              QFileInfo(path).absolutePath()};
+        if (isNew) {
+            // A dangling link at the path would have the file created wherever it points.
+            const QString refusal = LinkRefusal(path);
+            if (!refusal.isEmpty())
+                throw OpenFailure{refusal};
+            createPrivateFile(path);
+        }
         const int flags = SQLITE_OPEN_READWRITE | (isNew ? SQLITE_OPEN_CREATE : 0);
         int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK)
@@ -82,10 +130,12 @@ public:
                 m_db = nullptr;
                 if (isNew)
                     QFile::remove(path);
-                throw DbError(failureText("Could not create database", rc, path, msg));
+                throw OpenFailure{failureText("Could not create database", rc, path, msg)};
             }
         }
         sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+        m_nativePath = QFile::encodeName(path);
+        m_identity = FileIdentity::of(m_nativePath);
     }
     ~Connection() {
         if (m_db)
@@ -95,6 +145,23 @@ public:
     Connection& operator=(const Connection&) = delete;
     sqlite3* db() const { return m_db; }
 
+    // Empty while its path still names the file this connection opened; otherwise the notice
+    // that the file was removed or replaced. One stat per call, cheap enough to run before
+    // every statement.
+    QString fileChange() const {
+        const FileIdentity now = FileIdentity::of(m_nativePath);
+        if (now == m_identity)
+            return {};
+        const QString path = DisplayPath(QFile::decodeName(m_nativePath));
+        if (!now.exists)
+            return QStringLiteral("数据文件“%1”在程序运行时被删除，将在原位置重新创建，"
+                                  "之后的数据写入新文件。")
+                .arg(path);
+        return QStringLiteral(
+                   "数据文件“%1”在程序运行时被替换，之后的数据写入现在位于该位置的文件。")
+            .arg(path);
+    }
+
 private:
     [[noreturn]] void fail(const char* step, int rc, const QString& path) {
         const QString msg =
@@ -102,9 +169,11 @@ private:
         if (m_db)
             sqlite3_close(m_db);
         m_db = nullptr;
-        throw DbError(failureText(step, rc, path, msg));
+        throw OpenFailure{failureText(step, rc, path, msg)};
     }
     sqlite3* m_db = nullptr;
+    QByteArray m_nativePath;
+    FileIdentity m_identity;
 };
 
 std::map<QString, std::unique_ptr<Connection>>& connections() {
@@ -112,12 +181,41 @@ std::map<QString, std::unique_ptr<Connection>>& connections() {
     return map;
 }
 
+// Files of the database that other users could read are made private before it is opened,
+// and the user is told which.
+void protectBeforeOpening(const QString& path) {
+    const QStringList changed = ProtectKeyFiles(path, ResolveIniFileName(kConfigFileName));
+    if (changed.isEmpty())
+        return;
+    QString text = QStringLiteral("以下文件其他用户可以读取，已改为只有本用户可以访问：");
+    for (const QString& file : changed)
+        text += QLatin1Char('\r') + DisplayPath(file);
+    ReportDataNotice(text);
+}
+
+// Throws OpenFailure.
 sqlite3* connectionFor(const QString& dbName) {
     const QString path = GetDBFileName(dbName);
     auto& map = connections();
     auto it = map.find(path);
-    if (it == map.end())
-        it = map.emplace(path, std::make_unique<Connection>(path)).first;
+    if (it != map.end()) {
+        const QString change = it->second->fileChange();
+        if (change.isEmpty())
+            return it->second->db();
+        // The old connection is closed before the file now at the path is opened: closing
+        // removes the old file's write-ahead log, which must not be read into the new file.
+        // The notice comes after, and the map is searched again, because showing it may run
+        // other statements in the meantime.
+        map.erase(it);
+        ReportDataNotice(change);
+        it = map.find(path);
+    }
+    if (it == map.end()) {
+        protectBeforeOpening(path);
+        it = map.find(path);
+        if (it == map.end())
+            it = map.emplace(path, std::make_unique<Connection>(path)).first;
+    }
     return it->second->db();
 }
 
@@ -196,10 +294,7 @@ int TSQLiteTable::FieldIndex(const QString& name) const {
 }
 
 QString TSQLiteTable::FieldAsString(const QString& name) const {
-    const int col = FieldIndex(name);
-    if (col < 0)
-        throw DbError(QStringLiteral("Field not found in dataset: ") + name);
-    return FieldAsString(col);
+    return FieldAsString(FieldIndex(name));
 }
 
 QString TSQLiteTable::FieldAsString(int column) const {
@@ -231,8 +326,13 @@ QByteArray DatabaseKey() {
     return key.isEmpty() ? QByteArray(kDefaultKey) : key.toUtf8();
 }
 
-void OpenDatabase(const QString& dbName) {
-    connectionFor(dbName);
+DbResult OpenDatabase(const QString& dbName) {
+    try {
+        connectionFor(dbName);
+    } catch (const OpenFailure& e) {
+        return DbResult::failure(DbResult::Kind::Query, e.message);
+    }
+    return {};
 }
 
 void CloseAllDatabases() {
@@ -240,11 +340,19 @@ void CloseAllDatabases() {
 }
 
 TSQLiteTable QueryTable(const QString& sql, const SqlParams& params, const QString& dbName) {
-    sqlite3* db = connectionFor(dbName);
+    auto failed = [](const QString& text) {
+        return TSQLiteTable(DbResult::failure(DbResult::Kind::Query, text));
+    };
+    sqlite3* db = nullptr;
+    try {
+        db = connectionFor(dbName);
+    } catch (const OpenFailure& e) {
+        return failed(e.message);
+    }
     Statement st;
     const QString failure = prepare(db, sql, params, st);
     if (!failure.isEmpty())
-        throw DbError(failure);
+        return failed(failure);
     QStringList columns;
     const int n = sqlite3_column_count(st.stmt);
     for (int i = 0; i < n; ++i)
@@ -266,71 +374,66 @@ TSQLiteTable QueryTable(const QString& sql, const SqlParams& params, const QStri
         sqlite3_finalize(st.stmt);
         st.stmt = nullptr;
         dropIfBroken(dbName, rc);
-        throw DbError(failure);
+        return failed(failure);
     }
     return TSQLiteTable(columns, rows);
 }
 
-bool QueryFields(const QString& sql, const SqlParams& params, const QStringList& fields,
-                 QList<QStringList>* rows, QString* error) {
-    try {
-        TSQLiteTable table = QueryTable(sql, params);
-        QList<int> columns;
-        for (const QString& f : fields) {
-            const int col = table.FieldIndex(f);
-            if (col < 0)
-                throw DbError(QStringLiteral("Field not found in dataset: ") + f);
-            columns << col;
-        }
-        rows->reserve(table.Count());
-        for (; !table.Eof(); table.Next()) {
-            QStringList row;
-            row.reserve(columns.size());
-            for (int col : columns)
-                row << table.FieldAsString(col);
-            rows->append(row);
-        }
-        return true;
-    } catch (const DbError& e) {
-        if (error)
-            *error = e.message();
-        return false;
+DbResult QueryFields(const QString& sql, const SqlParams& params, const QStringList& fields,
+                     QList<QStringList>* rows) {
+    TSQLiteTable table = QueryTable(sql, params);
+    if (!table.result())
+        return table.result();
+    QList<int> columns;
+    for (const QString& f : fields) {
+        const int col = table.FieldIndex(f);
+        if (col < 0)
+            return DbResult::failure(DbResult::Kind::Query,
+                                     QStringLiteral("Field not found in dataset: ") + f);
+        columns << col;
     }
-}
-
-bool RecordExists(const QString& sql, const SqlParams& params) {
-    return QueryTable(sql, params, kDataDbName).Count() > 0;
-}
-
-QString TryExecuteSQL(const QString& sql, const SqlParams& params, const QString& dbName) {
-    sqlite3* db = nullptr;
-    try {
-        db = connectionFor(dbName);
-    } catch (const DbError& e) {
-        return e.message();
-    }
-    Statement st;
-    QString failure = prepare(db, sql, params, st);
-    if (!failure.isEmpty())
-        return failure;
-    int rc;
-    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE) {
-        failure = failureText("Error executing SQL statement", rc, sql,
-                              QString::fromUtf8(sqlite3_errmsg(db)));
-        dropIfBroken(dbName, rc);
-        return failure;
+    rows->reserve(table.Count());
+    for (; !table.Eof(); table.Next()) {
+        QStringList row;
+        row.reserve(columns.size());
+        for (int col : columns)
+            row << table.FieldAsString(col);
+        rows->append(row);
     }
     return {};
 }
 
-bool ExecuteSQL(const QString& sql, const SqlParams& params, const QString& dbName) {
-    const QString failure = TryExecuteSQL(sql, params, dbName);
-    if (failure.isEmpty())
-        return true;
-    ShowPlainMessage(failure);
-    return false;
+DbResult RecordExists(const QString& sql, const SqlParams& params, bool* exists) {
+    const TSQLiteTable table = QueryTable(sql, params, kDataDbName);
+    if (exists)
+        *exists = table.Count() > 0;
+    return table.result();
+}
+
+DbResult ExecuteSQL(const QString& sql, const SqlParams& params, const QString& dbName) {
+    auto failed = [](const QString& text) {
+        return DbResult::failure(DbResult::Kind::Statement, text);
+    };
+    sqlite3* db = nullptr;
+    try {
+        db = connectionFor(dbName);
+    } catch (const OpenFailure& e) {
+        return failed(e.message);
+    }
+    Statement st;
+    const QString failure = prepare(db, sql, params, st);
+    if (!failure.isEmpty())
+        return failed(failure);
+    int rc;
+    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        const QString text = failureText("Error executing SQL statement", rc, sql,
+                                         QString::fromUtf8(sqlite3_errmsg(db)));
+        dropIfBroken(dbName, rc);
+        return failed(text);
+    }
+    return {};
 }
 
 bool ParseId(const QString& cell, qint64* id) {
@@ -343,9 +446,8 @@ bool ParseId(const QString& cell, qint64* id) {
     return true;
 }
 
-bool TakeRowId(const QString& cell, qint64* id) {
+DbResult TakeRowId(const QString& cell, qint64* id) {
     if (ParseId(cell, id))
-        return true;
-    ShowError(QStringLiteral("记录ID无效: ") + cell);
-    return false;
+        return {};
+    return DbResult::failure(DbResult::Kind::BadRowId, QStringLiteral("记录ID无效: ") + cell);
 }

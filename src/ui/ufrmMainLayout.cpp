@@ -1,8 +1,8 @@
 // The main window's controls: the left column with clock, player controls and times, and the
 // main area with the plan tabs, the playing queue and the run log between two splitters.
 
-#include "ui/GridTreeView.h"
 #include "core/RunLog.h"
+#include "ui/GridTreeView.h"
 #include "ui/MessagePanel.h"
 #include "ui/ufrmMain.h"
 
@@ -237,7 +237,7 @@ QWidget* TfrmMain::buildMain() {
     spltr1->setSizes({298, 240});
     spltr2->setSizes({548, 132});
     // Problems of the timed paths, above the lists; shown only while there are some.
-    pnlMessages = new MessagePanel(*FMessageCenter, grpMain);
+    pnlMessages = new MessagePanel(m_engine.messageCenter(), grpMain);
     layout->addWidget(pnlMessages);
     layout->addWidget(spltr2);
     return grpMain;
@@ -250,9 +250,4 @@ void TfrmMain::buildTimers() {
         return t;
     };
     tmrDateTime = timer("tmrDateTime", 1000);
-    tmrCheckPlan = timer("tmrCheckPlan", 333);
-    tmrCheckPlan->setTimerType(Qt::PreciseTimer);
-    tmrCheckPlaying = timer("tmrCheckPlaying", 333);
-    tmrMusicPlayTime = timer("tmrMusicPlayTime", 1000);
-    tmrShutdown = timer("tmrShutdown", 1000);
 }

@@ -2,11 +2,13 @@
 // and the run log.
 
 #include "core/DataFolder.h"
-#include "platform/DesktopShortcut.h"
-#include "ui/GridTreeView.h"
+#include "core/FileSafety.h"
 #include "core/IniHelper.h"
 #include "core/Player.h"
+#include "core/Prompter.h"
 #include "core/RunLog.h"
+#include "platform/DesktopShortcut.h"
+#include "ui/GridTreeView.h"
 #include "ui/ufrmMain.h"
 
 #include <QAction>
@@ -46,8 +48,7 @@ QString shippedFile(const QString& besideExe, const QString& resource, const QSt
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
         return target;
     existing.close();
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(content) < 0)
+    if (!WriteFileSafely(target, content).ok())
         return {};
     return target;
 }
@@ -125,9 +126,12 @@ void TfrmMain::mniMenuClick(const QString& caption) {
 }
 
 void TfrmMain::createDesktopShortcut() {
-    // No message either way; without a desktop folder nothing is written.
+    // Only a refused launcher is told; without a desktop folder nothing is written.
+    QString refusal;
     CreateDesktopShortcut(kProductTitle, kProductVersion, QCoreApplication::applicationFilePath(),
-                          launcherIconPath());
+                          launcherIconPath(), &refusal);
+    if (!refusal.isEmpty())
+        ShowError(refusal);
 }
 
 void TfrmMain::buildPopupMenus() {
@@ -136,7 +140,7 @@ void TfrmMain::buildPopupMenus() {
     QAction* stop = addItem(pmPlaying, "mniStopThisPlan", kMenuStopPlan,
                             QStringLiteral(":/main/icons/stop.svg"));
     connect(stop, &QAction::triggered, this,
-            [this] { FPlayer->mniStopThisPlanClick(vstPlaying->focusedRow()); });
+            [this] { m_engine.mniStopThisPlanClick(vstPlaying->focusedRow()); });
     connect(vstPlaying, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         pmPlaying->popup(vstPlaying->viewport()->mapToGlobal(pos));
     });
@@ -148,7 +152,7 @@ void TfrmMain::buildPopupMenus() {
     addItem(pmLog, "mniLogDeleteAll", kMenuLogDeleteAll, QStringLiteral(":/main/icons/delete.svg"));
     for (QAction* item : pmLog->actions())
         connect(item, &QAction::triggered, this,
-                [this, item] { FRunLog->mniLogClick(item->text()); });
+                [this, item] { m_engine.mniLogClick(item->text()); });
     connect(vstLog, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { pmLog->popup(vstLog->viewport()->mapToGlobal(pos)); });
 }

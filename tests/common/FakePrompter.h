@@ -8,8 +8,7 @@
 
 // Records every text shown and answers questions from a queue (default: the fixed answer).
 // Questions asked without waiting stay open until the test answers them. It also installs a
-// message center of its own, so that what the timed paths report counts among all() (a test
-// that installs another center afterwards reads that one instead).
+// message center of its own, so that what the timed paths report counts among all().
 class FakePrompter : public Prompter {
 public:
     FakePrompter() {
@@ -46,21 +45,25 @@ public:
             answerOldest(answers.isEmpty() ? defaultAnswer : answers.takeFirst());
     }
     void clear() {
-        problems.dismissAll();
+        (CurrentMessageCenter() ? CurrentMessageCenter() : &problems)->dismissAll();
         infos.clear();
         errors.clear();
         plains.clear();
         questions.clear();
     }
-    // The texts the timed paths reported to this prompter's message center.
+    // The texts the timed paths reported, in the message center installed now (this prompter's
+    // own unless a test or an engine installed another).
     QStringList reported() const {
+        const MessageCenter* center = CurrentMessageCenter() ? CurrentMessageCenter() : &problems;
         QStringList out;
-        for (const MessageCenter::Message& m : problems.messages())
+        for (const MessageCenter::Message& m : center->messages())
             out << m.text;
         return out;
     }
+    // The texts shown in boxes.
+    QStringList boxes() const { return infos + errors + plains; }
     // Every message of any kind, in no particular order.
-    QStringList all() const { return infos + errors + plains + reported(); }
+    QStringList all() const { return boxes() + reported(); }
 
     QStringList infos, errors, plains, questions;
     QList<bool> answers;

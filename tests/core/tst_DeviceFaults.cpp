@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(LogEntries(), (QStringList{"A=播放失败", "B=播放失败"}));
         QCOMPARE(r.deviceReports(), 1);
         QCOMPARE(r.messages.texts().size(), 1); // the plans' failures add no further messages
-        QVERIFY(r.prompter.all().isEmpty());
+        QVERIFY(r.prompter.boxes().isEmpty());
         QCOMPARE(r.lists.playing.RowCount(), 0);
 
         r.audio.deviceOk = true;

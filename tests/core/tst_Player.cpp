@@ -339,7 +339,7 @@ private slots:
         if (type == kPlanTypeOnce)
             QCOMPARE(StoredStatus(id), kStatusFailed);
         // Reported without a box, as the playing tick is a timed path.
-        QVERIFY(r.prompter.all().isEmpty());
+        QVERIFY(r.prompter.boxes().isEmpty());
         QCOMPARE(r.messages.texts().size(), 1);
         QVERIFY(r.messages.texts().at(0).contains(QStringLiteral("broken")));
         r.player.tmrCheckPlayingTimer();
@@ -379,7 +379,7 @@ private slots:
         r.player.tmrCheckPlayingTimer();
         QCOMPARE(r.messages.texts().size(), 1);
         QCOMPARE(count(), 2);
-        QVERIFY(r.prompter.all().isEmpty());
+        QVERIFY(r.prompter.boxes().isEmpty());
     }
 
     // With the log table gone, ending a plan (count-down or user stop) still removes the row,
@@ -403,7 +403,7 @@ private slots:
         QCOMPARE(r.lists.playing.RowCount(), 0);
         r.expectIdle();
         QCOMPARE(StoredStatus(id), userStop ? kStatusUserStopped : kStatusDone);
-        const QStringList boxes = r.prompter.plains + r.prompter.errors;
+        const QStringList boxes = r.prompter.boxes();
         const QStringList shown = userStop ? boxes : r.messages.texts();
         QCOMPARE(shown.size(), 2); // the insert and the listing
         QVERIFY(shown.at(0).contains(QStringLiteral("tb_Log")));
