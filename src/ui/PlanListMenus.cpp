@@ -1,13 +1,13 @@
 #include "ui/PlanListMenus.h"
 
-#include "ui/GridTreeView.h"
-#include "ui/MenuIcons.h"
 #include "core/PlanStatus.h"
 #include "core/Prompter.h"
 #include "core/SqliteHelper.h"
 #include "core/uPlanData.h"
 #include "core/uPlanLists.h"
 #include "core/uVirtualTreeHelper.h"
+#include "ui/GridTreeView.h"
+#include "ui/MenuIcons.h"
 #include "ui/ufrmEditDay.h"
 #include "ui/ufrmEditHoliday.h"
 #include "ui/ufrmEditMonth.h"
@@ -122,6 +122,13 @@ QMenu* PlanListMenus::buildMenu(const QString& name, const QString& suffix, bool
         connect(
             view, &GridTreeView::customContextMenuRequested, menu,
             [menu, view](const QPoint& pos) { menu->exec(view->viewport()->mapToGlobal(pos)); });
+        // A double click on a row opens it for editing, as the list's hint says; the click
+        // before it has made that row the focused one.
+        connect(view, &GridTreeView::doubleClicked, this,
+                [this, handler](const QModelIndex& index) {
+                    if (index.isValid())
+                        (this->*handler)(kEdit);
+                });
     }
     return menu;
 }
