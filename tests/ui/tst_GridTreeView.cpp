@@ -1,5 +1,5 @@
-#include "core/uPlanData.h"
 #include "ui/GridTreeView.h"
+#include "core/uPlanData.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

@@ -2,10 +2,10 @@
 // questions, the editors they open and the audition hand-off.
 
 #include "EditorFixture.h"
-#include "core/uPlanLists.h"
-#include "core/uVirtualTreeHelper.h"
 #include "ui/GridTreeView.h"
 #include "ui/PlanListMenus.h"
+#include "core/uPlanLists.h"
+#include "core/uVirtualTreeHelper.h"
 #include "ui/ufrmEditDay.h"
 #include "ui/ufrmEditHoliday.h"
 #include "ui/ufrmEditMonth.h"
@@ -106,13 +106,12 @@ struct Fixture : DataFolderFixture {
         else
             QVERIFY(GetPlanList(list(kind), typeOf(kind)));
     }
-    // Shows the kind's list alone in an active window, as a user sees it.
+    // Shows the kind's list alone in a window, as a user sees it (wait for it to be active).
     GridTreeView& showView(const QString& kind) {
         GridTreeView& v = view(kind);
         v.resize(900, 300);
         v.show();
         v.activateWindow();
-        [&] { QVERIFY(QTest::qWaitForWindowActive(&v)); }();
         return v;
     }
     void focus(const QString& kind, int row) {
@@ -480,6 +479,7 @@ private slots:
             insertRow(kind, name, kStatusEnabled, "1");
         f.load(kind);
         GridTreeView& v = f.showView(kind);
+        QVERIFY(QTest::qWaitForWindowActive(&v));
         auto doubleClick = [&v](const QPoint& at) {
             QTest::mouseDClick(v.window()->windowHandle(), Qt::LeftButton, {},
                                v.viewport()->mapTo(v.window(), at));
@@ -519,6 +519,7 @@ private slots:
             insertRow(kind, name, kStatusEnabled, "1");
         f.load(kind);
         GridTreeView& v = f.showView(kind);
+        QVERIFY(QTest::qWaitForWindowActive(&v));
         v.setFocus(Qt::OtherFocusReason); // Qt would make the first row current here
         QMenu* menu = f.menu(kind);
         QAction* del = menu->findChild<QAction*>(QStringLiteral("mniDelete") +
