@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kRowHeight = 30;
+constexpr int kRowHeight = GridTreeView::kRowHeight;
 
 // Paints grid lines and the colour rule, sizes rows at 30 px, and shows a tooltip only when
 // the cell's text is cut.
@@ -102,6 +102,14 @@ GridTreeView::GridTreeView(QWidget* parent) : QTreeView(parent) {
     // A click is a press and release on one section; a drag that moved or resized a section
     // ends in neither, so it never sorts. The header flips its own indicator before it says so;
     // the model's sort then sets the indicator to the order it really applied.
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (m_fitting)
+            return;
+        if (column == m_elastic)
+            m_elasticSetByUser = true;
+        else
+            fitElasticColumn();
+    });
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (m_grid)
             m_grid->HeaderClick(column, Qt::LeftButton);
@@ -157,11 +165,45 @@ QString GridTreeView::displayText(const QModelIndex& index) const {
 void GridTreeView::applyColumns() {
     if (!m_grid)
         return;
+    m_fitting = true;
+    m_elastic = -1;
     for (int i = 0; i < m_grid->ColumnCount(); ++i) {
         const auto& c = m_grid->Column(i);
         setColumnWidth(i, c.width);
         setColumnHidden(i, !c.visible);
+        if (c.visible && c.text == m_elasticCaption)
+            m_elastic = i;
     }
+    m_fitting = false;
+    m_elasticSetByUser = false;
+    fitElasticColumn();
+}
+
+void GridTreeView::setElasticColumn(const QString& caption) {
+    m_elasticCaption = caption;
+    applyColumns();
+}
+
+void GridTreeView::fitElasticColumn() {
+    if (!m_grid || m_elastic < 0 || m_elasticSetByUser || m_fitting)
+        return;
+    int others = 0;
+    for (int i = 0; i < header()->count(); ++i) {
+        if (i != m_elastic && !header()->isSectionHidden(i))
+            others += header()->sectionSize(i);
+    }
+    const int width = qMax(m_grid->Column(m_elastic).width, viewport()->width() - others);
+    if (width == header()->sectionSize(m_elastic))
+        return;
+    m_fitting = true;
+    header()->resizeSection(m_elastic, width);
+    m_fitting = false;
+}
+
+bool GridTreeView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize)
+        fitElasticColumn();
+    return QTreeView::viewportEvent(event);
 }
 
 void GridTreeView::applySortIndicator() {

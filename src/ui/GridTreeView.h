@@ -20,6 +20,8 @@
 class GridTreeView : public QTreeView {
     Q_OBJECT
 public:
+    static constexpr int kRowHeight = 30; // rows and header, in pixels
+
     explicit GridTreeView(QWidget* parent = nullptr);
 
     void setGridModel(TVirtualTreeAdapter* model);
@@ -39,6 +41,11 @@ public:
     void setDisplayTextRule(DisplayTextRule rule);
     QString displayText(const QModelIndex& index) const;
 
+    // The column of this caption takes the width the other columns leave free, never less than
+    // its own width; once the user resizes it by hand, it keeps the user's width.
+    void setElasticColumn(const QString& caption);
+    int elasticColumn() const { return m_elastic; }
+
     // The row under the pointer, or -1.
     int hotRow() const { return m_hotRow; }
     static QColor hotRowColor() { return QColor(174, 211, 142); }
@@ -53,14 +60,20 @@ protected:
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void applyColumns();
     void applySortIndicator();
     void setHotRow(int row);
+    void fitElasticColumn();
 
     QPointer<TVirtualTreeAdapter> m_grid;
     std::function<QColor(const QString&)> m_colorRule;
     DisplayTextRule m_displayRule;
     int m_hotRow = -1;
+    QString m_elasticCaption;
+    int m_elastic = -1;
+    bool m_elasticSetByUser = false;
+    bool m_fitting = false;
 };

@@ -263,6 +263,34 @@ private slots:
         QCOMPARE(f.model.RowCount(), reloadCommand ? 2 : 3);
     }
 
+    // The music column takes the width the others leave free, never less than its own 270 px,
+    // and keeps a width the user gave it by hand.
+    void elasticColumnTakesFreeWidth() {
+        Fixture f;
+        f.view.setElasticColumn(QStringLiteral("播放内容"));
+        QVERIFY(QTest::qWaitForWindowExposed(&f.holder));
+        QHeaderView* header = f.view.header();
+        auto othersWidth = [&] {
+            int w = 0;
+            for (int i = 0; i < header->count(); ++i)
+                if (i != kPlanCellMusic && !header->isSectionHidden(i))
+                    w += header->sectionSize(i);
+            return w;
+        };
+        f.holder.resize(1600, 400);
+        QTRY_COMPARE(header->sectionSize(kPlanCellMusic),
+                     f.view.viewport()->width() - othersWidth());
+        QVERIFY(header->sectionSize(kPlanCellMusic) > 270);
+
+        f.holder.resize(700, 400);
+        QTRY_COMPARE(header->sectionSize(kPlanCellMusic), 270);
+
+        header->resizeSection(kPlanCellMusic, 400); // as a drag on its edge does
+        f.holder.resize(1600, 400);
+        QTest::qWait(50);
+        QCOMPARE(header->sectionSize(kPlanCellMusic), 400);
+    }
+
     void hotRowFollowsPointerAndColourRule() {
         Fixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.holder));
