@@ -75,7 +75,6 @@ QSlider* volumeBar(const char* name, const QString& tip) {
     return s;
 }
 
-
 // Shrinks the tab captions' font from the design size towards a readable minimum until every
 // tab shows without scroll arrows, so that no list hides behind them on a small screen.
 class TabFontFitter : public QObject {

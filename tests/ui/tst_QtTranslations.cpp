@@ -31,13 +31,21 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("lookIn"); // the file dialog's folder label
         QTest::addColumn<QString>("ok");     // a message box's OK button
-        QTest::newRow("Chinese") << "zh_CN" << "qtbase_zh_CN.qm" << "查找范围："
+        QTest::newRow("Chinese") << "zh_CN"
+                                 << "qtbase_zh_CN.qm"
+                                 << "查找范围："
                                  << "确定";
-        QTest::newRow("German, which Qt has") << "de_DE" << "qtbase_de.qm" << "Suchen in:"
+        QTest::newRow("German, which Qt has") << "de_DE"
+                                              << "qtbase_de.qm"
+                                              << "Suchen in:"
                                               << "OK";
-        QTest::newRow("C locale: Chinese") << "C" << "qtbase_zh_CN.qm" << "查找范围："
+        QTest::newRow("C locale: Chinese") << "C"
+                                           << "qtbase_zh_CN.qm"
+                                           << "查找范围："
                                            << "确定";
-        QTest::newRow("a language Qt lacks: Chinese") << "eo" << "qtbase_zh_CN.qm" << "查找范围："
+        QTest::newRow("a language Qt lacks: Chinese") << "eo"
+                                                      << "qtbase_zh_CN.qm"
+                                                      << "查找范围："
                                                       << "确定";
     }
     void translations() {
@@ -63,10 +71,14 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("buttons");
-        QTest::newRow("info") << "info" << "完成" << QStringList{"确定"};
-        QTest::newRow("error") << "error" << "错误" << QStringList{"确定"};
-        QTest::newRow("question") << "ask" << "确认" << QStringList{"否", "是"};
-        QTest::newRow("plain") << "plain" << "澄岚定时播放音乐软件" << QStringList{"确定"};
+        QTest::newRow("info") << "info"
+                              << "完成" << QStringList{"确定"};
+        QTest::newRow("error") << "error"
+                               << "错误" << QStringList{"确定"};
+        QTest::newRow("question") << "ask"
+                                  << "确认" << QStringList{"否", "是"};
+        QTest::newRow("plain") << "plain"
+                               << "澄岚定时播放音乐软件" << QStringList{"确定"};
     }
     void boxes() {
         QFETCH(QString, kind);
