@@ -24,6 +24,7 @@ namespace {
 const QString kHint =
     QStringLiteral("提示: \r\n若设置失败或无效，通常是启动项被360、金山等阻止引起，"
                    "\r\n请选择“允许”以保证设置成功生效。\r\n");
+const QString kNoMessage = QStringLiteral("提示: -");
 const QString kAutorunFailed =
     QStringLiteral("设置【开机自动启动】失败，可能被360、金山等软件阻止！");
 
@@ -78,7 +79,7 @@ TfrmSetting::TfrmSetting(Clock& clock, std::function<void()> onSaved, QWidget* p
         addCheckBox("chkRestart3", QStringLiteral("定时重启3  (24小时制):"), {71, 291, 178, 20});
     tpRestart3 = addTimePicker("tpRestart3", {254, 289, 90, 24}, chkRestart3);
 
-    lblMsg = new QLabel(QStringLiteral("提示: -"), this);
+    lblMsg = new QLabel(kNoMessage, this);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
     QFont bold = lblMsg->font();
     bold.setBold(true);
@@ -153,9 +154,12 @@ void TfrmSetting::LoadSetting() {
 }
 
 void TfrmSetting::showEvent(QShowEvent* event) {
-    // A window restored from the task bar is not shown anew; keep its edits then.
-    if (!event->spontaneous())
+    // A window restored from the task bar is not shown anew; keep its edits then. Shown anew,
+    // it holds the stored values and nothing has been saved yet.
+    if (!event->spontaneous()) {
         LoadSetting();
+        lblMsg->setText(kNoMessage);
+    }
     QDialog::showEvent(event);
 }
 
@@ -206,4 +210,6 @@ void TfrmSetting::btnResetClick() {
     const auto boxes = findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly);
     for (QCheckBox* box : boxes)
         box->setChecked(false);
+    // Nothing is saved yet: an earlier success must not seem to cover these changes.
+    lblMsg->setText(kNoMessage);
 }

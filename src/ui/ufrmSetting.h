@@ -21,7 +21,8 @@ class TfrmSetting : public QDialog {
 public:
     TfrmSetting(Clock& clock, std::function<void()> onSaved, QWidget* parent = nullptr);
 
-    // Loads every control from the settings file (the status line stays as it is).
+    // Loads every control from the settings file (the status line stays as it is; showing the
+    // dialog anew and "全部取消" reset it, since nothing is saved then).
     void LoadSetting();
 
     // The name of the autostart entry and the key path the registration calls still take.

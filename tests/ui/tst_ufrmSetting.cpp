@@ -301,6 +301,22 @@ private slots:
         QVERIFY(box("chkRestart1")->isChecked());
     }
 
+    // The status line speaks only of a save that covers what the dialog shows: "全部取消" and
+    // showing the dialog anew clear it.
+    void statusLineClearedWhenNothingIsSaved() {
+        showDialog();
+        auto* msg = child<QLabel>("lblMsg");
+        QTest::mouseClick(child<QPushButton>("btnSave"), Qt::LeftButton);
+        QCOMPARE(msg->text(), QStringLiteral("提示: 14:05:09 设置保存成功！"));
+        QTest::mouseClick(child<QPushButton>("btnReset"), Qt::LeftButton);
+        QCOMPARE(msg->text(), QStringLiteral("提示: -"));
+        QTest::mouseClick(child<QPushButton>("btnSave"), Qt::LeftButton);
+        QCOMPARE(msg->text(), QStringLiteral("提示: 14:05:09 设置保存成功！"));
+        QTest::mouseClick(child<QPushButton>("btnClose"), Qt::LeftButton);
+        showDialog();
+        QCOMPARE(msg->text(), QStringLiteral("提示: -"));
+    }
+
     // Escape closes without saving wherever the focus is; Enter saves (the default button)
     // unless the focus is on another button.
     void keys_data() {
