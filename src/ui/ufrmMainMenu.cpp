@@ -1,17 +1,19 @@
 // The main menu (web pages and the desktop launcher) and the popup menus of the playing queue
 // and the run log.
 
+#include "core/AudioOutput.h"
 #include "core/DataFolder.h"
 #include "platform/DesktopShortcut.h"
 #include "ui/GridTreeView.h"
+#include "ui/WebPage.h"
 #include "core/IniHelper.h"
 #include "core/Player.h"
+#include "core/Prompter.h"
 #include "core/RunLog.h"
 #include "ui/ufrmMain.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +29,9 @@ const QString kMenuChat = QStringLiteral("联系【旺旺客服】");
 const QString kMenuQQ = QStringLiteral("联系【QQ  客服】");
 const QString kMenuShortcut = QStringLiteral("创建桌面快捷方式");
 const QString kMenuStopPlan = QStringLiteral("停止所选计划");
+// Shown for the head plan of the queue while its music is paused; what is stored stays
+// "正在播放".
+const QString kShownPaused = QStringLiteral("已暂停");
 
 // The settings section of the three web addresses.
 const QString kLinksSection = QStringLiteral("Links");
@@ -114,20 +119,44 @@ void TfrmMain::buildMainMenu() {
 }
 
 void TfrmMain::mniMenuClick(const QString& caption) {
+    // Each command says how it ended: a page that cannot be opened is reported by OpenWebPage.
     if (caption == kMenuShop)
-        QDesktopServices::openUrl(linkFor(QStringLiteral("Shop")));
+        OpenWebPage(linkFor(QStringLiteral("Shop")), this);
     else if (caption == kMenuChat)
-        QDesktopServices::openUrl(linkFor(QStringLiteral("ChatSupport")));
+        OpenWebPage(linkFor(QStringLiteral("ChatSupport")), this);
     else if (caption == kMenuQQ)
-        QDesktopServices::openUrl(linkFor(QStringLiteral("QQ")));
+        OpenWebPage(linkFor(QStringLiteral("QQ")), this);
     else if (caption == kMenuShortcut)
         createDesktopShortcut();
 }
 
 void TfrmMain::createDesktopShortcut() {
-    // No message either way; without a desktop folder nothing is written.
-    CreateDesktopShortcut(kProductTitle, kProductVersion, QCoreApplication::applicationFilePath(),
-                          launcherIconPath());
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString icon = launcherIconPath();
+    QString error;
+    const QString desktop = DesktopFolder();
+    if (!desktop.isEmpty()) {
+        const QString path =
+            WriteLauncher(desktop, kProductTitle, kProductVersion, program, icon, &error);
+        if (path.isEmpty())
+            ShowError(QStringLiteral("无法在桌面创建快捷方式：\r%1\r%2")
+                          .arg(QDir::toNativeSeparators(desktop), error));
+        else
+            ShowInfo(QStringLiteral("桌面快捷方式已创建：\r%1").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    // No desktop to put it on: the launcher goes into the data folder, and the user is offered
+    // that folder to copy it from.
+    const QString folder = DataFolder();
+    const QString path = WriteLauncher(folder, kProductTitle, kProductVersion, program, icon, &error);
+    if (path.isEmpty()) {
+        ShowError(QStringLiteral("没有找到桌面文件夹，也无法保存快捷方式：\r%1").arg(error));
+        return;
+    }
+    if (AskYesNo(QStringLiteral("没有找到桌面文件夹，快捷方式已保存到：\r%1\r\r"
+                                "可以把它复制到需要的位置。是否打开该文件夹？")
+                     .arg(QDir::toNativeSeparators(path))))
+        OpenWebPage(QUrl::fromLocalFile(folder), this);
 }
 
 void TfrmMain::buildPopupMenus() {
@@ -140,6 +169,13 @@ void TfrmMain::buildPopupMenus() {
     connect(vstPlaying, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         pmPlaying->popup(vstPlaying->viewport()->mapToGlobal(pos));
     });
+    vstPlaying->setDisplayTextRule([this](int row, int column, const QString& text) {
+        const bool paused = row == 0 && column == kPlanCellStatus && text == kStatusPlaying &&
+                            FPlayer->planActive() && FAudio.isPaused();
+        return paused ? kShownPaused : text;
+    });
+    connect(FPlayer.get(), &Player::stateChanged, vstPlaying->viewport(),
+            qOverload<>(&QWidget::update));
 
     pmLog = new QMenu(this);
     pmLog->setObjectName(QStringLiteral("pmLog"));
