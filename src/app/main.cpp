@@ -35,7 +35,7 @@ int main(int argc, char* argv[]) {
     // A fixed data folder for this run (several installations, tests); else the automatic one.
     const QString dataDir = qEnvironmentVariable("TIMINGPLAY_DATA_DIR");
     if (!dataDir.isEmpty()) {
-        QDir().mkpath(dataDir);
+        MakeDataFolder(dataDir);
         SetDataFolderOverride(QDir(dataDir).absolutePath());
     }
 

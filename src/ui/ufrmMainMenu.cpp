@@ -3,6 +3,7 @@
 
 #include "core/AudioOutput.h"
 #include "core/DataFolder.h"
+#include "core/FileSafety.h"
 #include "platform/DesktopShortcut.h"
 #include "ui/GridTreeView.h"
 #include "ui/WebPage.h"
@@ -51,8 +52,7 @@ QString shippedFile(const QString& besideExe, const QString& resource, const QSt
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
         return target;
     existing.close();
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(content) < 0)
+    if (!WriteFileSafely(target, content).ok())
         return {};
     return target;
 }
@@ -139,10 +139,9 @@ void TfrmMain::createDesktopShortcut() {
         const QString path =
             WriteLauncher(desktop, kProductTitle, kProductVersion, program, icon, &error);
         if (path.isEmpty())
-            ShowError(QStringLiteral("无法在桌面创建快捷方式：\r%1\r%2")
-                          .arg(QDir::toNativeSeparators(desktop), error));
+            ShowError(QStringLiteral("无法在桌面创建快捷方式：\r%1").arg(error));
         else
-            ShowInfo(QStringLiteral("桌面快捷方式已创建：\r%1").arg(QDir::toNativeSeparators(path)));
+            ShowInfo(QStringLiteral("桌面快捷方式已创建：\r%1").arg(DisplayPath(path)));
         return;
     }
     // No desktop to put it on: the launcher goes into the data folder, and the user is offered
@@ -155,7 +154,7 @@ void TfrmMain::createDesktopShortcut() {
     }
     if (AskYesNo(QStringLiteral("没有找到桌面文件夹，快捷方式已保存到：\r%1\r\r"
                                 "可以把它复制到需要的位置。是否打开该文件夹？")
-                     .arg(QDir::toNativeSeparators(path))))
+                     .arg(DisplayPath(path))))
         OpenWebPage(QUrl::fromLocalFile(folder), this);
 }
 
