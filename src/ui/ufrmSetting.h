@@ -36,9 +36,9 @@ protected:
 private:
     void btnSaveClick();
     void btnResetClick();
-    QCheckBox* addCheckBox(const char* name, const QString& caption, const QRect& geometry);
-    QTimeEdit* addTimePicker(const char* name, const QRect& geometry, QCheckBox* pairedBox);
-    QFrame* addBevel(const char* name, const QRect& geometry);
+    QCheckBox* addCheckBox(const char* name, const QString& caption);
+    QTimeEdit* addTimePicker(const char* name, QCheckBox* pairedBox);
+    QFrame* addBevel(const char* name);
 
     Clock& m_clock;
     std::function<void()> m_onSaved;
