@@ -161,7 +161,9 @@ private slots:
         QStringList expected{QStringLiteral("chkAutorun")};
         for (int i = 0; i < kBoxes.size(); ++i)
             expected << kBoxes[i] << kPickers[i];
-        expected << "btnSave" << "btnReset" << "btnClose";
+        expected << "btnSave"
+                 << "btnReset"
+                 << "btnClose";
         QCOMPARE(order, expected);
     }
 
