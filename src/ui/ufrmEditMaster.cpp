@@ -1,6 +1,5 @@
 #include "ui/ufrmEditMaster.h"
 
-#include "ui/LabelGaps.h"
 #include "core/Player.h"
 #include "core/Prompter.h"
 #include "core/RegionalFormats.h"
@@ -8,6 +7,8 @@
 #include "core/uPlanData.h"
 #include "core/uPlanLists.h"
 #include "core/uVirtualTreeHelper.h"
+#include "ui/LabelGaps.h"
+#include "ui/ReadingOrder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -111,8 +112,9 @@ TfrmEditMaster::TfrmEditMaster(PlanLists& lists, QWidget* parent)
     edtPlanName = new QLineEdit(gbTime);
     edtPlanName->setObjectName(QStringLiteral("edtPlanName"));
     edtPlanName->setGeometry(88, 26, 300, 26);
-    // Each kind puts its play-date input after this label.
+    // Each kind puts its play-date input after this label; Tab reaches it after the name.
     lblPlayDate = AddLabel(gbTime, QStringLiteral("播放日期:"), 16, 66);
+    KeepInReadingOrder(gbTime, edtPlanName);
 
     gbMusicUrl = new QGroupBox(QStringLiteral("播放内容（MP3格式，支持拖放）"), this);
     gbMusicUrl->setObjectName(QStringLiteral("gbMusicUrl"));
