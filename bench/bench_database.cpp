@@ -84,8 +84,12 @@ BENCHMARK(BM_StatementOnKeptConnection)->Unit(benchmark::kMicrosecond);
 
 void BM_QueryOnKeptConnection(benchmark::State& state) {
     Database db(100);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(RecordExists(" select ID from tb_Plan where ID = ? ", {50}));
+    for (auto _ : state) {
+        bool exists = false;
+        benchmark::DoNotOptimize(
+            RecordExists(" select ID from tb_Plan where ID = ? ", {50}, &exists));
+        benchmark::DoNotOptimize(exists);
+    }
 }
 BENCHMARK(BM_QueryOnKeptConnection)->Unit(benchmark::kMicrosecond);
 

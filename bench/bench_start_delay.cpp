@@ -1,7 +1,7 @@
 // The start delay of a plan with the real clock: from the start of the plan's second to the
 // first buffer with sound handed to the device. Daily plans a few seconds apart run through
-// the run log, the player, the scheduler and the SDL audio output on SDL's dummy driver, with
-// the timers wired as the main window wires them; each plan's music (1 s) has ended before the
+// the engine (run log, player, scheduler and their timers) and the SDL audio output on SDL's
+// dummy driver; each plan's music (1 s) has ended before the
 // next plan is due, so every start is from an idle player with the music loaded ahead.
 //
 // One iteration takes about three seconds per plan. Reported: the median, maximum and minimum
@@ -11,13 +11,12 @@
 #include "Mp3Fixture.h"
 #include "core/Clock.h"
 #include "core/DataFolder.h"
-#include "core/Player.h"
-#include "core/RunLog.h"
-#include "core/Scheduler.h"
-#include "platform/SdlAudioOutput.h"
+#include "core/Engine.h"
+#include "core/PowerControl.h"
 #include "core/SqliteHelper.h"
 #include "core/uPlanData.h"
 #include "core/uPlanLists.h"
+#include "platform/SdlAudioOutput.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +41,13 @@ constexpr int kSpacingSeconds = 3; // 1 s of music, ended by the count-down 2 s 
 constexpr int kLeadSeconds = 6;    // from setting up to the first plan's second
 
 QString g_music;
+
+class NoPower : public PowerControl {
+public:
+    void shutdown() override {}
+    void restart() override {}
+    void abort() override {}
+};
 
 qint64 wallMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -86,7 +92,8 @@ bool storeDailyPlan(int number, const QTime& begin) {
     return ExecuteSQL(sql, {kPlanTypeDay, kStatusEnabled, QStringLiteral("bell %1").arg(number),
                             kPlayDateEveryDay, begin.toString(QStringLiteral("HH:mm:ss")),
                             begin.addSecs(2).toString(QStringLiteral("HH:mm:ss")), g_music,
-                            kUnlimited, kUnlimited});
+                            kUnlimited, kUnlimited})
+        .ok();
 }
 
 // A fresh data folder (and database) for one run, never the real one.
@@ -134,17 +141,15 @@ void BM_StartDelay(benchmark::State& state) {
             }
         }
 
-        PlanLists lists;
         SystemClock clock;
         SdlAudioOutput audio;
-        RunLog runLog(lists, clock);
-        Player player(lists, audio, clock, runLog);
-        Scheduler scheduler(lists, clock, &player);
-        GetPlanList(lists.once, kPlanTypeOnce);
-        GetPlanList(lists.day, kPlanTypeDay);
-        GetPlanList(lists.week, kPlanTypeWeek);
-        GetPlanList(lists.month, kPlanTypeMonth);
-        GetHolidayList(lists.holiday);
+        NoPower power;
+        Engine engine(clock, audio, power);
+        const PlanLists& lists = engine.lists();
+        if (const QStringList errors = engine.Load(); !errors.isEmpty()) {
+            state.SkipWithError(qPrintable(errors.join(QLatin1Char('\n'))));
+            break;
+        }
         audio.setPostMixObserver(
             [l = listener.get()](const qint16* s, int n) { l->onBuffer(s, n); });
         QString error;
@@ -152,27 +157,6 @@ void BM_StartDelay(benchmark::State& state) {
             state.SkipWithError(qPrintable(error));
             break;
         }
-
-        // The window's timers.
-        QTimer tmrCheckPlan, tmrCheckPlaying, tmrMusicPlayTime;
-        tmrCheckPlan.setTimerType(Qt::PreciseTimer);
-        tmrCheckPlan.setInterval(333);
-        tmrCheckPlaying.setInterval(333);
-        tmrMusicPlayTime.setInterval(1000);
-        QObject::connect(&tmrCheckPlan, &QTimer::timeout, [&] {
-            scheduler.tmrCheckPlanTimer();
-            tmrCheckPlan.start(scheduler.msecsToNextSecondBoundary());
-        });
-        QObject::connect(&tmrCheckPlaying, &QTimer::timeout, &player,
-                         &Player::tmrCheckPlayingTimer);
-        QObject::connect(&tmrMusicPlayTime, &QTimer::timeout, &player,
-                         &Player::tmrMusicPlayTimeTimer);
-        QObject::connect(&player, &Player::stateChanged, [&] {
-            if (player.countDownActive() && !tmrMusicPlayTime.isActive())
-                tmrMusicPlayTime.start();
-            else if (!player.countDownActive() && tmrMusicPlayTime.isActive())
-                tmrMusicPlayTime.stop();
-        });
 
         // Ends when the last plan has ended (or well after it was due).
         QEventLoop loop;
@@ -185,8 +169,7 @@ void BM_StartDelay(benchmark::State& state) {
             if (allEnded || nowMs > lastDueMs + 10000)
                 loop.quit();
         });
-        tmrCheckPlan.start();
-        tmrCheckPlaying.start();
+        engine.Start();
         finish.start();
         loop.exec();
         audio.setPostMixObserver({});

@@ -1,17 +1,14 @@
 #include "core/PlanStatus.h"
 
-#include "core/SqliteHelper.h"
+#include "core/PlanStore.h"
+#include "core/Prompter.h"
 #include "core/uPlanLists.h"
 
 bool SetPlanStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status,
                    const QString& id) {
-    qint64 key = 0;
-    if (!TakeRowId(id, &key))
-        return false;
-    const QString sql = SqlLines({QStringLiteral(" update tb_Plan set "),
-                                  QStringLiteral(" Status =?"), QStringLiteral(" where  ID =?")});
-    const bool ok = UpdateSQL(sql, {status, key});
-    if (ok)
+    const DbResult result = PlanStore::SetPlanStatus(id, status);
+    ShowDbFailure(result);
+    if (result)
         GetPlanList(list, planType);
-    return ok;
+    return result.ok();
 }

@@ -1,5 +1,7 @@
 #include "core/Prompter.h"
 
+#include "core/SqliteHelper.h"
+
 #include <cstdio>
 
 namespace {
@@ -44,4 +46,18 @@ void ShowPlainMessage(const QString& text) {
 }
 bool AskYesNo(const QString& text) {
     return CurrentPrompter().askYesNo(text);
+}
+
+void ShowDbFailure(const DbResult& result) {
+    switch (result.kind()) {
+    case DbResult::Kind::Ok:
+        break;
+    case DbResult::Kind::Statement:
+        ShowPlainMessage(result.error());
+        break;
+    case DbResult::Kind::Query:
+    case DbResult::Kind::BadRowId:
+        ShowError(result.error());
+        break;
+    }
 }

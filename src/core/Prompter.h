@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class DbResult;
+
 // Everything that talks to the user goes through a prompter: the UI installs one that shows
 // message boxes, tests install one that records the texts and answers questions.
 class Prompter {
@@ -26,3 +28,7 @@ void ShowInfo(const QString& text);
 void ShowError(const QString& text);
 void ShowPlainMessage(const QString& text);
 bool AskYesNo(const QString& text);
+
+// Shows a failed database result as it has always been shown: a failed statement in the plain
+// box, a failed query or a refused row ID in the error box. Nothing for a success.
+void ShowDbFailure(const DbResult& result);

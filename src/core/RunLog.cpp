@@ -43,7 +43,9 @@ bool RunLog::WriteRunLog(const PlanRow& plan, const QString& status) {
     const SqlParams params = {
         stamp,          plan.planType, status,        plan.planName,       plan.playDate,
         plan.beginTime, plan.endTime,  plan.musicUrl, plan.limitBeginDate, plan.limitEndDate};
-    return InsertSQL(sql, params);
+    const DbResult result = InsertSQL(sql, params);
+    ShowDbFailure(result);
+    return result.ok();
 }
 
 bool RunLog::ShowRunLog(bool todayOnly) {
@@ -63,9 +65,8 @@ bool RunLog::ShowRunLog(bool todayOnly) {
 
     // Read everything before touching the list, so that a failure leaves it as it was.
     QList<QStringList> rows;
-    QString error;
-    if (!QueryFields(sql, params, kLogFields, &rows, &error)) {
-        ShowError(error);
+    if (const DbResult result = QueryFields(sql, params, kLogFields, &rows); !result) {
+        ShowDbFailure(result);
         return false;
     }
 
@@ -85,7 +86,7 @@ bool RunLog::ShowRunLog(bool todayOnly) {
 }
 
 void RunLog::DeleteAllRunLog() {
-    DeleteSQL(SqlLines({QStringLiteral(" delete from tb_Log ")}));
+    ShowDbFailure(DeleteSQL(SqlLines({QStringLiteral(" delete from tb_Log ")})));
     m_lists.log.Clear();
 }
 

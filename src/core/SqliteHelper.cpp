@@ -3,7 +3,6 @@
 #include "core/DataFolder.h"
 #include "core/FileSafety.h"
 #include "core/IniHelper.h"
-#include "core/Prompter.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -36,6 +35,12 @@ const char* const kCreateSchema = "CREATE TABLE tb_Plan ("
                                   "CREATE INDEX ix_Log_Time ON tb_Log(CreateTime);";
 
 const char* const kDefaultKey = "Lamp@WRH";
+
+// A connection that cannot be opened; caught at the edge of every public call and turned into
+// its DbResult, so it never leaves this file.
+struct OpenFailure {
+    QString message;
+};
 
 // The failure text shown to the user: step, code, description, statement and engine message.
 QString failureText(const char* step, int code, const QString& sql, const QString& engineMsg) {
@@ -78,12 +83,13 @@ public:
     explicit Connection(const QString& path) {
         const bool isNew = !QFileInfo::exists(path);
         if (isNew && !MakeDataFolder(QFileInfo(path).absolutePath()))
-            throw DbError(QStringLiteral("无法创建数据文件夹: ") + QFileInfo(path).absolutePath());
+            throw OpenFailure{QStringLiteral("无法创建数据文件夹: ") +
+                              QFileInfo(path).absolutePath()};
         if (isNew) {
             // A dangling link at the path would have the file created wherever it points.
             const QString refusal = LinkRefusal(path);
             if (!refusal.isEmpty())
-                throw DbError(refusal);
+                throw OpenFailure{refusal};
             createPrivateFile(path);
         }
         const int flags = SQLITE_OPEN_READWRITE | (isNew ? SQLITE_OPEN_CREATE : 0);
@@ -124,7 +130,7 @@ public:
                 m_db = nullptr;
                 if (isNew)
                     QFile::remove(path);
-                throw DbError(failureText("Could not create database", rc, path, msg));
+                throw OpenFailure{failureText("Could not create database", rc, path, msg)};
             }
         }
         sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
@@ -163,7 +169,7 @@ private:
         if (m_db)
             sqlite3_close(m_db);
         m_db = nullptr;
-        throw DbError(failureText(step, rc, path, msg));
+        throw OpenFailure{failureText(step, rc, path, msg)};
     }
     sqlite3* m_db = nullptr;
     QByteArray m_nativePath;
@@ -187,6 +193,7 @@ void protectBeforeOpening(const QString& path) {
     ReportDataNotice(text);
 }
 
+// Throws OpenFailure.
 sqlite3* connectionFor(const QString& dbName) {
     const QString path = GetDBFileName(dbName);
     auto& map = connections();
@@ -287,10 +294,7 @@ int TSQLiteTable::FieldIndex(const QString& name) const {
 }
 
 QString TSQLiteTable::FieldAsString(const QString& name) const {
-    const int col = FieldIndex(name);
-    if (col < 0)
-        throw DbError(QStringLiteral("Field not found in dataset: ") + name);
-    return FieldAsString(col);
+    return FieldAsString(FieldIndex(name));
 }
 
 QString TSQLiteTable::FieldAsString(int column) const {
@@ -322,8 +326,13 @@ QByteArray DatabaseKey() {
     return key.isEmpty() ? QByteArray(kDefaultKey) : key.toUtf8();
 }
 
-void OpenDatabase(const QString& dbName) {
-    connectionFor(dbName);
+DbResult OpenDatabase(const QString& dbName) {
+    try {
+        connectionFor(dbName);
+    } catch (const OpenFailure& e) {
+        return DbResult::failure(DbResult::Kind::Query, e.message);
+    }
+    return {};
 }
 
 void CloseAllDatabases() {
@@ -331,11 +340,19 @@ void CloseAllDatabases() {
 }
 
 TSQLiteTable QueryTable(const QString& sql, const SqlParams& params, const QString& dbName) {
-    sqlite3* db = connectionFor(dbName);
+    auto failed = [](const QString& text) {
+        return TSQLiteTable(DbResult::failure(DbResult::Kind::Query, text));
+    };
+    sqlite3* db = nullptr;
+    try {
+        db = connectionFor(dbName);
+    } catch (const OpenFailure& e) {
+        return failed(e.message);
+    }
     Statement st;
     const QString failure = prepare(db, sql, params, st);
     if (!failure.isEmpty())
-        throw DbError(failure);
+        return failed(failure);
     QStringList columns;
     const int n = sqlite3_column_count(st.stmt);
     for (int i = 0; i < n; ++i)
@@ -357,71 +374,66 @@ TSQLiteTable QueryTable(const QString& sql, const SqlParams& params, const QStri
         sqlite3_finalize(st.stmt);
         st.stmt = nullptr;
         dropIfBroken(dbName, rc);
-        throw DbError(failure);
+        return failed(failure);
     }
     return TSQLiteTable(columns, rows);
 }
 
-bool QueryFields(const QString& sql, const SqlParams& params, const QStringList& fields,
-                 QList<QStringList>* rows, QString* error) {
-    try {
-        TSQLiteTable table = QueryTable(sql, params);
-        QList<int> columns;
-        for (const QString& f : fields) {
-            const int col = table.FieldIndex(f);
-            if (col < 0)
-                throw DbError(QStringLiteral("Field not found in dataset: ") + f);
-            columns << col;
-        }
-        rows->reserve(table.Count());
-        for (; !table.Eof(); table.Next()) {
-            QStringList row;
-            row.reserve(columns.size());
-            for (int col : columns)
-                row << table.FieldAsString(col);
-            rows->append(row);
-        }
-        return true;
-    } catch (const DbError& e) {
-        if (error)
-            *error = e.message();
-        return false;
+DbResult QueryFields(const QString& sql, const SqlParams& params, const QStringList& fields,
+                     QList<QStringList>* rows) {
+    TSQLiteTable table = QueryTable(sql, params);
+    if (!table.result())
+        return table.result();
+    QList<int> columns;
+    for (const QString& f : fields) {
+        const int col = table.FieldIndex(f);
+        if (col < 0)
+            return DbResult::failure(DbResult::Kind::Query,
+                                     QStringLiteral("Field not found in dataset: ") + f);
+        columns << col;
     }
-}
-
-bool RecordExists(const QString& sql, const SqlParams& params) {
-    return QueryTable(sql, params, kDataDbName).Count() > 0;
-}
-
-QString TryExecuteSQL(const QString& sql, const SqlParams& params, const QString& dbName) {
-    sqlite3* db = nullptr;
-    try {
-        db = connectionFor(dbName);
-    } catch (const DbError& e) {
-        return e.message();
-    }
-    Statement st;
-    QString failure = prepare(db, sql, params, st);
-    if (!failure.isEmpty())
-        return failure;
-    int rc;
-    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE) {
-        failure = failureText("Error executing SQL statement", rc, sql,
-                              QString::fromUtf8(sqlite3_errmsg(db)));
-        dropIfBroken(dbName, rc);
-        return failure;
+    rows->reserve(table.Count());
+    for (; !table.Eof(); table.Next()) {
+        QStringList row;
+        row.reserve(columns.size());
+        for (int col : columns)
+            row << table.FieldAsString(col);
+        rows->append(row);
     }
     return {};
 }
 
-bool ExecuteSQL(const QString& sql, const SqlParams& params, const QString& dbName) {
-    const QString failure = TryExecuteSQL(sql, params, dbName);
-    if (failure.isEmpty())
-        return true;
-    ShowPlainMessage(failure);
-    return false;
+DbResult RecordExists(const QString& sql, const SqlParams& params, bool* exists) {
+    const TSQLiteTable table = QueryTable(sql, params, kDataDbName);
+    if (exists)
+        *exists = table.Count() > 0;
+    return table.result();
+}
+
+DbResult ExecuteSQL(const QString& sql, const SqlParams& params, const QString& dbName) {
+    auto failed = [](const QString& text) {
+        return DbResult::failure(DbResult::Kind::Statement, text);
+    };
+    sqlite3* db = nullptr;
+    try {
+        db = connectionFor(dbName);
+    } catch (const OpenFailure& e) {
+        return failed(e.message);
+    }
+    Statement st;
+    const QString failure = prepare(db, sql, params, st);
+    if (!failure.isEmpty())
+        return failed(failure);
+    int rc;
+    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        const QString text = failureText("Error executing SQL statement", rc, sql,
+                                         QString::fromUtf8(sqlite3_errmsg(db)));
+        dropIfBroken(dbName, rc);
+        return failed(text);
+    }
+    return {};
 }
 
 bool ParseId(const QString& cell, qint64* id) {
@@ -434,9 +446,8 @@ bool ParseId(const QString& cell, qint64* id) {
     return true;
 }
 
-bool TakeRowId(const QString& cell, qint64* id) {
+DbResult TakeRowId(const QString& cell, qint64* id) {
     if (ParseId(cell, id))
-        return true;
-    ShowError(QStringLiteral("记录ID无效: ") + cell);
-    return false;
+        return {};
+    return DbResult::failure(DbResult::Kind::BadRowId, QStringLiteral("记录ID无效: ") + cell);
 }

@@ -6,20 +6,32 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <stdexcept>
-
 // The database name every caller passes; it resolves to "Data.dll" in the data folder.
 inline const QString kDataDbName = QStringLiteral("Data\\Data.dll");
 
-// A failed open, query or statement, carrying the text shown to the user (never the key).
-class DbError : public std::runtime_error {
+// The outcome of every database call: success, or a failure with the text to show the user
+// (never the key). Nothing in the database layer shows a message: the caller decides how.
+class DbResult {
 public:
-    explicit DbError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
+    enum class Kind {
+        Ok,
+        Statement, // a statement (insert, update, delete) failed, or the database would not open
+        Query,     // a query failed, or a field it should have had is missing
+        BadRowId,  // a row ID cell that is not a whole number refused the command
+    };
+
+    DbResult() = default;
+    static DbResult failure(Kind kind, const QString& text) { return DbResult(kind, text); }
+
+    bool ok() const { return m_kind == Kind::Ok; }
+    explicit operator bool() const { return ok(); }
+    Kind kind() const { return m_kind; }
+    const QString& error() const { return m_error; }
 
 private:
-    QString m_message;
+    DbResult(Kind kind, const QString& text) : m_kind(kind), m_error(text) {}
+    Kind m_kind = Kind::Ok;
+    QString m_error;
 };
 
 // Bound values of a statement, in order: QString binds as text, integers as 64-bit integers,
@@ -27,17 +39,21 @@ private:
 using SqlParams = QVariantList;
 
 // A query result read whole: a cursor over the rows, fields read by column name regardless of
-// case, integers as decimal text, NULL as empty text.
+// case, integers as decimal text, NULL as empty text. A failed query gives a table without rows
+// whose result() carries the failure.
 class TSQLiteTable {
 public:
     TSQLiteTable() = default;
     TSQLiteTable(QStringList columns, QList<QStringList> rows);
+    explicit TSQLiteTable(const DbResult& failure) : m_result(failure) {}
+
+    const DbResult& result() const { return m_result; }
 
     int Count() const { return static_cast<int>(m_rows.size()); }
     bool Eof() const { return m_cursor >= m_rows.size(); }
     void Next() { ++m_cursor; }
     void MoveFirst() { m_cursor = 0; }
-    // Throws DbError "Field not found in dataset: <name>" when the column is missing.
+    // Empty text when the column is missing (FieldIndex tells).
     QString FieldAsString(const QString& name) const;
     QString FieldAsString(int column) const;
     int FieldIndex(const QString& name) const; // -1 when missing
@@ -48,6 +64,7 @@ private:
     QHash<QString, int> m_index; // lower-cased name -> column
     QList<QStringList> m_rows;
     qsizetype m_cursor = 0;
+    DbResult m_result;
 };
 
 // Joins statement lines, each followed by a carriage return and a line feed.
@@ -60,42 +77,36 @@ QString GetDBFileName(const QString& fileName);
 // The database key: TIMINGPLAY_DB_KEY, else [Database] DbKey in Config.ini, else the default.
 QByteArray DatabaseKey();
 
-// Runs a query on the kept connection and returns the whole result. Throws DbError.
+// Runs a query on the kept connection and returns the whole result.
 TSQLiteTable QueryTable(const QString& sql, const SqlParams& params = {},
                         const QString& dbName = kDataDbName);
 
-// Runs a query and reads the named fields of every row, in that order. False with the error
-// text in *error when the query fails or a field is missing ("Field not found in dataset: X").
-bool QueryFields(const QString& sql, const SqlParams& params, const QStringList& fields,
-                 QList<QStringList>* rows, QString* error);
+// Runs a query and reads the named fields of every row, in that order, into *rows. Fails when
+// the query fails or a field is missing ("Field not found in dataset: X").
+DbResult QueryFields(const QString& sql, const SqlParams& params, const QStringList& fields,
+                     QList<QStringList>* rows);
 
-// True when the query yields at least one row. Throws DbError.
-bool RecordExists(const QString& sql, const SqlParams& params = {});
+// Sets *exists to whether the query yields at least one row.
+DbResult RecordExists(const QString& sql, const SqlParams& params, bool* exists);
 
-// Runs one statement. A statement that fails to run is shown to the user (plain box) and
-// gives false; a database that cannot be opened throws DbError.
-bool ExecuteSQL(const QString& sql, const SqlParams& params = {},
-                const QString& dbName = kDataDbName);
-inline bool InsertSQL(const QString& sql, const SqlParams& params = {},
-                      const QString& dbName = kDataDbName) {
+// Runs one statement.
+DbResult ExecuteSQL(const QString& sql, const SqlParams& params = {},
+                    const QString& dbName = kDataDbName);
+inline DbResult InsertSQL(const QString& sql, const SqlParams& params = {},
+                          const QString& dbName = kDataDbName) {
     return ExecuteSQL(sql, params, dbName);
 }
-inline bool UpdateSQL(const QString& sql, const SqlParams& params = {},
-                      const QString& dbName = kDataDbName) {
+inline DbResult UpdateSQL(const QString& sql, const SqlParams& params = {},
+                          const QString& dbName = kDataDbName) {
     return ExecuteSQL(sql, params, dbName);
 }
-inline bool DeleteSQL(const QString& sql, const SqlParams& params = {},
-                      const QString& dbName = kDataDbName) {
+inline DbResult DeleteSQL(const QString& sql, const SqlParams& params = {},
+                          const QString& dbName = kDataDbName) {
     return ExecuteSQL(sql, params, dbName);
 }
 
-// Like ExecuteSQL, but returns the failure text instead of showing it (empty on success),
-// also when the database cannot be opened.
-QString TryExecuteSQL(const QString& sql, const SqlParams& params = {},
-                      const QString& dbName = kDataDbName);
-
-// Opens (and, for a new file, creates with its three tables) the database now. Throws DbError.
-void OpenDatabase(const QString& dbName = kDataDbName);
+// Opens (and, for a new file, creates with its three tables) the database now.
+DbResult OpenDatabase(const QString& dbName = kDataDbName);
 
 // Closes every kept connection (end of program, tests switching data folders).
 void CloseAllDatabases();
@@ -103,5 +114,5 @@ void CloseAllDatabases();
 // A row ID cell as a whole number; false when the cell is not one.
 bool ParseId(const QString& cell, qint64* id);
 
-// ParseId for a command: a cell that is not a whole number is refused with an error box.
-bool TakeRowId(const QString& cell, qint64* id);
+// ParseId for a command: a cell that is not a whole number refuses it ("记录ID无效: <cell>").
+DbResult TakeRowId(const QString& cell, qint64* id);

@@ -53,10 +53,8 @@ bool report(const QString& text, QString* error) {
 // Runs the query and reads the named fields of every row, before any list is touched.
 bool readRows(const QString& sql, const SqlParams& params, const QStringList& fields,
               QList<QStringList>* rows, QString* error) {
-    QString failure;
-    if (QueryFields(sql, params, fields, rows, &failure))
-        return true;
-    return report(failure, error);
+    const DbResult result = QueryFields(sql, params, fields, rows);
+    return result ? true : report(result.error(), error);
 }
 
 // Fills a plan-layout list: cell 0 the number, cells 1-10 the fields, optionally cell 11.

@@ -1,13 +1,13 @@
 #include "ui/PlanListMenus.h"
 
-#include "ui/GridTreeView.h"
-#include "ui/MenuIcons.h"
 #include "core/PlanStatus.h"
+#include "core/PlanStore.h"
 #include "core/Prompter.h"
-#include "core/SqliteHelper.h"
 #include "core/uPlanData.h"
 #include "core/uPlanLists.h"
 #include "core/uVirtualTreeHelper.h"
+#include "ui/GridTreeView.h"
+#include "ui/MenuIcons.h"
 #include "ui/ufrmEditDay.h"
 #include "ui/ufrmEditHoliday.h"
 #include "ui/ufrmEditMonth.h"
@@ -39,16 +39,24 @@ int focusedRow(const GridTreeView* view, const TVirtualTreeAdapter& list) {
     return row >= 0 && row < list.RowCount() ? row : -1;
 }
 
-// The focused row's ID as a whole number; false (nothing to do) when there is no focused row
-// or its ID cell is refused.
-bool focusedId(const GridTreeView* view, const TVirtualTreeAdapter& list, int idCell, qint64* id) {
+// The focused row's ID cell; false (nothing to do) when there is no focused row.
+bool focusedId(const GridTreeView* view, const TVirtualTreeAdapter& list, int idCell, QString* id) {
     const int row = focusedRow(view, list);
-    return row >= 0 && TakeRowId(list.GetCell(idCell, row), id);
+    if (row < 0)
+        return false;
+    *id = list.GetCell(idCell, row);
+    return true;
 }
 
-void showEditor(QDialog* editor, QPushButton* ok, const QString& mode, const QString& kind) {
-    editor->setWindowTitle(mode + QStringLiteral(": ") + kind);
-    ok->setText(mode);
+// Shows a failure; true when the command went through.
+bool shown(const DbResult& result) {
+    ShowDbFailure(result);
+    return result.ok();
+}
+
+template <typename Editor> void showEditor(Editor* editor, EditMode mode, const QString& kind) {
+    editor->setMode(mode);
+    editor->setWindowTitle(editor->okButton()->text() + QStringLiteral(": ") + kind);
     editor->show();
     editor->raise();
     editor->activateWindow();
@@ -164,60 +172,46 @@ TfrmEditMaster* PlanListMenus::planEditor(PlanMenu& m) {
 }
 
 void PlanListMenus::initPlanEditor(PlanMenu& m, int row) {
-    const PGridData data = m.list->GetNodeOnRow(row);
-    TfrmEditMaster* editor = planEditor(m);
-    if (auto* e = qobject_cast<TfrmEditOnce*>(editor))
-        e->InitData(data);
-    else if (auto* e = qobject_cast<TfrmEditDay*>(editor))
-        e->InitData(data);
-    else if (auto* e = qobject_cast<TfrmEditWeek*>(editor))
-        e->InitData(data);
-    else if (auto* e = qobject_cast<TfrmEditMonth*>(editor))
-        e->InitData(data);
+    planEditor(m)->InitData(m.list->GetNodeOnRow(row));
 }
 
 void PlanListMenus::planMenuClick(PlanMenu& m, const QString& caption) {
     TVirtualTreeAdapter& list = *m.list;
-    qint64 id = 0;
+    QString id;
     if (caption == kTest) {
         const int row = focusedRow(m.view, list);
         if (row >= 0 && m_audition)
             m_audition(list, row);
     } else if (caption == kAdd) {
-        TfrmEditMaster* editor = planEditor(m);
-        showEditor(editor, editor->okButton(), kAdd, m.kind);
+        showEditor(planEditor(m), EditMode::Add, m.kind);
     } else if (caption == kEdit) {
         const int row = focusedRow(m.view, list);
         if (row < 0)
             return;
         initPlanEditor(m, row);
-        showEditor(m.editor, m.editor->okButton(), kEdit, m.kind);
+        showEditor(m.editor.data(), EditMode::Modify, m.kind);
     } else if (caption == kDelete) {
         if (!focusedId(m.view, list, kPlanCellId, &id))
             return;
-        DeleteSQL(SqlLines({QStringLiteral(" delete from tb_Plan "),
-                            QStringLiteral(" where PlanType =?"), QStringLiteral(" and ID =?")}),
-                  {m.kind, id});
-        GetPlanList(list, m.kind);
+        // A refused ID stops here; a failed statement still reloads the list.
+        const DbResult result = PlanStore::DeletePlan(m.kind, id);
+        ShowDbFailure(result);
+        if (result.kind() != DbResult::Kind::BadRowId)
+            GetPlanList(list, m.kind);
     } else if (caption == kEnable || caption == kDisable) {
         if (!focusedId(m.view, list, kPlanCellId, &id))
             return;
         const QString status = caption == kEnable ? kStatusEnabled : kStatusDisabled;
-        SetPlanStatus(m.kind, list, status, QString::number(id));
+        SetPlanStatus(m.kind, list, status, id);
     } else if (caption == kEnableAll || caption == kDisableAll) {
         const QString status = caption == kEnableAll ? kStatusEnabled : kStatusDisabled;
-        if (UpdateSQL(
-                SqlLines({QStringLiteral(" update tb_Plan set "), QStringLiteral(" Status =?"),
-                          QStringLiteral(" where  PlanType =?")}),
-                {status, m.kind}))
+        if (shown(PlanStore::SetAllPlansStatus(m.kind, status)))
             GetPlanList(list, m.kind);
     } else if (caption == kDeleteAll) {
         if (!AskYesNo(QStringLiteral("即将删除【") + m.kind + QStringLiteral("】的全部计划，") +
                       kCannotUndo))
             return;
-        DeleteSQL(SqlLines({QStringLiteral(" delete from tb_Plan "),
-                            QStringLiteral(" where PlanType =?")}),
-                  {m.kind});
+        ShowDbFailure(PlanStore::DeleteAllPlans(m.kind));
         GetPlanList(list, m.kind);
     }
 }
@@ -230,42 +224,37 @@ TfrmEditHoliday* PlanListMenus::holidayEditor() {
 
 void PlanListMenus::mniHolidayClick(const QString& caption) {
     TVirtualTreeAdapter& list = m_lists.holiday;
-    qint64 id = 0;
+    QString id;
     if (caption == kAdd) {
-        TfrmEditHoliday* editor = holidayEditor();
-        showEditor(editor, editor->okButton(), kAdd, kHolidayKind);
+        showEditor(holidayEditor(), EditMode::Add, kHolidayKind);
     } else if (caption == kEdit) {
         const int row = focusedRow(m_vstHoliday, list);
         if (row < 0)
             return;
         TfrmEditHoliday* editor = holidayEditor();
         editor->InitData(list.GetNodeOnRow(row));
-        showEditor(editor, editor->okButton(), kEdit, kHolidayKind);
+        showEditor(editor, EditMode::Modify, kHolidayKind);
     } else if (caption == kDelete) {
         if (!focusedId(m_vstHoliday, list, kHolidayCellId, &id))
             return;
-        DeleteSQL(
-            SqlLines({QStringLiteral(" delete from tb_Holiday "), QStringLiteral(" where ID =?")}),
-            {id});
-        GetHolidayList(list);
+        const DbResult result = PlanStore::DeleteHoliday(id);
+        ShowDbFailure(result);
+        if (result.kind() != DbResult::Kind::BadRowId)
+            GetHolidayList(list);
     } else if (caption == kEnable || caption == kDisable) {
         if (!focusedId(m_vstHoliday, list, kHolidayCellId, &id))
             return;
         const QString status = caption == kEnable ? kStatusEnabled : kStatusDisabled;
-        if (UpdateSQL(SqlLines({QStringLiteral(" update tb_Holiday set "),
-                                QStringLiteral(" Status=?"), QStringLiteral(" where ID =?")}),
-                      {status, id}))
+        if (shown(PlanStore::SetHolidayStatus(id, status)))
             GetHolidayList(list);
     } else if (caption == kEnableAll || caption == kDisableAll) {
         const QString status = caption == kEnableAll ? kStatusEnabled : kStatusDisabled;
-        if (UpdateSQL(
-                SqlLines({QStringLiteral(" update tb_Holiday set "), QStringLiteral(" Status=?")}),
-                {status}))
+        if (shown(PlanStore::SetAllHolidaysStatus(status)))
             GetHolidayList(list);
     } else if (caption == kDeleteAll) {
         if (!AskYesNo(QStringLiteral("即将删除【排除节假日】的全部记录，") + kCannotUndo))
             return;
-        DeleteSQL(SqlLines({QStringLiteral(" delete from tb_Holiday ")}));
+        ShowDbFailure(PlanStore::DeleteAllHolidays());
         GetHolidayList(list);
     }
 }

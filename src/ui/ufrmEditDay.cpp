@@ -9,12 +9,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TfrmEditDay::TfrmEditDay(PlanLists& lists, QWidget* parent) : TfrmEditMaster(lists, parent) {
+TfrmEditDay::TfrmEditDay(PlanLists& lists, QWidget* parent)
+    : TfrmEditMaster(lists, kPlanTypeDay, parent) {
     setObjectName(QStringLiteral("frmEditDay"));
     setWindowTitle(QStringLiteral("编辑：每天定期播放"));
     lblPlayDate->setText(QStringLiteral("播放日期:  每天"));
     lblPlayDate->adjustSize();
-    connect(btnOK, &QPushButton::clicked, this, &TfrmEditDay::btnOKClick);
 }
 
 bool TfrmEditDay::GetContent() {
@@ -22,17 +22,6 @@ bool TfrmEditDay::GetContent() {
         return false;
     FPlayDate = kPlayDateEveryDay;
     return true;
-}
-
-void TfrmEditDay::CleanContent() {
-    edtPlanName->clear();
-}
-
-void TfrmEditDay::btnOKClick() {
-    TfrmEditMaster::btnOKClick();
-    if (!GetContent())
-        return;
-    SubmitAndFinish(kPlanTypeDay, m_lists.day, [this] { CleanContent(); });
 }
 
 void TfrmEditDay::InitData(PGridData AData) {

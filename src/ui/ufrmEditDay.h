@@ -9,10 +9,7 @@ public:
     explicit TfrmEditDay(PlanLists& lists, QWidget* parent = nullptr);
 
     // Fills the inputs from a row of the daily list, for modifying.
-    void InitData(PGridData AData);
+    void InitData(PGridData AData) override;
     // Checks the name and fills FPlanName and FPlayDate.
-    bool GetContent();
-    // Empties the name box after a successful add.
-    void CleanContent();
-    void btnOKClick();
+    bool GetContent() override;
 };

@@ -1,8 +1,8 @@
 #include "ui/ufrmEditHoliday.h"
 
+#include "core/PlanStore.h"
 #include "core/Prompter.h"
 #include "core/RegionalFormats.h"
-#include "core/SqliteHelper.h"
 #include "core/uPlanData.h"
 #include "core/uPlanLists.h"
 #include "core/uVirtualTreeHelper.h"
@@ -60,6 +60,12 @@ TfrmEditHoliday::TfrmEditHoliday(PlanLists& lists, QWidget* parent)
 
     connect(btnOk, &QPushButton::clicked, this, &TfrmEditHoliday::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::close);
+    edtHolidayName->setAcceptDrops(false);
+}
+
+void TfrmEditHoliday::setMode(EditMode mode) {
+    m_mode = mode;
+    ApplyEditMode(btnOk, mode);
 }
 
 bool TfrmEditHoliday::GetContent() {
@@ -79,27 +85,23 @@ bool TfrmEditHoliday::GetContent() {
     return true;
 }
 
-bool TfrmEditHoliday::IsHolidayExists(const QString& name) {
-    const QString sql =
-        SqlLines({QStringLiteral(" select HolidayName "), QStringLiteral(" from tb_Holiday"),
-                  QStringLiteral(" where HolidayName =?")});
-    return RecordExists(sql, {name});
+DbResult TfrmEditHoliday::IsHolidayExists(const QString& name, bool* exists) {
+    return PlanStore::HolidayExists(name, exists);
 }
 
 bool TfrmEditHoliday::AddHoliday() {
-    try {
-        if (IsHolidayExists(FHolidayName)) {
-            lblMsg->setText(QStringLiteral("此节假日名称已存在: ") + WithoutQuotes(FHolidayName));
-            return false;
-        }
-    } catch (const DbError& e) {
-        ShowError(e.message());
+    bool exists = false;
+    if (const DbResult checked = IsHolidayExists(FHolidayName, &exists); !checked) {
+        ShowDbFailure(checked);
         return false;
     }
-    const QString sql = SqlLines({QStringLiteral(" insert into tb_Holiday"),
-                                  QStringLiteral("(HolidayName, Status, BeginDate, EndDate )"),
-                                  QStringLiteral(" values(?,"), QStringLiteral("?,?,?)")});
-    if (!InsertSQL(sql, {FHolidayName, FStatus, FBeginDate, FEndDate})) {
+    if (exists) {
+        lblMsg->setText(QStringLiteral("此节假日名称已存在: ") + WithoutQuotes(FHolidayName));
+        return false;
+    }
+    if (const DbResult added = PlanStore::AddHoliday({FHolidayName, FBeginDate, FEndDate});
+        !added) {
+        ShowDbFailure(added);
         lblMsg->setText(QStringLiteral("添加失败！"));
         return false;
     }
@@ -109,14 +111,11 @@ bool TfrmEditHoliday::AddHoliday() {
 }
 
 bool TfrmEditHoliday::EditHoliday(const QString& AID) {
-    qint64 id = 0;
-    if (!TakeRowId(AID, &id))
+    const DbResult modified = PlanStore::ModifyHoliday(AID, {FHolidayName, FBeginDate, FEndDate});
+    ShowDbFailure(modified);
+    if (modified.kind() == DbResult::Kind::BadRowId)
         return false;
-    const QString sql =
-        SqlLines({QStringLiteral(" update tb_Holiday set "), QStringLiteral(" HolidayName =?"),
-                  QStringLiteral(",BeginDate   =?"), QStringLiteral(",EndDate=?"),
-                  QStringLiteral(" where ID =?")});
-    if (!UpdateSQL(sql, {FHolidayName, FBeginDate, FEndDate, id})) {
+    if (!modified) {
         ShowInfo(QStringLiteral("修改失败！"));
         return false;
     }
@@ -132,7 +131,7 @@ void TfrmEditHoliday::CleanContent() {
 void TfrmEditHoliday::btnOkClick() {
     if (!GetContent())
         return;
-    if (btnOk->text() == QStringLiteral("添加")) {
+    if (m_mode == EditMode::Add) {
         if (AddHoliday())
             CleanContent();
     } else if (EditHoliday(FID)) {
@@ -162,16 +161,11 @@ bool TfrmEditHoliday::FormKeyDown(QKeyEvent* event) {
 
 void TfrmEditHoliday::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // Key preview: Esc closes the dialog whichever control has the focus.
-    for (QWidget* w : findChildren<QWidget*>()) {
-        if (w->window() == this)
-            w->installEventFilter(this);
-    }
     edtHolidayName->setFocus();
 }
 
-bool TfrmEditHoliday::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(event)))
-        return true;
-    return QDialog::eventFilter(watched, event);
+void TfrmEditHoliday::keyPressEvent(QKeyEvent* event) {
+    // Keys a control leaves unused come here, so Esc closes from any control.
+    if (!FormKeyDown(event))
+        QDialog::keyPressEvent(event);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ui/ufrmEditMaster.h"
+
 #include <QDialog>
 #include <QString>
 
+class DbResult;
 struct PlanLists;
 struct TGridData;
 using PGridData = TGridData*;
@@ -12,8 +15,8 @@ class QLineEdit;
 class QPushButton;
 
 // Adds or modifies a holiday period: a name and a range of days on which no recurring plan
-// plays. The OK button's caption ("添加" or anything else) chooses adding or modifying. Modeless
-// and reused: closing only hides it, and nothing is reset when it is shown again.
+// plays. Its mode chooses adding or modifying. Modeless and reused: closing only hides it, and
+// nothing is reset when it is shown again.
 class TfrmEditHoliday : public QDialog {
     Q_OBJECT
 public:
@@ -23,8 +26,8 @@ public:
     void InitData(PGridData AData);
     // Checks the name and the dates and fills FHolidayName, FStatus, FBeginDate, FEndDate.
     bool GetContent();
-    // True when a stored period, of any status, has exactly this name. Throws DbError.
-    bool IsHolidayExists(const QString& name);
+    // Whether a stored period, of any status, has exactly this name.
+    DbResult IsHolidayExists(const QString& name, bool* exists);
     // Inserts the period held in the fields (enabled) and reloads the holiday list.
     bool AddHoliday();
     // Updates period AID (its status stays) and reloads the holiday list.
@@ -34,10 +37,12 @@ public:
     void btnOkClick();
 
     QPushButton* okButton() const { return btnOk; }
+    EditMode mode() const { return m_mode; }
+    void setMode(EditMode mode);
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool FormKeyDown(QKeyEvent* event);
@@ -54,4 +59,5 @@ private:
     QPushButton* btnCancel;
 
     QString FID, FHolidayName, FStatus, FBeginDate, FEndDate;
+    EditMode m_mode = EditMode::Modify;
 };

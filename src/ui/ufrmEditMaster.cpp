@@ -1,9 +1,9 @@
 #include "ui/ufrmEditMaster.h"
 
+#include "core/PlanStore.h"
 #include "core/Player.h"
 #include "core/Prompter.h"
 #include "core/RegionalFormats.h"
-#include "core/SqliteHelper.h"
 #include "core/uPlanData.h"
 #include "core/uPlanLists.h"
 #include "core/uVirtualTreeHelper.h"
@@ -90,13 +90,20 @@ QDateEdit* MakeDateEdit(QWidget* parent, const char* name) {
     edit->setObjectName(QLatin1String(name));
     edit->setDisplayFormat(QLatin1String(kDateFormat));
     edit->setCalendarPopup(true);
+    edit->setAcceptDrops(false);
+    if (auto* text = edit->findChild<QLineEdit*>())
+        text->setAcceptDrops(false);
     return edit;
 }
 
-TfrmEditMaster::TfrmEditMaster(PlanLists& lists, QWidget* parent)
+void ApplyEditMode(QPushButton* ok, EditMode mode) {
+    ok->setText(mode == EditMode::Add ? QStringLiteral("添加") : QStringLiteral("修改"));
+}
+
+TfrmEditMaster::TfrmEditMaster(PlanLists& lists, const QString& planType, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_lists(lists) {
+      m_lists(lists), m_planType(planType) {
     setObjectName(QStringLiteral("frmEditMaster"));
     setWindowTitle(QStringLiteral("增加、修改模板窗口"));
     QFont dialogFont = font();
@@ -202,7 +209,19 @@ TfrmEditMaster::TfrmEditMaster(PlanLists& lists, QWidget* parent)
     connect(chkLimitDate, &QCheckBox::toggled, this, &TfrmEditMaster::chkLimitDateClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmEditMaster::btnCancelClick);
     connect(tmrAutoCleanMsg, &QTimer::timeout, this, &TfrmEditMaster::tmrAutoCleanMsgTimer);
-    // btnOK is connected by each kind editor to its own handler, which calls btnOKClick first.
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    // Dropped files go to the dialog, also when dropped over a text box.
+    edtPlanName->setAcceptDrops(false);
+    edtMusicUrl->setAcceptDrops(false);
+}
+
+void TfrmEditMaster::setMode(EditMode mode) {
+    m_mode = mode;
+    ApplyEditMode(btnOK, mode);
+}
+
+void TfrmEditMaster::CleanContent() {
+    edtPlanName->clear();
 }
 
 QLabel* TfrmEditMaster::AddLabel(QWidget* parent, const QString& text, int x, int y) {
@@ -288,47 +307,27 @@ bool TfrmEditMaster::GetContentMaster() {
     return true;
 }
 
-bool TfrmEditMaster::IsExists(const QString& APlanType, const QString& APlanName) {
-    const QString sql =
-        SqlLines({QStringLiteral(" select PlanName "), QStringLiteral(" from tb_Plan "),
-                  QStringLiteral(" where Status in (?,?)"), QStringLiteral(" and PlanName =?"),
-                  QStringLiteral(" and PlanType =?")});
-    return RecordExists(sql, {kStatusEnabled, kStatusDisabled, APlanName, APlanType});
+DbResult TfrmEditMaster::IsExists(const QString& APlanType, const QString& APlanName,
+                                  bool* exists) {
+    return PlanStore::PlanExists(APlanType, APlanName, exists);
+}
+
+PlanValues TfrmEditMaster::planValues() const {
+    return {FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl, FLimitBeginDate, FLimitEndDate};
 }
 
 bool TfrmEditMaster::AddPlan(const QString& APlanType, TVirtualTreeAdapter& AFVST) {
-    try {
-        if (IsExists(APlanType, FPlanName)) {
-            SetMessage(QStringLiteral("提示: 此计划名称已存在: ") + WithoutQuotes(FPlanName));
-            return false;
-        }
-    } catch (const DbError& e) {
-        ShowError(e.message());
+    bool exists = false;
+    if (const DbResult checked = IsExists(APlanType, FPlanName, &exists); !checked) {
+        ShowDbFailure(checked);
         return false;
     }
-    const QString sql = SqlLines({QStringLiteral(" insert into tb_Plan "),
-                                  QStringLiteral("(PlanType,        "),
-                                  QStringLiteral(" Status,          "),
-                                  QStringLiteral(" PlanName,        "),
-                                  QStringLiteral(" PlayDate,        "),
-                                  QStringLiteral(" BeginTime,       "),
-                                  QStringLiteral(" EndTime,         "),
-                                  QStringLiteral(" MusicUrl,        "),
-                                  QStringLiteral(" LimitBeginDate,  "),
-                                  QStringLiteral(" LimitEndDate     "),
-                                  QStringLiteral(" ) values (       "),
-                                  QStringLiteral("?,"),
-                                  QStringLiteral("?,"),
-                                  QStringLiteral("?,"),
-                                  QStringLiteral("?,"),
-                                  QStringLiteral("?,"),
-                                  QStringLiteral("?,"),
-                                  QStringLiteral("?,"),
-                                  QStringLiteral("?,"),
-                                  QStringLiteral("?)")});
-    const SqlParams params = {APlanType, kStatusEnabled, FPlanName,       FPlayDate,    FBeginTime,
-                              FEndTime,  FMusicUrl,      FLimitBeginDate, FLimitEndDate};
-    if (!InsertSQL(sql, params)) {
+    if (exists) {
+        SetMessage(QStringLiteral("提示: 此计划名称已存在: ") + WithoutQuotes(FPlanName));
+        return false;
+    }
+    if (const DbResult added = PlanStore::AddPlan(APlanType, planValues()); !added) {
+        ShowDbFailure(added);
         SetMessage(QStringLiteral("提示: 添加失败！"));
         return false;
     }
@@ -339,33 +338,17 @@ bool TfrmEditMaster::AddPlan(const QString& APlanType, TVirtualTreeAdapter& AFVS
 
 bool TfrmEditMaster::EditPlan(const QString& APlanType, TVirtualTreeAdapter& AFVST,
                               const QString& AID) {
-    qint64 id = 0;
-    if (!TakeRowId(AID, &id))
+    const DbResult modified = PlanStore::ModifyPlan(AID, planValues());
+    ShowDbFailure(modified);
+    if (modified.kind() == DbResult::Kind::BadRowId)
         return false;
-    const QString sql =
-        SqlLines({QStringLiteral(" update tb_Plan set "), QStringLiteral("  PlanName =?"),
-                  QStringLiteral(" ,PlayDate =?"), QStringLiteral(" ,BeginTime =?"),
-                  QStringLiteral(" ,EndTime =?"), QStringLiteral(" ,MusicUrl =?"),
-                  QStringLiteral(" ,LimitBeginDate =?"), QStringLiteral(" ,LimitEndDate=?"),
-                  QStringLiteral(" where ID=?")});
-    const SqlParams params = {FPlanName, FPlayDate,       FBeginTime,    FEndTime,
-                              FMusicUrl, FLimitBeginDate, FLimitEndDate, id};
-    if (!UpdateSQL(sql, params)) {
+    if (!modified) {
         ShowInfo(QStringLiteral("修改失败！"));
         return false;
     }
     ShowInfo(QStringLiteral("修改成功！"));
     GetPlanList(AFVST, APlanType);
     return true;
-}
-
-TfrmEditMaster::Submitted TfrmEditMaster::SubmitPlan(const QString& planType,
-                                                     TVirtualTreeAdapter& list) {
-    if (!GetContentMaster())
-        return Submitted::No;
-    if (btnOK->text() == QStringLiteral("添加"))
-        return AddPlan(planType, list) ? Submitted::Added : Submitted::No;
-    return EditPlan(planType, list, FID) ? Submitted::Modified : Submitted::No;
 }
 
 void TfrmEditMaster::InitDataMaster(const TGridData& row, bool withLimit) {
@@ -426,6 +409,19 @@ void TfrmEditMaster::chkLimitDateClick() {
 void TfrmEditMaster::btnOKClick() {
     if (!tmrAutoCleanMsg->isActive())
         tmrAutoCleanMsg->start();
+    if (!GetContent() || !GetContentMaster())
+        return;
+    TVirtualTreeAdapter& list = *m_lists.ForType(m_planType);
+    if (m_mode == EditMode::Add) {
+        if (AddPlan(m_planType, list))
+            CleanContent();
+        return;
+    }
+    if (!EditPlan(m_planType, list, FID))
+        return;
+    if (m_cleanAfterModify)
+        CleanContent();
+    close();
 }
 
 void TfrmEditMaster::tmrAutoCleanMsgTimer() {
@@ -449,43 +445,13 @@ bool TfrmEditMaster::FormKeyDown(QKeyEvent* event) {
 
 void TfrmEditMaster::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // Key preview and drops over any control: the dialog sees them before its controls do.
-    // Installing again is harmless, and picks up controls added by the kind editors.
-    for (QWidget* w : findChildren<QWidget*>()) {
-        if (w->window() == this)
-            w->installEventFilter(this);
-    }
     edtPlanName->setFocus();
 }
 
-bool TfrmEditMaster::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        if (FormKeyDown(static_cast<QKeyEvent*>(event)))
-            return true;
-        break;
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* e = static_cast<QDragMoveEvent*>(event);
-        if (hasFiles(e->mimeData())) {
-            e->acceptProposedAction();
-            return true;
-        }
-        break;
-    }
-    case QEvent::Drop: {
-        auto* e = static_cast<QDropEvent*>(event);
-        if (hasFiles(e->mimeData())) {
-            DragFiles(e->mimeData()->urls());
-            e->acceptProposedAction();
-            return true;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return QDialog::eventFilter(watched, event);
+void TfrmEditMaster::keyPressEvent(QKeyEvent* event) {
+    // Keys a control leaves unused come here, so Esc closes from any control.
+    if (!FormKeyDown(event))
+        QDialog::keyPressEvent(event);
 }
 
 void TfrmEditMaster::dragEnterEvent(QDragEnterEvent* event) {
@@ -503,20 +469,4 @@ void TfrmEditMaster::dropEvent(QDropEvent* event) {
         return;
     DragFiles(event->mimeData()->urls());
     event->acceptProposedAction();
-}
-
-void TfrmEditMaster::SubmitAndFinish(const QString& planType, TVirtualTreeAdapter& list,
-                                     const std::function<void()>& clean, bool cleanAfterModify) {
-    switch (SubmitPlan(planType, list)) {
-    case Submitted::Added:
-        clean();
-        break;
-    case Submitted::Modified:
-        if (cleanAfterModify)
-            clean();
-        close();
-        break;
-    case Submitted::No:
-        break;
-    }
 }

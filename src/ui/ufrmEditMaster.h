@@ -1,13 +1,13 @@
 #pragma once
 
-#include <functional>
-
 #include <QDialog>
 #include <QList>
 #include <QString>
 #include <QUrl>
 
+class DbResult;
 struct PlanLists;
+struct PlanValues;
 struct TGridData;
 using PGridData = TGridData*;
 class TVirtualTreeAdapter;
@@ -31,18 +31,40 @@ void FillMinuteItems(QComboBox* combo);
 void FillSecondItems(QComboBox* combo);
 // A name as the messages show it: every single quote removed.
 QString WithoutQuotes(const QString& text);
-// A date edit showing "yyyy-MM-dd" with a calendar drop-down, set to today.
+// A date edit showing "yyyy-MM-dd" with a calendar drop-down, set to today. It takes no drops,
+// so that a file dropped on it reaches the dialog.
 QDateEdit* MakeDateEdit(QWidget* parent, const char* name);
+
+// What an editor's OK does: insert a new row or rewrite the row it was given. The OK button's
+// caption follows the mode ("添加", "修改").
+enum class EditMode { Add, Modify };
+void ApplyEditMode(QPushButton* ok, EditMode mode);
 
 // The common part of the four plan editors: start and end time, music file, optional limit
 // range, status line with its auto-clean countdown, and the insert and update of a plan. A kind
-// editor adds its play-date input to gbTime, checks the name and play date (its GetContent) and
-// then calls SubmitPlan. The dialog is modeless and reused: closing only hides it, and nothing
-// is reset when it is shown again.
+// editor adds its play-date input to gbTime and overrides InitData, GetContent and
+// CleanContent; the OK step is shared. The dialog is modeless and reused: closing only hides
+// it, and nothing is reset when it is shown again.
 class TfrmEditMaster : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmEditMaster(PlanLists& lists, QWidget* parent = nullptr);
+    // planType: the kind of plan this editor writes, into that kind's list.
+    TfrmEditMaster(PlanLists& lists, const QString& planType, QWidget* parent = nullptr);
+
+    // Fills the inputs from a row of the kind's list, for modifying.
+    virtual void InitData(PGridData AData) = 0;
+    // Checks the kind's own inputs (the name, the play date) and fills FPlanName and FPlayDate;
+    // false after writing the refusal to the status line.
+    virtual bool GetContent() = 0;
+    // Empties the inputs after a successful add.
+    virtual void CleanContent();
+    // The OK click: starts the status line's auto-clean countdown, then GetContent and the add or
+    // modification of the mode. After an add the dialog stays open for the next plan; after a
+    // modification it closes.
+    virtual void btnOKClick();
+
+    EditMode mode() const { return m_mode; }
+    void setMode(EditMode mode);
 
     // Checks the music box, the times and the limit range and fills FMusicUrl, FBeginTime,
     // FEndTime, FLimitBeginDate, FLimitEndDate; false after writing the refusal to the status
@@ -50,9 +72,8 @@ public:
     bool GetContentMaster();
     // Rebuilds FBeginTime/FEndTime from the six lists and rewrites the duration line.
     void ComputePlanLong();
-    // True when an enabled or disabled plan of the kind has exactly this name. Throws DbError
-    // when the query cannot run.
-    bool IsExists(const QString& APlanType, const QString& APlanName);
+    // Whether an enabled or disabled plan of the kind has exactly this name.
+    DbResult IsExists(const QString& APlanType, const QString& APlanName, bool* exists);
     // Inserts the plan held in the fields (enabled) and reloads the list; refuses a name the kind
     // already uses.
     bool AddPlan(const QString& APlanType, TVirtualTreeAdapter& AFVST);
@@ -71,19 +92,8 @@ public slots:
     void tmrAutoCleanMsgTimer();
 
 protected:
-    enum class Submitted { No, Added, Modified };
-
-    // The base part of an OK click: starts the auto-clean countdown unless it runs already.
-    void btnOKClick();
     // The plan name check shared by every kind: trims the name box into FPlanName.
     bool TakePlanName();
-    // GetContentMaster, then add or modify by the OK button's caption.
-    Submitted SubmitPlan(const QString& planType, TVirtualTreeAdapter& list);
-    // SubmitPlan, then what follows: after an add `clean` runs and the dialog stays open for
-    // the next plan; after a modification the dialog closes (running `clean` first when
-    // cleanAfterModify).
-    void SubmitAndFinish(const QString& planType, TVirtualTreeAdapter& list,
-                         const std::function<void()>& clean, bool cleanAfterModify = false);
     // Fills the fields and the shared inputs from a plan row (the kind fills its play date).
     // withLimit: the row's limit dates are read and the duration line is refreshed.
     void InitDataMaster(const TGridData& row, bool withLimit);
@@ -94,9 +104,12 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
     PlanLists& m_lists;
+    const QString m_planType;
+    // The weekly editor also empties its inputs after a modification.
+    bool m_cleanAfterModify = false;
 
     QGroupBox* gbTime;
     QLabel* lblPlanName;
@@ -130,6 +143,7 @@ protected:
         FLimitEndDate;
 
 private:
+    PlanValues planValues() const;
     void btnSelectFileClick();
     void cbbBeginHourChange();
     void chkLimitDateClick();
@@ -138,4 +152,5 @@ private:
     QComboBox* AddTimeList(const char* name);
 
     int m_autoCleanCount = 5;
+    EditMode m_mode = EditMode::Modify;
 };

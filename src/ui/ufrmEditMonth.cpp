@@ -1,9 +1,9 @@
 #include "ui/ufrmEditMonth.h"
 
-#include "ui/LabelGaps.h"
 #include "core/uPlanData.h"
 #include "core/uPlanLists.h"
 #include "core/uVirtualTreeHelper.h"
+#include "ui/LabelGaps.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -13,7 +13,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-TfrmEditMonth::TfrmEditMonth(PlanLists& lists, QWidget* parent) : TfrmEditMaster(lists, parent) {
+TfrmEditMonth::TfrmEditMonth(PlanLists& lists, QWidget* parent)
+    : TfrmEditMaster(lists, kPlanTypeMonth, parent) {
     setObjectName(QStringLiteral("frmEditMonth"));
     setWindowTitle(QStringLiteral("编辑：每月定期播放"));
     lblPlayDate->setText(QStringLiteral("播放日期:   每月                     号"));
@@ -25,7 +26,6 @@ TfrmEditMonth::TfrmEditMonth(PlanLists& lists, QWidget* parent) : TfrmEditMaster
     PlaceInLabelGaps(lblPlayDate, {{cbbDay, 1}}, 56);
     FillDayItems();
     cbbDay->installEventFilter(this);
-    connect(btnOK, &QPushButton::clicked, this, &TfrmEditMonth::btnOKClick);
 }
 
 void TfrmEditMonth::FillDayItems() {
@@ -43,17 +43,6 @@ bool TfrmEditMonth::GetContent() {
     return true;
 }
 
-void TfrmEditMonth::CleanContent() {
-    edtPlanName->clear();
-}
-
-void TfrmEditMonth::btnOKClick() {
-    TfrmEditMaster::btnOKClick();
-    if (!GetContent())
-        return;
-    SubmitAndFinish(kPlanTypeMonth, m_lists.month, [this] { CleanContent(); });
-}
-
 void TfrmEditMonth::InitData(PGridData AData) {
     if (!AData)
         return;
@@ -62,15 +51,14 @@ void TfrmEditMonth::InitData(PGridData AData) {
 }
 
 bool TfrmEditMonth::eventFilter(QObject* watched, QEvent* event) {
-    if (TfrmEditMaster::eventFilter(watched, event))
-        return true;
-    // Only digits and backspace may be typed into the day list.
-    if (watched == cbbDay && event->type() == QEvent::KeyPress) {
+    // Only digits and backspace may be typed into the day list; other keys (Esc) go on.
+    if (watched == cbbDay && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) {
         const QString text = static_cast<QKeyEvent*>(event)->text();
         // Tab, Enter and the other control keys keep their work (Tab leaves the list).
         if (!text.isEmpty() && text.at(0).isPrint() &&
             !(text.size() == 1 && text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9')))
             return true;
     }
-    return false;
+    return TfrmEditMaster::eventFilter(watched, event);
 }

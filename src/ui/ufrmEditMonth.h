@@ -11,12 +11,9 @@ public:
     explicit TfrmEditMonth(PlanLists& lists, QWidget* parent = nullptr);
 
     // Fills the inputs from a row of the monthly list, for modifying.
-    void InitData(PGridData AData);
+    void InitData(PGridData AData) override;
     // Checks the name and fills FPlanName and FPlayDate ("每月 <day> 号").
-    bool GetContent();
-    // Empties the name box after a successful add.
-    void CleanContent();
-    void btnOKClick();
+    bool GetContent() override;
     // Empties cbbDay, adds "1".."31" and selects the first.
     void FillDayItems();
 

@@ -12,7 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TfrmEditOnce::TfrmEditOnce(PlanLists& lists, QWidget* parent) : TfrmEditMaster(lists, parent) {
+TfrmEditOnce::TfrmEditOnce(PlanLists& lists, QWidget* parent)
+    : TfrmEditMaster(lists, kPlanTypeOnce, parent) {
     setObjectName(QStringLiteral("frmEditOnce"));
     setWindowTitle(QStringLiteral("编辑：一次性定时播放"));
     deDate = MakeDateEdit(gbTime, "deDate");
@@ -22,7 +23,6 @@ TfrmEditOnce::TfrmEditOnce(PlanLists& lists, QWidget* parent) : TfrmEditMaster(l
     chkLimitDate->setEnabled(false);
     deLimitBeginDate->setEnabled(false);
     deLimitEndDate->setEnabled(false);
-    connect(btnOK, &QPushButton::clicked, this, &TfrmEditOnce::btnOKClick);
 }
 
 bool TfrmEditOnce::GetContent() {
@@ -30,17 +30,6 @@ bool TfrmEditOnce::GetContent() {
         return false;
     FPlayDate = deDate->date().toString(QLatin1String(kDateFormat));
     return true;
-}
-
-void TfrmEditOnce::CleanContent() {
-    edtPlanName->clear();
-}
-
-void TfrmEditOnce::btnOKClick() {
-    TfrmEditMaster::btnOKClick();
-    if (!GetContent())
-        return;
-    SubmitAndFinish(kPlanTypeOnce, m_lists.once, [this] { CleanContent(); });
 }
 
 void TfrmEditOnce::InitData(PGridData AData) {

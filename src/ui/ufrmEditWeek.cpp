@@ -10,7 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TfrmEditWeek::TfrmEditWeek(PlanLists& lists, QWidget* parent) : TfrmEditMaster(lists, parent) {
+TfrmEditWeek::TfrmEditWeek(PlanLists& lists, QWidget* parent)
+    : TfrmEditMaster(lists, kPlanTypeWeek, parent) {
     setObjectName(QStringLiteral("frmEditWeek"));
     setWindowTitle(QStringLiteral("编辑：每周定期播放"));
     for (int i = 0; i < 7; ++i) {
@@ -19,7 +20,7 @@ TfrmEditWeek::TfrmEditWeek(PlanLists& lists, QWidget* parent) : TfrmEditMaster(l
         box->setGeometry(88 + i * 62, 63, 58, 24);
         m_days[i] = box;
     }
-    connect(btnOK, &QPushButton::clicked, this, &TfrmEditWeek::btnOKClick);
+    m_cleanAfterModify = true;
 }
 
 bool TfrmEditWeek::GetContent() {
@@ -37,17 +38,9 @@ bool TfrmEditWeek::GetContent() {
 }
 
 void TfrmEditWeek::CleanContent() {
-    edtPlanName->clear();
+    TfrmEditMaster::CleanContent();
     for (QCheckBox* box : gbTime->findChildren<QCheckBox*>())
         box->setChecked(false);
-}
-
-void TfrmEditWeek::btnOKClick() {
-    TfrmEditMaster::btnOKClick();
-    if (!GetContent())
-        return;
-    SubmitAndFinish(
-        kPlanTypeWeek, m_lists.week, [this] { CleanContent(); }, true);
 }
 
 void TfrmEditWeek::InitData(PGridData AData) {

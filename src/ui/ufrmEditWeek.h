@@ -14,12 +14,11 @@ public:
 
     // Fills the inputs from a row of the weekly list: a day is checked when the play date
     // contains its character.
-    void InitData(PGridData AData);
+    void InitData(PGridData AData) override;
     // Checks the name and that a day is chosen; fills FPlanName and FPlayDate.
-    bool GetContent();
+    bool GetContent() override;
     // Empties the name box and unchecks the seven days.
-    void CleanContent();
-    void btnOKClick();
+    void CleanContent() override;
 
 private:
     std::array<QCheckBox*, 7> m_days{};

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "core/Engine.h"
 #include "core/uPlanLists.h"
 
 #include <QMainWindow>
 #include <QString>
-
-#include <memory>
 
 class AudioOutput;
 class Clock;
@@ -34,10 +33,26 @@ class PlanListMenus;
 inline const QString kProductTitle = QStringLiteral("澄岚定时播放音乐软件");
 inline const QString kProductVersion = QStringLiteral("V2017.6");
 
-// The main window. It owns the seven lists and the core objects that work on them (scheduler,
-// player, run log, shutdown tick) and wires timers, controls and menus to them. The clock, the
-// audio output and the power control come from outside, so tests can pass fakes.
-class TfrmMain : public QMainWindow {
+// Holds the window's engine. As a base built before QMainWindow it is destroyed after it, so
+// every view, menu and dialog that shows the engine's lists is gone before the lists are.
+class EngineHolder {
+protected:
+    EngineHolder(Clock& clock, AudioOutput& audio, PowerControl& power)
+        : m_engine(clock, audio, power) {}
+    Engine m_engine;
+};
+
+// QMainWindow with the engine ahead of it (no meta-object of its own: QMainWindow's serves).
+class TfrmMainBase : protected EngineHolder, public QMainWindow {
+protected:
+    TfrmMainBase(Clock& clock, AudioOutput& audio, PowerControl& power, QWidget* parent)
+        : EngineHolder(clock, audio, power), QMainWindow(parent) {}
+};
+
+// The main window: a view of its engine. It shows the engine's lists, mirrors the player's
+// display and the log caption on their signals, and forwards the person's commands. The clock,
+// the audio output and the power control come from outside, so tests can pass fakes.
+class TfrmMain : public TfrmMainBase {
     Q_OBJECT
 public:
     TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, QWidget* parent = nullptr);
@@ -46,11 +61,12 @@ public:
     // The one main window, or nullptr when none exists.
     static TfrmMain* instance();
 
-    PlanLists& lists() { return FLists; }
-    Scheduler& scheduler() { return *FScheduler; }
-    Player& player() { return *FPlayer; }
-    RunLog& runLog() { return *FRunLog; }
-    ShutdownTick& shutdownTick() { return *FShutdownTick; }
+    Engine& engine() { return m_engine; }
+    PlanLists& lists() { return m_engine.lists(); }
+    Scheduler& scheduler() { return m_engine.scheduler(); }
+    Player& player() { return m_engine.player(); }
+    RunLog& runLog() { return m_engine.runLog(); }
+    ShutdownTick& shutdownTick() { return m_engine.shutdownTick(); }
 
     // The main menu's one handler: runs the command whose caption equals the given text.
     void mniMenuClick(const QString& caption);
@@ -78,10 +94,7 @@ private:
     void FormShow();
     void GetDateTimeFormat();
     void GetVolume();
-    void restoreVolume();
-    void saveVolume();
     void tmrDateTimeTimer();
-    void tmrCheckPlanTimer();
     void onPlayerStateChanged();
     void showStartupErrors(const QStringList& errors);
 
@@ -96,19 +109,9 @@ private:
     void buildPopupMenus();
     void createDesktopShortcut();
 
-    Clock& FClock;
-    AudioOutput& FAudio;
-    PowerControl& FPower;
-
-    PlanLists FLists;
-    std::unique_ptr<RunLog> FRunLog;
-    std::unique_ptr<Player> FPlayer;
-    std::unique_ptr<Scheduler> FScheduler;
-    std::unique_ptr<ShutdownTick> FShutdownTick;
-    PlanListMenus* FPlanListMenus = nullptr;
+    PlanListMenus* m_planListMenus = nullptr;
     TfrmSetting* frmSetting = nullptr;
-    bool FShown = false;
-    QTimer* FVolumeSave = nullptr;
+    bool m_shown = false;
 
     // Controls, named as their objectName.
     QMenuBar* mm1 = nullptr;
@@ -142,9 +145,6 @@ private:
     QMenu* pmPlaying = nullptr;
     QMenu* pmLog = nullptr;
 
+    // The clock display; the schedule's timers are the engine's.
     QTimer* tmrDateTime = nullptr;
-    QTimer* tmrCheckPlan = nullptr;
-    QTimer* tmrCheckPlaying = nullptr;
-    QTimer* tmrMusicPlayTime = nullptr;
-    QTimer* tmrShutdown = nullptr;
 };

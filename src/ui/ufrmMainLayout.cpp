@@ -1,8 +1,8 @@
 // The main window's controls: the left column with clock, player controls and times, and the
 // main area with the plan tabs, the playing queue and the run log between two splitters.
 
-#include "ui/GridTreeView.h"
 #include "core/RunLog.h"
+#include "ui/GridTreeView.h"
 #include "ui/ufrmMain.h"
 
 #include <QEvent>
@@ -339,9 +339,4 @@ void TfrmMain::buildTimers() {
         return t;
     };
     tmrDateTime = timer("tmrDateTime", 1000);
-    tmrCheckPlan = timer("tmrCheckPlan", 333);
-    tmrCheckPlan->setTimerType(Qt::PreciseTimer);
-    tmrCheckPlaying = timer("tmrCheckPlaying", 333);
-    tmrMusicPlayTime = timer("tmrMusicPlayTime", 1000);
-    tmrShutdown = timer("tmrShutdown", 1000);
 }

@@ -1,16 +1,15 @@
 // The main menu (web pages and the desktop launcher) and the popup menus of the playing queue
 // and the run log.
 
-#include "core/AudioOutput.h"
 #include "core/DataFolder.h"
 #include "core/FileSafety.h"
-#include "platform/DesktopShortcut.h"
-#include "ui/GridTreeView.h"
-#include "ui/WebPage.h"
 #include "core/IniHelper.h"
 #include "core/Player.h"
 #include "core/Prompter.h"
 #include "core/RunLog.h"
+#include "platform/DesktopShortcut.h"
+#include "ui/GridTreeView.h"
+#include "ui/WebPage.h"
 #include "ui/ufrmMain.h"
 
 #include <QAction>
@@ -164,16 +163,18 @@ void TfrmMain::buildPopupMenus() {
     QAction* stop = addItem(pmPlaying, "mniStopThisPlan", kMenuStopPlan,
                             QStringLiteral(":/main/icons/stop.svg"));
     connect(stop, &QAction::triggered, this,
-            [this] { FPlayer->mniStopThisPlanClick(vstPlaying->focusedRow()); });
+            [this] { m_engine.mniStopThisPlanClick(vstPlaying->focusedRow()); });
     connect(vstPlaying, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         pmPlaying->popup(vstPlaying->viewport()->mapToGlobal(pos));
     });
+    // The head plan's music is paused while its plan is on and its count-down is not.
     vstPlaying->setDisplayTextRule([this](int row, int column, const QString& text) {
+        const Player& player = m_engine.player();
         const bool paused = row == 0 && column == kPlanCellStatus && text == kStatusPlaying &&
-                            FPlayer->planActive() && FAudio.isPaused();
+                            player.planActive() && !player.countDownActive();
         return paused ? kShownPaused : text;
     });
-    connect(FPlayer.get(), &Player::stateChanged, vstPlaying->viewport(),
+    connect(&m_engine.player(), &Player::stateChanged, vstPlaying->viewport(),
             qOverload<>(&QWidget::update));
 
     pmLog = new QMenu(this);
@@ -183,7 +184,7 @@ void TfrmMain::buildPopupMenus() {
     addItem(pmLog, "mniLogDeleteAll", kMenuLogDeleteAll, QStringLiteral(":/main/icons/delete.svg"));
     for (QAction* item : pmLog->actions())
         connect(item, &QAction::triggered, this,
-                [this, item] { FRunLog->mniLogClick(item->text()); });
+                [this, item] { m_engine.mniLogClick(item->text()); });
     connect(vstLog, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { pmLog->popup(vstLog->viewport()->mapToGlobal(pos)); });
 }

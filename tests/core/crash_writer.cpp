@@ -38,14 +38,14 @@ void say(const QByteArray& line) {
 }
 
 int holdLock(int ms) {
-    const QString failure = TryExecuteSQL(QStringLiteral("BEGIN EXCLUSIVE"));
-    if (!failure.isEmpty())
-        fail(failure);
+    const DbResult begun = ExecuteSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+    if (!begun)
+        fail(begun.error());
     say("LOCKED");
     QThread::msleep(ms);
-    const QString end = TryExecuteSQL(QStringLiteral("COMMIT"));
-    if (!end.isEmpty())
-        fail(end);
+    const DbResult end = ExecuteSQL(QStringLiteral("COMMIT"));
+    if (!end)
+        fail(end.error());
     return 0;
 }
 
@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
         fail(QStringLiteral("usage: crash_writer DATAFOLDER RUN [COUNT] | DATAFOLDER lock MS"));
     SetDataFolderOverride(QString::fromLocal8Bit(argv[1]));
     const QByteArray run = argv[2];
-    try {
-        OpenDatabase();
+    if (const DbResult opened = OpenDatabase(); !opened)
+        fail(opened.error());
+    {
         if (run == "lock")
             return holdLock(argc > 3 ? std::atoi(argv[3]) : 1000);
 
@@ -100,8 +101,6 @@ int main(int argc, char** argv) {
                 fail(QStringLiteral("log failed"));
             say("L " + run + ' ' + QByteArray::number(qlonglong(i)));
         }
-    } catch (const DbError& e) {
-        fail(e.message());
     }
     return 0;
 }

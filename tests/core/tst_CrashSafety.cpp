@@ -3,8 +3,8 @@
 // row whose call had returned. The writer prints a line only after the call returned, so each
 // printed line is a row that must be there.
 
-#include "core/DataFolder.h"
 #include "FakePrompter.h"
+#include "core/DataFolder.h"
 #include "core/SqliteHelper.h"
 #include "core/uPlanData.h"
 
@@ -179,11 +179,11 @@ private slots:
             SetDataFolderOverride(fresh.path());
             QString failure;
             for (const char* table : {"tb_Plan", "tb_Holiday", "tb_Log"}) {
-                try {
-                    QueryTable(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)));
-                } catch (const DbError& e) {
-                    failure = e.message();
-                }
+                const DbResult counted =
+                    QueryTable(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)))
+                        .result();
+                if (!counted)
+                    failure = counted.error();
             }
             CloseAllDatabases();
             SetDataFolderOverride(m_dir.path());

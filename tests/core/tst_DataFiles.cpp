@@ -5,6 +5,7 @@
 #include "FakePrompter.h"
 #include "core/DataFolder.h"
 #include "core/IniHelper.h"
+#include "core/Prompter.h"
 #include "core/SqliteHelper.h"
 
 #include <QDir>
@@ -37,9 +38,12 @@ private:
 const QString kInsertLog = QStringLiteral(" insert into tb_Log (CreateTime, PlanName, Status) "
                                           "values(?,?,?)");
 
+// A log row written as the run log writes it: a failure is shown, the outcome returned.
 bool writeLog(const QString& name) {
-    return InsertSQL(kInsertLog,
-                     {QStringLiteral("2026-12-13 08:00:00"), name, QStringLiteral("成功完成")});
+    const DbResult result = InsertSQL(
+        kInsertLog, {QStringLiteral("2026-12-13 08:00:00"), name, QStringLiteral("成功完成")});
+    ShowDbFailure(result);
+    return result.ok();
 }
 
 QStringList logNames() {

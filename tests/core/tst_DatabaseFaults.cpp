@@ -2,10 +2,10 @@
 // process holding the lock, a read-only data folder and a full disk. Each fault gives a clear
 // message, and nothing stored before it is lost.
 
-#include "core/DataFolder.h"
 #include "FakePrompter.h"
-#include "core/SqliteHelper.h"
 #include "TmpfsMount.h"
+#include "core/DataFolder.h"
+#include "core/SqliteHelper.h"
 #include "core/uPlanData.h"
 
 #include <QCryptographicHash>
@@ -38,8 +38,14 @@ SqlParams planParams(const QString& name) {
             kUnlimited};
 }
 
+// A statement run as a command runs it: a failure is shown, the outcome returned.
+bool shown(const DbResult& result) {
+    ShowDbFailure(result);
+    return result.ok();
+}
+
 bool insertPlan(const QString& name) {
-    return InsertSQL(kInsertPlan, planParams(name));
+    return shown(InsertSQL(kInsertPlan, planParams(name)));
 }
 
 // Some rows in each of the three tables.
@@ -81,12 +87,7 @@ QByteArray fileHash(const QString& path) {
 
 // The message of a query that fails, or empty when it ran.
 QString queryFailure(const QString& sql, const SqlParams& params = {}) {
-    try {
-        QueryTable(sql, params);
-    } catch (const DbError& e) {
-        return e.message();
-    }
-    return {};
+    return QueryTable(sql, params).result().error();
 }
 
 // A process that holds the database's write lock for ms milliseconds.
@@ -267,7 +268,7 @@ private slots:
         QVERIFY(ExecuteSQL(QStringLiteral("drop table ") + table));
         CloseAllDatabases();
 
-        QVERIFY(!ExecuteSQL(QStringLiteral(" delete from ") + table));
+        QVERIFY(!shown(ExecuteSQL(QStringLiteral(" delete from ") + table)));
         QCOMPARE(m_prompter->plains.size(), 1);
         QVERIFY2(m_prompter->plains.first().contains(QStringLiteral("no such table: ") + table),
                  qPrintable(m_prompter->plains.first()));
@@ -390,7 +391,7 @@ private slots:
             // A long name fills pages quickly.
             SqlParams params = planParams(QStringLiteral("plan %1").arg(stored));
             params[6] = bulky;
-            if (InsertSQL(kInsertPlan, params))
+            if (shown(InsertSQL(kInsertPlan, params)))
                 ++stored;
             else
                 failed = true;

@@ -1,5 +1,5 @@
-#include "core/DataFolder.h"
 #include "FakePrompter.h"
+#include "core/DataFolder.h"
 #include "core/SqliteHelper.h"
 #include "core/uPlanData.h"
 #include "core/uPlanLists.h"
@@ -65,7 +65,12 @@ private slots:
     void quotesAndInjectionStoredVerbatim() {
         QFETCH(QString, name);
         insertPlan(kPlanTypeDay, kStatusEnabled, name, "08:00:00");
-        QVERIFY(RecordExists(" select PlanName from tb_Plan where PlanName = ? ", {name}));
+        bool exists = false;
+        QVERIFY(RecordExists(" select PlanName from tb_Plan where PlanName = ? ", {name}, &exists));
+        QVERIFY(exists);
+        QVERIFY(RecordExists(" select PlanName from tb_Plan where PlanName = ? ", {name + "x"},
+                             &exists));
+        QVERIFY(!exists);
         TVirtualTreeAdapter list;
         SetupPlanColumns(list);
         QVERIFY(GetPlanList(list, kPlanTypeDay));
@@ -135,11 +140,13 @@ private slots:
         QCOMPARE(list.GetCell(kHolidayCellEnd, 1), QStringLiteral("2024-10-07"));
     }
 
-    void failingStatementShownOnceAndFalse() {
+    void failingStatementGivesItsTextAndShowsNothing() {
         const QString sql = SqlLines({" insert into tb_Nothing (a) values (?) "});
-        QVERIFY(!InsertSQL(sql, {"x"}));
-        QCOMPARE(m_prompter->plains.size(), 1);
-        const QString msg = m_prompter->plains.first();
+        const DbResult result = InsertSQL(sql, {"x"});
+        QVERIFY(!result);
+        QCOMPARE(result.kind(), DbResult::Kind::Statement);
+        QVERIFY(m_prompter->all().isEmpty());
+        const QString msg = result.error();
         QVERIFY2(msg.startsWith("Error executing SQL.\rError [1]: "), qPrintable(msg));
         QVERIFY(msg.contains("\"" + sql + "\": "));
         QVERIFY(msg.contains("no such table: tb_Nothing"));
@@ -147,8 +154,9 @@ private slots:
     }
 
     void emptyStatementCannotBePrepared() {
-        QVERIFY(!ExecuteSQL("  -- nothing\r\n"));
-        QVERIFY(m_prompter->plains.value(0).startsWith("Could not prepare SQL statement."));
+        const DbResult result = ExecuteSQL("  -- nothing\r\n");
+        QVERIFY(!result);
+        QVERIFY(result.error().startsWith("Could not prepare SQL statement."));
     }
 
     void wrongKeyIsAnError() {
@@ -167,9 +175,14 @@ private slots:
         QVERIFY(!error.contains("another key"));
         QCOMPARE(list.GetCell(kPlanCellName, 0), QStringLiteral("old row"));
         QVERIFY(!list.InUpdate());
-        // ExecuteSQL reports the failed open instead of throwing.
-        QVERIFY(!ExecuteSQL(" delete from tb_Plan "));
-        QCOMPARE(m_prompter->plains.size(), 1);
+        // Every call reports the failed open in its result.
+        const DbResult deleted = ExecuteSQL(" delete from tb_Plan ");
+        QVERIFY(!deleted);
+        QVERIFY(deleted.error().contains("not a database") ||
+                deleted.error().contains("encrypted"));
+        const TSQLiteTable table = QueryTable(" select * from tb_Plan ");
+        QCOMPARE(table.result().kind(), DbResult::Kind::Query);
+        QCOMPARE(table.Count(), 0);
         // The right key opens the same file again, with its row.
         qunsetenv("TIMINGPLAY_DB_KEY");
         CloseAllDatabases();
@@ -223,7 +236,8 @@ private slots:
         QCOMPARE(t.FieldAsString("planname"), QStringLiteral("n"));
         QCOMPARE(t.FieldAsString("id"), QStringLiteral("1"));
         QCOMPARE(t.FieldAsString("NOTHING"), QString());
-        QVERIFY_THROWS_EXCEPTION(DbError, t.FieldAsString("Missing"));
+        QCOMPARE(t.FieldIndex("Missing"), -1);
+        QCOMPARE(t.FieldAsString("Missing"), QString());
         t.Next();
         QVERIFY(t.Eof());
     }
@@ -244,6 +258,14 @@ private slots:
         QCOMPARE(ParseId(cell, &id), ok);
         if (ok)
             QCOMPARE(id, cell.toLongLong());
+        // A command refuses the same cells, with the cell in its text and no box shown.
+        const DbResult taken = TakeRowId(cell, &id);
+        QCOMPARE(taken.ok(), ok);
+        if (!ok) {
+            QCOMPARE(taken.kind(), DbResult::Kind::BadRowId);
+            QCOMPARE(taken.error(), "记录ID无效: " + cell);
+        }
+        QVERIFY(m_prompter->all().isEmpty());
     }
 };
 

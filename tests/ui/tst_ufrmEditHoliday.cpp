@@ -105,7 +105,7 @@ private slots:
         PlanLists lists;
         TfrmEditHoliday e(lists);
         fill(e, name, begin, end);
-        e.okButton()->setText("添加");
+        e.setMode(EditMode::Add);
         e.okButton()->click();
         QCOMPARE(message(&e), expected);
         if (!stored.isEmpty())
@@ -129,7 +129,7 @@ private slots:
         PlanLists lists;
         TfrmEditHoliday e(lists);
         fill(e, "May Day", "2024-05-01", "2024-05-01");
-        e.okButton()->setText("添加");
+        e.setMode(EditMode::Add);
         e.okButton()->click();
         QCOMPARE(message(&e), QStringLiteral("添加失败！"));
         QCOMPARE(f.prompter.plains.size(), 1);
@@ -154,7 +154,7 @@ private slots:
         e.show();
         child<QLineEdit>(&e, "edtHolidayName")->setText("School's Out");
         child<QDateEdit>(&e, "deEndDate")->setDate(QDate(2024, 9, 1));
-        e.okButton()->setText("修改");
+        e.setMode(EditMode::Modify);
         e.okButton()->click();
         QCOMPARE(f.prompter.infos, QStringList{"修改成功！"});
         QVERIFY(!e.isVisible());
@@ -170,7 +170,7 @@ private slots:
         QVERIFY(GetHolidayList(lists.holiday));
         TfrmEditHoliday e(lists);
         e.show();
-        e.okButton()->setText("修改");
+        e.setMode(EditMode::Modify);
         // An ID cell that is not a whole number is refused before any statement.
         lists.holiday.SetCell(kHolidayCellId, 0, "1; drop table tb_Holiday");
         e.InitData(lists.holiday.GetNodeOnRow(0));

@@ -25,9 +25,6 @@
 
 namespace {
 
-const QString kOkAdd = QStringLiteral("添加");
-const QString kOkEdit = QStringLiteral("修改");
-
 QString typeOf(const QString& kind) {
     if (kind == "once")
         return kPlanTypeOnce;
@@ -113,6 +110,11 @@ void dropFiles(QWidget* target, const QStringList& paths) {
         urls << QUrl::fromLocalFile(p);
     QMimeData data;
     data.setUrls(urls);
+    // File managers also offer the addresses as plain text, which a text box would take.
+    QStringList lines;
+    for (const QUrl& url : urls)
+        lines << url.toString();
+    data.setText(lines.join(QLatin1Char('\n')));
     // A drop goes to the widget that accepted the drag's entry.
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
@@ -281,7 +283,7 @@ private slots:
             in.limitEnd = "2024-05-01";
         }
         fill(e.get(), kind, in);
-        e->okButton()->setText(kOkAdd);
+        e->setMode(EditMode::Add);
         e->okButton()->click();
         QCOMPARE(message(e.get()), expected);
         QCOMPARE(storedPlans(typeOf(kind)), before);
@@ -323,7 +325,7 @@ private slots:
         PlanLists lists;
         auto e = makeEditor(kind, lists);
         fill(e.get(), kind, Inputs(name, play));
-        e->okButton()->setText(kOkAdd);
+        e->setMode(EditMode::Add);
         e->okButton()->click();
         QCOMPARE(message(e.get()), QStringLiteral("提示: 添加成功！"));
         QCOMPARE(storedPlans(typeOf(kind)).size(), before + 1);
@@ -404,7 +406,7 @@ private slots:
         fill(e.get(), kind, in);
         if (kind == "once") // the box is disabled here, but even a checked box is not read
             child<QCheckBox>(e.get(), "chkLimitDate")->setChecked(false);
-        e->okButton()->setText(kOkAdd);
+        e->setMode(EditMode::Add);
         e->okButton()->click();
         QCOMPARE(storedPlans(typeOf(kind)), QStringList{expected});
         const TVirtualTreeAdapter& list = *lists.ForType(typeOf(kind));
@@ -418,7 +420,7 @@ private slots:
         PlanLists lists;
         TfrmEditWeek e(lists);
         fill(&e, "week", Inputs("Bell", "135"));
-        e.okButton()->setText(kOkAdd);
+        e.setMode(EditMode::Add);
         e.okButton()->click();
         QCOMPARE(message(&e), QStringLiteral("提示: 添加成功！"));
         for (const char* name : {"chk1", "chk3", "chk5"})
@@ -431,7 +433,7 @@ private slots:
         TfrmEditDay e(lists);
         QVERIFY(ExecuteSQL("alter table tb_Plan rename to tb_Old"));
         fill(&e, "day", Inputs());
-        e.okButton()->setText(kOkAdd);
+        e.setMode(EditMode::Add);
         e.okButton()->click();
         QCOMPARE(f.prompter.errors.size(), 1);
         QVERIFY(f.prompter.errors[0].contains("tb_Plan"));
@@ -446,7 +448,7 @@ private slots:
         QVERIFY(ExecuteSQL("create trigger no_add before insert on tb_Plan "
                            "begin select raise(abort, 'read only'); end"));
         fill(&e, "day", Inputs());
-        e.okButton()->setText(kOkAdd);
+        e.setMode(EditMode::Add);
         e.okButton()->click();
         QCOMPARE(message(&e), QStringLiteral("提示: 添加失败！"));
         QCOMPARE(f.prompter.plains.size(), 1);
@@ -532,7 +534,7 @@ private slots:
         QCOMPARE(message(d), QStringLiteral("提示:-"));
 
         d->show();
-        d->okButton()->setText(kOkEdit);
+        d->setMode(EditMode::Modify);
         d->okButton()->click();
         QCOMPARE(f.prompter.infos, QStringList{"修改成功！"});
         QCOMPARE(storedPlans(type), before); // status stays "已禁用"
@@ -555,8 +557,9 @@ private slots:
         // A name that another plan of the kind has is accepted when modifying.
         child<QLineEdit>(&e, "edtPlanName")->setText("Lunch");
         setTime(&e, "cbbEnd", "09:00:00");
-        // Any caption other than "添加" means modify, the design caption included.
+        // A fresh editor modifies: its design caption "确定" stays until a mode is chosen.
         QCOMPARE(e.okButton()->text(), QStringLiteral("确定"));
+        QCOMPARE(e.mode(), EditMode::Modify);
         e.okButton()->click();
         QCOMPARE(storedPlans(kPlanTypeDay),
                  (QStringList{"已启用|Lunch|每天|08:00:00|09:00:00|/m/a b.mp3|无限制|无限制",
@@ -573,7 +576,7 @@ private slots:
         lists.day.SetCell(kPlanCellId, 0, "1 or 1=1");
         e.InitData(lists.day.GetNodeOnRow(0));
         e.show();
-        e.okButton()->setText(kOkEdit);
+        e.setMode(EditMode::Modify);
         e.okButton()->click();
         QCOMPARE(f.prompter.errors.size(), 1);
         QVERIFY(f.prompter.errors[0].contains("1 or 1=1"));
@@ -681,15 +684,25 @@ private slots:
         QVERIFY(!child<QTimer>(&e, "tmrAutoCleanMsg")->isActive());
     }
 
-    void dropOverTheMusicBox() {
+    // A file dropped over any control reaches the dialog: the text boxes do not take it as text.
+    void dropOverAControl_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("music box") << "edtMusicUrl";
+        QTest::newRow("name box") << "edtPlanName";
+        QTest::newRow("limit date") << "deLimitBeginDate";
+    }
+    void dropOverAControl() {
+        QFETCH(QString, control);
         DataFolderFixture f;
         PlanLists lists;
         TfrmEditDay e(lists);
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
-        auto* box = child<QLineEdit>(&e, "edtMusicUrl");
-        dropFiles(box, {"/m/x.mp3"});
-        QCOMPARE(box->text(), QStringLiteral("/m/x.mp3"));
+        auto* target = e.findChild<QWidget*>(control);
+        QVERIFY(target);
+        dropFiles(target, {"/m/x.mp3"});
+        QCOMPARE(child<QLineEdit>(&e, "edtMusicUrl")->text(), QStringLiteral("/m/x.mp3"));
+        QCOMPARE(child<QLineEdit>(&e, "edtPlanName")->text(), QString());
     }
 
     // Two OK clicks three seconds apart: the line is cleaned five ticks after the first.

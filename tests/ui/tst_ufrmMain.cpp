@@ -1,8 +1,8 @@
-#include "core/DataFolder.h"
 #include "FakeAudioOutput.h"
 #include "FakeClock.h"
+#include "FakePower.h"
 #include "FakePrompter.h"
-#include "ui/GridTreeView.h"
+#include "core/DataFolder.h"
 #include "core/IniHelper.h"
 #include "core/Player.h"
 #include "core/PowerControl.h"
@@ -10,6 +10,7 @@
 #include "core/ShutdownTick.h"
 #include "core/SqliteHelper.h"
 #include "core/uPlanData.h"
+#include "ui/GridTreeView.h"
 #include "ui/ufrmMain.h"
 #include "ui/ufrmSetting.h"
 
@@ -31,14 +32,6 @@
 #include <memory>
 
 namespace {
-
-class FakePower : public PowerControl {
-public:
-    void shutdown() override { calls << "shutdown"; }
-    void restart() override { calls << "restart"; }
-    void abort() override { calls << "abort"; }
-    QStringList calls;
-};
 
 const QString kMusic = QStringLiteral("/music/bell.mp3");
 
@@ -90,7 +83,10 @@ private:
         return m_window.get();
     }
     template <typename T> T* child(const char* name) {
+        // The window's own controls, or the schedule's timers on its engine.
         T* c = m_window->findChild<T*>(QLatin1String(name));
+        if (!c)
+            c = m_window->engine().findChild<T*>(QLatin1String(name));
         if (!c)
             qWarning("no child %s", name);
         return c;

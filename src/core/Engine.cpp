@@ -1,0 +1,170 @@
+#include "core/Engine.h"
+
+#include "core/AudioOutput.h"
+#include "core/Clock.h"
+#include "core/IniHelper.h"
+#include "core/Prompter.h"
+#include "core/RunLog.h"
+#include "core/Scheduler.h"
+#include "core/ShutdownTick.h"
+#include "core/SqliteHelper.h"
+#include "core/uPlanData.h"
+
+#include <QTimer>
+
+namespace {
+
+// The volume is kept across runs as the 32-bit value (left low word, right high word).
+const QString kAudioSection = QStringLiteral("Audio");
+const QString kVolumeKey = QStringLiteral("Volume");
+
+// Collects every message shown while the lists load, so that start-up reports its errors in
+// one box; questions still go to the real prompter.
+class CollectingPrompter : public Prompter {
+public:
+    explicit CollectingPrompter(Prompter& next) : m_next(next) { SetPrompter(this); }
+    ~CollectingPrompter() override { SetPrompter(&m_next); }
+    void info(const QString& text) override { m_next.info(text); }
+    void error(const QString& text) override { add(text); }
+    void plain(const QString& text) override { add(text); }
+    bool askYesNo(const QString& text) override { return m_next.askYesNo(text); }
+    void add(const QString& text) {
+        if (!text.isEmpty() && !texts.contains(text))
+            texts << text;
+    }
+    QStringList texts;
+
+private:
+    Prompter& m_next;
+};
+
+QTimer* makeTimer(QObject* parent, const char* name, int interval) {
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(QLatin1String(name));
+    timer->setInterval(interval);
+    return timer;
+}
+
+} // namespace
+
+Engine::Engine(Clock& clock, AudioOutput& audio, PowerControl& power, QObject* parent)
+    : QObject(parent), m_clock(clock), m_audio(audio),
+      m_runLog(std::make_unique<RunLog>(m_lists, clock)),
+      m_player(std::make_unique<Player>(m_lists, audio, clock, *m_runLog)),
+      m_scheduler(std::make_unique<Scheduler>(m_lists, clock, m_player.get())),
+      m_shutdownTick(std::make_unique<ShutdownTick>(clock, power)) {
+    setObjectName(QStringLiteral("engine"));
+    tmrCheckPlan = makeTimer(this, "tmrCheckPlan", 333);
+    tmrCheckPlan->setTimerType(Qt::PreciseTimer);
+    tmrCheckPlaying = makeTimer(this, "tmrCheckPlaying", 333);
+    tmrMusicPlayTime = makeTimer(this, "tmrMusicPlayTime", 1000);
+    tmrShutdown = makeTimer(this, "tmrShutdown", 1000);
+    connect(tmrCheckPlan, &QTimer::timeout, this, &Engine::tmrCheckPlanTimer);
+    connect(tmrCheckPlaying, &QTimer::timeout, m_player.get(), &Player::tmrCheckPlayingTimer);
+    connect(tmrMusicPlayTime, &QTimer::timeout, m_player.get(), &Player::tmrMusicPlayTimeTimer);
+    connect(tmrShutdown, &QTimer::timeout, this, [this] { m_shutdownTick->tmrShutdownTimer(); });
+    // The one-second count-down runs exactly while the player counts a plan down.
+    connect(m_player.get(), &Player::stateChanged, this, &Engine::followCountDown);
+
+    // A drag moves a bar many times a second; the file is written once it rests.
+    m_volumeSave = new QTimer(this);
+    m_volumeSave->setSingleShot(true);
+    m_volumeSave->setInterval(500);
+    connect(m_volumeSave, &QTimer::timeout, this, &Engine::saveVolume);
+    restoreVolume();
+}
+
+Engine::~Engine() {
+    saveVolume();
+}
+
+QStringList Engine::Load() {
+    CollectingPrompter collect(CurrentPrompter());
+    const DbResult opened = OpenDatabase();
+    collect.add(opened.error());
+    if (opened) {
+        QString error;
+        auto note = [&](bool ok) {
+            if (!ok)
+                collect.add(error);
+            error.clear();
+        };
+        note(GetPlanList(m_lists.once, kPlanTypeOnce, &error));
+        note(GetPlanList(m_lists.day, kPlanTypeDay, &error));
+        note(GetPlanList(m_lists.week, kPlanTypeWeek, &error));
+        note(GetPlanList(m_lists.month, kPlanTypeMonth, &error));
+        note(GetHolidayList(m_lists.holiday, &error));
+        note(GetOncePlayingList(m_lists.playing, &error));
+        m_runLog->ShowRunLog(true);
+    }
+    m_shutdownTick->GetSetting();
+    return collect.texts;
+}
+
+void Engine::Start() {
+    tmrCheckPlan->start();
+    tmrCheckPlaying->start();
+    tmrShutdown->start();
+    followCountDown();
+}
+
+void Engine::tmrCheckPlanTimer() {
+    m_scheduler->tmrCheckPlanTimer();
+    // Fire again just after the next second boundary, so each second is evaluated once.
+    tmrCheckPlan->start(m_scheduler->msecsToNextSecondBoundary());
+}
+
+void Engine::followCountDown() {
+    if (m_player->countDownActive() && !tmrMusicPlayTime->isActive())
+        tmrMusicPlayTime->start();
+    else if (!m_player->countDownActive() && tmrMusicPlayTime->isActive())
+        tmrMusicPlayTime->stop();
+}
+
+void Engine::btnPlayClick(int tag) {
+    m_player->btnPlayClick(tag);
+}
+
+void Engine::mniStopThisPlanClick(int focusedRow) {
+    m_player->mniStopThisPlanClick(focusedRow);
+}
+
+void Engine::AuditionPlan(const TVirtualTreeAdapter& list, int focusedRow) {
+    m_player->AuditionPlan(list, focusedRow);
+}
+
+void Engine::mniLogClick(const QString& caption) {
+    m_runLog->mniLogClick(caption);
+}
+
+void Engine::trckbrLeftChange(int position) {
+    m_player->trckbrLeftChange(position);
+    m_volumeSave->start();
+}
+
+void Engine::trckbrRightChange(int position) {
+    m_player->trckbrRightChange(position);
+    m_volumeSave->start();
+}
+
+VolumePositions Engine::GetVolume() const {
+    return m_player->GetVolume();
+}
+
+void Engine::GetSetting() {
+    m_shutdownTick->GetSetting();
+}
+
+void Engine::restoreVolume() {
+    bool ok = false;
+    const quint32 value =
+        IniReadString(kAudioSection, kVolumeKey, QString(), kConfigFileName).trimmed().toUInt(&ok);
+    if (ok)
+        m_audio.setVolume(value);
+}
+
+void Engine::saveVolume() {
+    const QString value = QString::number(m_audio.volume());
+    if (IniReadString(kAudioSection, kVolumeKey, QString(), kConfigFileName) != value)
+        IniWriteString(kAudioSection, kVolumeKey, value, kConfigFileName);
+}

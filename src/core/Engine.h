@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/Player.h"
+#include "core/uPlanLists.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class AudioOutput;
+class Clock;
+class PowerControl;
+class QTimer;
+class RunLog;
+class Scheduler;
+class ShutdownTick;
+
+// The running schedule without any window: the seven lists and their models, the run log, the
+// player (through the audio output), the scheduler, the timed shutdown (through the power
+// control) and the timers that drive them. A window shows the lists' models, mirrors the
+// player's display on Player::stateChanged and RunLog::captionChanged, and forwards the
+// person's commands; with no window the engine runs the same (a QCoreApplication suffices).
+// Messages leave through the process-wide prompter and the signals; nothing here opens a box.
+class Engine : public QObject {
+    Q_OBJECT
+public:
+    Engine(Clock& clock, AudioOutput& audio, PowerControl& power, QObject* parent = nullptr);
+    // Writes the volume back when it changed.
+    ~Engine() override;
+
+    Clock& clock() const { return m_clock; }
+    PlanLists& lists() { return m_lists; }
+    RunLog& runLog() const { return *m_runLog; }
+    Player& player() const { return *m_player; }
+    Scheduler& scheduler() const { return *m_scheduler; }
+    ShutdownTick& shutdownTick() const { return *m_shutdownTick; }
+
+    // Start-up loading: opens the database, loads the four plan lists, the holidays, the
+    // one-time plans left waiting (into the queue) and today's log, and reads the shutdown slots.
+    // Every message shown meanwhile is collected instead; they come back in one list (empty when
+    // everything loaded), for the caller to show in one box.
+    QStringList Load();
+    // Arms the timers; they first fire once the event loop runs.
+    void Start();
+
+    // The scheduler tick, re-armed to fire just after the next second boundary.
+    void tmrCheckPlanTimer();
+
+    // --- commands ---
+    // The play buttons by tag: 1 play (resume), 2 pause, 3 stop.
+    void btnPlayClick(int tag);
+    void mniStopThisPlanClick(int focusedRow);
+    void AuditionPlan(const TVirtualTreeAdapter& list, int focusedRow);
+    void mniLogClick(const QString& caption);
+    // A channel volume set from its bar (0..255); written to the settings file once it rests.
+    void trckbrLeftChange(int position);
+    void trckbrRightChange(int position);
+    // The bar positions of the current volume.
+    VolumePositions GetVolume() const;
+    // Re-reads the shutdown and restart slots (the settings were saved).
+    void GetSetting();
+
+    // The volume remembered in the settings file, applied to the audio output; and written back.
+    void restoreVolume();
+    void saveVolume();
+
+private:
+    void followCountDown();
+
+    Clock& m_clock;
+    AudioOutput& m_audio;
+
+    // Declared in the order they depend on each other, so they are destroyed in reverse.
+    PlanLists m_lists;
+    std::unique_ptr<RunLog> m_runLog;
+    std::unique_ptr<Player> m_player;
+    std::unique_ptr<Scheduler> m_scheduler;
+    std::unique_ptr<ShutdownTick> m_shutdownTick;
+
+    QTimer* tmrCheckPlan = nullptr;
+    QTimer* tmrCheckPlaying = nullptr;
+    QTimer* tmrMusicPlayTime = nullptr;
+    QTimer* tmrShutdown = nullptr;
+    QTimer* m_volumeSave = nullptr;
+};

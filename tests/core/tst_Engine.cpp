@@ -1,0 +1,178 @@
+// The engine alone, with no window: a day of plans through its own timers on the real event
+// loop, start-up errors collected into one list, and the volume kept across runs.
+
+#include "FakeAudioOutput.h"
+#include "FakePower.h"
+#include "FakePrompter.h"
+#include "PlaybackFixture.h"
+#include "TimeZone.h"
+#include "core/Clock.h"
+#include "core/Engine.h"
+#include "core/IniHelper.h"
+#include "core/RunLog.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Real time moved to a chosen local day and time: the engine's timers fire as they would, and
+// a test jumps ahead to just before the next plan instead of waiting for it.
+class SteppedClock : public Clock {
+public:
+    QDateTime now() const override {
+        return QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() + m_offsetMs);
+    }
+    void jumpTo(const QDateTime& t) {
+        m_offsetMs = t.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
+    }
+
+private:
+    qint64 m_offsetMs = 0;
+};
+
+const QString kMusic = QStringLiteral("/music/bell.mp3");
+const QDate kWednesday(2024, 5, 1);
+
+StoredPlan plan(const QString& type, const QString& name, const QString& playDate,
+                const QString& begin, const QString& status = kStatusEnabled) {
+    const QTime start = QTime::fromString(begin, QStringLiteral("HH:mm:ss"));
+    return {type,   name,  playDate, begin, start.addSecs(30).toString(QStringLiteral("HH:mm:ss")),
+            kMusic, status};
+}
+
+} // namespace
+
+class TestEngine : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempDataFolder> m_data;
+    std::unique_ptr<FakePrompter> m_prompter;
+    FakeAudioOutput m_audio;
+    FakePower m_power;
+
+private slots:
+    void initTestCase() { UseTimeZone("UTC"); }
+    void init() {
+        m_data = std::make_unique<TempDataFolder>();
+        m_prompter = std::make_unique<FakePrompter>();
+        m_audio = FakeAudioOutput();
+        m_audio.lengths.insert(kMusic, 1000);
+    }
+    void cleanup() {
+        m_prompter.reset();
+        m_data.reset();
+    }
+
+    // Plans of every kind over one Wednesday and the holiday after it, through the engine's
+    // own timers: each plan that is due plays once and is logged; a disabled plan, a weekly plan
+    // of another weekday and a daily plan on a holiday never sound.
+    void dayOfPlans() {
+        QVERIFY(OpenDatabase());
+        const QString once =
+            StorePlan(plan(kPlanTypeOnce, QStringLiteral("升旗"), kWednesday.toString(Qt::ISODate),
+                           QStringLiteral("07:00:00"), kStatusWaiting));
+        StorePlan(plan(kPlanTypeDay, QStringLiteral("早操"), kPlayDateEveryDay,
+                       QStringLiteral("08:00:00")));
+        StorePlan(plan(kPlanTypeDay, QStringLiteral("停用"), kPlayDateEveryDay,
+                       QStringLiteral("08:00:01"), kStatusDisabled));
+        StorePlan(plan(kPlanTypeWeek, QStringLiteral("周三"),
+                       BuildWeekPlayDate({false, false, true, false, false, false, false}),
+                       QStringLiteral("10:00:00")));
+        StorePlan(plan(kPlanTypeWeek, QStringLiteral("周四"),
+                       BuildWeekPlayDate({false, false, false, true, false, false, false}),
+                       QStringLiteral("10:00:01")));
+        StorePlan(plan(kPlanTypeMonth, QStringLiteral("月会"), BuildMonthPlayDate(1),
+                       QStringLiteral("11:00:00")));
+        StoreHoliday(QStringLiteral("假日"), kStatusEnabled, QStringLiteral("2024-05-02"),
+                     QStringLiteral("2024-05-02"));
+        CloseAllDatabases();
+
+        SteppedClock clock;
+        clock.jumpTo(QDateTime(kWednesday, QTime(6, 59, 58)));
+        Engine engine(clock, m_audio, m_power);
+        QCOMPARE(engine.Load(), QStringList());
+        PlanLists& lists = engine.lists();
+        QCOMPARE(lists.day.RowCount(), 2);
+        QCOMPARE(lists.holiday.RowCount(), 1);
+        QCOMPARE(QueueRows(lists.playing), QStringList{QStringLiteral("一次/升旗/等待播放")});
+        engine.Start();
+        auto* countDown = engine.findChild<QTimer*>(QStringLiteral("tmrMusicPlayTime"));
+        QVERIFY(countDown);
+
+        // Each window: jump to two seconds before the plan, see it play and end.
+        const struct {
+            QDate day;
+            QTime before;
+            int logged;
+        } windows[] = {{kWednesday, QTime(6, 59, 58), 1},
+                       {kWednesday, QTime(7, 59, 58), 2},
+                       {kWednesday, QTime(9, 59, 58), 3},
+                       {kWednesday, QTime(10, 59, 58), 4},
+                       {kWednesday.addDays(1), QTime(7, 59, 58), 4}};
+        for (const auto& w : windows) {
+            clock.jumpTo(QDateTime(w.day, w.before));
+            if (LogEntries().size() < w.logged)
+                QTRY_VERIFY_WITH_TIMEOUT(countDown->isActive(), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(LogEntries().size(), w.logged, 6000);
+            // Two more seconds: past every start second of the window.
+            QTest::qWait(2500);
+            QCOMPARE(LogEntries().size(), w.logged);
+            QCOMPARE(lists.playing.RowCount(), 0);
+            QVERIFY(!countDown->isActive());
+        }
+        QCOMPARE(LogEntries(),
+                 (QStringList{QStringLiteral("升旗=成功完成"), QStringLiteral("早操=成功完成"),
+                              QStringLiteral("周三=成功完成"), QStringLiteral("月会=成功完成")}));
+        QCOMPARE(StoredStatus(once), kStatusDone);
+        QCOMPARE(m_audio.calls.count(QStringLiteral("play")), 4);
+        // The log list shows the day's rows after each plan's end.
+        QCOMPARE(engine.runLog().caption(), kLogCaptionToday);
+        QVERIFY(m_prompter->all().isEmpty());
+    }
+
+    // Every load error comes back in the one list; nothing is shown by the engine itself.
+    void loadErrorsCollected() {
+        QFile damaged(m_data->path() + QStringLiteral("/Data.dll"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, 'x'));
+        damaged.close();
+        // Private already, so that the only message is the failed open.
+        QVERIFY(damaged.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        SteppedClock clock;
+        Engine engine(clock, m_audio, m_power);
+        const QStringList errors = engine.Load();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QStringLiteral("not a database")) ||
+                     errors[0].contains(QStringLiteral("encrypted")),
+                 qPrintable(errors[0]));
+        QVERIFY(m_prompter->all().isEmpty());
+        QCOMPARE(engine.lists().day.RowCount(), 0);
+    }
+
+    // The volume of the last run is applied at construction; a bar's change is written once it
+    // rests, and at the latest when the engine ends.
+    void volumeKeptAcrossRuns() {
+        QVERIFY(IniWriteString(QStringLiteral("Audio"), QStringLiteral("Volume"),
+                               QString::number(0x40008000u), kConfigFileName));
+        SteppedClock clock;
+        {
+            Engine engine(clock, m_audio, m_power);
+            QCOMPARE(m_audio.volume(), 0x40008000u);
+            QCOMPARE(engine.GetVolume().left, 128);
+            engine.trckbrRightChange(255);
+            QTRY_COMPARE(IniReadString(QStringLiteral("Audio"), QStringLiteral("Volume"), QString(),
+                                       kConfigFileName),
+                         QString::number(0xFF008000u));
+            engine.trckbrLeftChange(0);
+        }
+        QCOMPARE(IniReadString(QStringLiteral("Audio"), QStringLiteral("Volume"), QString(),
+                               kConfigFileName),
+                 QString::number(0xFF000000u));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "tst_Engine.moc"
