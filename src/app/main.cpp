@@ -1,6 +1,7 @@
 // Start-up: the data folder, the one-program-per-data-folder guard, the message boxes, the
 // platform layers (clock, sound, power) and the main window.
 
+#include "app/PreviewCommand.h"
 #include "core/Clock.h"
 #include "core/DataFolder.h"
 #include "platform/QuitOnSignal.h"
@@ -21,6 +22,8 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    if (IsPreviewCommand(argc, argv))
+        return RunPreviewCommand(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("timingplaymusic"));
     // No display name: the platform would add it to every window and box title.
