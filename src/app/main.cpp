@@ -1,6 +1,7 @@
 // Start-up: the data folder, the one-program-per-data-folder guard, the message boxes, the
 // platform layers (clock, sound, power) and the main window.
 
+#include "app/PreviewCommand.h"
 #include "core/Clock.h"
 #include "core/DataFolder.h"
 #include "platform/DesktopNotifier.h"
@@ -9,6 +10,7 @@
 #include "platform/ShutdownTool.h"
 #include "platform/SingleInstance.h"
 #include "core/SqliteHelper.h"
+#include "ui/QtTranslations.h"
 #include "ui/WidgetPrompter.h"
 #include "ui/ufrmMain.h"
 
@@ -21,9 +23,14 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    if (IsPreviewCommand(argc, argv))
+        return RunPreviewCommand(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("timingplaymusic"));
-    QApplication::setApplicationDisplayName(kProductTitle);
+    // No display name: the platform would add it to every window and box title.
+    if (InstallQtTranslations().isEmpty())
+        std::fprintf(stderr, "timingplaymusic: Qt's Chinese translations (qt6-translations-l10n) "
+                             "are missing; standard dialogs stay in English.\n");
     QApplication::setDesktopFileName(QStringLiteral("timingplaymusic"));
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")});

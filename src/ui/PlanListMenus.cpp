@@ -130,6 +130,13 @@ QMenu* PlanListMenus::buildMenu(const QString& name, const QString& suffix, bool
         connect(
             view, &GridTreeView::customContextMenuRequested, menu,
             [menu, view](const QPoint& pos) { menu->exec(view->viewport()->mapToGlobal(pos)); });
+        // A double click on a row opens it for editing, as the list's hint says; the click
+        // before it has made that row the focused one.
+        connect(view, &GridTreeView::doubleClicked, this,
+                [this, handler](const QModelIndex& index) {
+                    if (index.isValid())
+                        (this->*handler)(kEdit);
+                });
     }
     return menu;
 }
@@ -206,6 +213,20 @@ void PlanListMenus::planMenuClick(PlanMenu& m, const QString& caption) {
             return;
         ShowDbFailure(PlanStore::DeleteAllPlans(m.kind));
         GetPlanList(list, m.kind);
+    }
+}
+
+void PlanListMenus::EditPlan(const QString& planType, const QString& id) {
+    for (PlanMenu& m : m_plans) {
+        if (m.kind != planType)
+            continue;
+        for (int row = 0; row < m.list->RowCount(); ++row) {
+            if (m.list->GetCell(kPlanCellId, row) == id) {
+                initPlanEditor(m, row);
+                showEditor(m.editor.data(), EditMode::Modify, m.kind);
+                return;
+            }
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/WidgetPrompter.h"
 
 #include "ui/MessageText.h"
+#include "ui/ufrmMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -42,8 +43,7 @@ void WidgetPrompter::error(const QString& text) {
 }
 
 void WidgetPrompter::plain(const QString& text) {
-    runBox(m_parent, QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
-           QMessageBox::Ok);
+    runBox(m_parent, QMessageBox::NoIcon, kProductTitle, text, QMessageBox::Ok);
 }
 
 bool WidgetPrompter::askYesNo(const QString& text) {

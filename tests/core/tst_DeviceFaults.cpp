@@ -79,6 +79,8 @@ private slots:
         r.runUntil(QTime(8, 0, 30));
         QCOMPARE(LogEntries(), (QStringList{"A=播放失败", "B=播放失败"}));
         QCOMPARE(r.deviceReports(), 1);
+        // The output's reason is shown as it is, its prefix said once.
+        QCOMPARE(r.messages.texts().first(), QStringLiteral("无法打开声音设备：no sound device"));
         QCOMPARE(r.messages.texts().size(), 1); // the plans' failures add no further messages
         QVERIFY(r.prompter.boxes().isEmpty());
         QCOMPARE(r.lists.playing.RowCount(), 0);
