@@ -4,6 +4,7 @@
 #include "app/PreviewCommand.h"
 #include "core/Clock.h"
 #include "core/DataFolder.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/QuitOnSignal.h"
 #include "platform/SdlAudioOutput.h"
 #include "platform/ShutdownTool.h"
@@ -68,6 +69,9 @@ int main(int argc, char* argv[]) {
     {
         TfrmMain window(clock, audio, power);
         prompter.setParentWidget(&window);
+        // Problems of the timed paths also reach the desktop's notifications, when it has them.
+        DesktopNotifier notifier(kProductTitle);
+        notifier.watch(window.messageCenter());
         QObject::connect(&guard, &SingleInstance::activationRequested, &window,
                          &TfrmMain::bringToFront);
         // Restored, the window has its design size centred on the screen; it opens maximised.
