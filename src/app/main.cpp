@@ -4,11 +4,13 @@
 #include "app/PreviewCommand.h"
 #include "core/Clock.h"
 #include "core/DataFolder.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/QuitOnSignal.h"
 #include "platform/SdlAudioOutput.h"
 #include "platform/ShutdownTool.h"
 #include "platform/SingleInstance.h"
 #include "core/SqliteHelper.h"
+#include "ui/QtTranslations.h"
 #include "ui/WidgetPrompter.h"
 #include "ui/ufrmMain.h"
 
@@ -25,7 +27,10 @@ int main(int argc, char* argv[]) {
         return RunPreviewCommand(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("timingplaymusic"));
-    QApplication::setApplicationDisplayName(kProductTitle);
+    // No display name: the platform would add it to every window and box title.
+    if (InstallQtTranslations().isEmpty())
+        std::fprintf(stderr, "timingplaymusic: Qt's Chinese translations (qt6-translations-l10n) "
+                             "are missing; standard dialogs stay in English.\n");
     QApplication::setDesktopFileName(QStringLiteral("timingplaymusic"));
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")});
@@ -64,6 +69,9 @@ int main(int argc, char* argv[]) {
     {
         TfrmMain window(clock, audio, power);
         prompter.setParentWidget(&window);
+        // Problems of the timed paths also reach the desktop's notifications, when it has them.
+        DesktopNotifier notifier(kProductTitle);
+        notifier.watch(window.messageCenter());
         QObject::connect(&guard, &SingleInstance::activationRequested, &window,
                          &TfrmMain::bringToFront);
         // Restored, the window has its design size centred on the screen; it opens maximised.

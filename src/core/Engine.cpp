@@ -30,6 +30,9 @@ public:
     void error(const QString& text) override { add(text); }
     void plain(const QString& text) override { add(text); }
     bool askYesNo(const QString& text) override { return m_next.askYesNo(text); }
+    void askYesNoAsync(const QString& text, std::function<void(bool)> answer) override {
+        m_next.askYesNoAsync(text, std::move(answer));
+    }
     void add(const QString& text) {
         if (!text.isEmpty() && !texts.contains(text))
             texts << text;
@@ -50,7 +53,7 @@ QTimer* makeTimer(QObject* parent, const char* name, int interval) {
 } // namespace
 
 Engine::Engine(Clock& clock, AudioOutput& audio, PowerControl& power, QObject* parent)
-    : QObject(parent), m_clock(clock), m_audio(audio),
+    : QObject(parent), m_clock(clock), m_audio(audio), m_messages(clock),
       m_runLog(std::make_unique<RunLog>(m_lists, clock)),
       m_player(std::make_unique<Player>(m_lists, audio, clock, *m_runLog)),
       m_scheduler(std::make_unique<Scheduler>(m_lists, clock, m_player.get())),
@@ -58,9 +61,11 @@ Engine::Engine(Clock& clock, AudioOutput& audio, PowerControl& power, QObject* p
       m_checkAhead(std::make_unique<CheckAhead>(*m_scheduler, audio)),
       m_shutdownTick(std::make_unique<ShutdownTick>(clock, power)) {
     setObjectName(QStringLiteral("engine"));
-    // Until the window's message list shows them, the problems found ahead go to the log.
+    m_previousMessages = CurrentMessageCenter();
+    SetMessageCenter(&m_messages);
+    // Problems found ahead of a plan's second show at once among the messages.
     connect(m_checkAhead.get(), &CheckAhead::problemFound, this,
-            [](const QString& text) { qWarning("timingplaymusic: %s", qPrintable(text)); });
+            [this](const QString& text) { m_messages.add(text); });
     tmrCheckPlan = makeTimer(this, "tmrCheckPlan", 333);
     tmrCheckPlan->setTimerType(Qt::PreciseTimer);
     tmrCheckPlaying = makeTimer(this, "tmrCheckPlaying", 333);
@@ -84,6 +89,8 @@ Engine::Engine(Clock& clock, AudioOutput& audio, PowerControl& power, QObject* p
 Engine::~Engine() {
     saveVolume();
     m_runWatch->Stop();
+    if (CurrentMessageCenter() == &m_messages)
+        SetMessageCenter(m_previousMessages);
 }
 
 QStringList Engine::Load() {

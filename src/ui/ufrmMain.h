@@ -9,6 +9,8 @@
 class AudioOutput;
 class Clock;
 class GridTreeView;
+class MessageCenter;
+class MessagePanel;
 class Player;
 class PowerControl;
 class QAction;
@@ -67,6 +69,8 @@ public:
     Player& player() { return m_engine.player(); }
     RunLog& runLog() { return m_engine.runLog(); }
     ShutdownTick& shutdownTick() { return m_engine.shutdownTick(); }
+    // The messages of the timed paths, listed above the plan lists.
+    MessageCenter& messageCenter() { return m_engine.messageCenter(); }
 
     // The main menu's one handler: runs the command whose caption equals the given text.
     void mniMenuClick(const QString& caption);
@@ -131,6 +135,7 @@ private:
     QLabel* lblRemainingTime = nullptr;
     QPushButton* btnSetting = nullptr;
     QGroupBox* grpMain = nullptr;
+    MessagePanel* pnlMessages = nullptr;
     QLabel* lblPlanTip = nullptr;
     QTabWidget* pgcPlan = nullptr;
     GridTreeView* vstOnce = nullptr;

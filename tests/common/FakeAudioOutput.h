@@ -16,7 +16,7 @@ public:
         close();
         if (!deviceOk) {
             if (error)
-                *error = QStringLiteral("no sound device");
+                *error = QStringLiteral("无法打开声音设备：no sound device");
             return false;
         }
         if (!lengths.contains(m_name)) {
@@ -65,7 +65,7 @@ public:
     }
     bool ensureDevice(QString* error) override {
         if (!deviceOk && error)
-            *error = QStringLiteral("no sound device");
+            *error = QStringLiteral("无法打开声音设备：no sound device");
         return deviceOk;
     }
 
