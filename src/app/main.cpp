@@ -1,8 +1,11 @@
 // Start-up: the data folder, the one-program-per-data-folder guard, the message boxes, the
 // platform layers (clock, sound, power) and the main window.
 
+#include "app/Commands.h"
 #include "core/Clock.h"
 #include "core/DataFolder.h"
+#include "platform/EngineLink.h"
+#include "platform/EngineStatus.h"
 #include "platform/QuitOnSignal.h"
 #include "platform/SdlAudioOutput.h"
 #include "platform/ShutdownTool.h"
@@ -18,8 +21,14 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char* argv[]) {
+    if (argc > 1 && std::strcmp(argv[1], "--headless") == 0)
+        return RunHeadless(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--status") == 0)
+        return RunStatus(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("timingplaymusic"));
     QApplication::setApplicationDisplayName(kProductTitle);
@@ -29,11 +38,7 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(font);
 
     // A fixed data folder for this run (several installations, tests); else the automatic one.
-    const QString dataDir = qEnvironmentVariable("TIMINGPLAY_DATA_DIR");
-    if (!dataDir.isEmpty()) {
-        QDir().mkpath(dataDir);
-        SetDataFolderOverride(QDir(dataDir).absolutePath());
-    }
+    ApplyDataFolderSetting();
 
     // Two programs on one data folder would play every plan twice.
     SingleInstance guard(DataFolder());
@@ -63,6 +68,15 @@ int main(int argc, char* argv[]) {
         prompter.setParentWidget(&window);
         QObject::connect(&guard, &SingleInstance::activationRequested, &window,
                          &TfrmMain::bringToFront);
+        // The status command (and later starts) reach this engine through its socket.
+        EngineStatus status(window.engine(), true);
+        QObject::connect(&status, &EngineStatus::activationRequested, &window,
+                         &TfrmMain::bringToFront);
+        EngineServer server;
+        QString serverError;
+        if (!server.listen(DataFolder(), &status, &serverError))
+            std::fprintf(stderr, "timingplaymusic: status socket unavailable: %s\n",
+                         qPrintable(serverError));
         // Restored, the window has its design size centred on the screen; it opens maximised.
         const QRect screen = window.screen()->availableGeometry();
         window.move(screen.center() - window.rect().center());
