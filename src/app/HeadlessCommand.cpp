@@ -47,8 +47,9 @@ QString oneLine(QString text) {
 } // namespace
 
 void LogLine(const QString& text) {
-    const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                         QLatin1Char(' ') + oneLine(text) + QLatin1Char('\n');
+    const QString line =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+        QLatin1Char(' ') + oneLine(text) + QLatin1Char('\n');
     std::fputs(line.toUtf8().constData(), stderr);
     std::fflush(stderr);
 }
@@ -93,7 +94,8 @@ int RunHeadless(int argc, char* argv[]) {
         QString error;
         if (!server.listen(DataFolder(), &status, &error))
             LogLine(QStringLiteral("状态接口不可用: ") + error);
-        LogLine(QStringLiteral("无窗口运行，数据文件夹 %1").arg(QDir::toNativeSeparators(DataFolder())));
+        LogLine(QStringLiteral("无窗口运行，数据文件夹 %1")
+                    .arg(QDir::toNativeSeparators(DataFolder())));
         result = QCoreApplication::exec();
         LogLine(QStringLiteral("已退出"));
     }

@@ -35,13 +35,15 @@ int RunStatus(int argc, char* argv[]) {
         return 3;
     }
     const QString nowPlaying = client.property("nowPlaying").toString();
-    print(QStringLiteral("正在播放:\t") + (nowPlaying.isEmpty() ? QStringLiteral("无") : nowPlaying));
+    print(QStringLiteral("正在播放:\t") +
+          (nowPlaying.isEmpty() ? QStringLiteral("无") : nowPlaying));
     const QStringList queue = client.property("queue").toStringList();
     print(QStringLiteral("等待播放:\t%1").arg(queue.size()));
     for (const QString& row : queue)
         print(QLatin1Char('\t') + row);
     const QString next = client.property("nextPlan").toString();
-    print(QStringLiteral("下一个计划:\t") + (next.isEmpty() ? QStringLiteral("今天没有待播放的计划") : next));
+    print(QStringLiteral("下一个计划:\t") +
+          (next.isEmpty() ? QStringLiteral("今天没有待播放的计划") : next));
     const QStringList messages = client.property("messages").toStringList();
     print(QStringLiteral("消息:\t%1").arg(messages.size()));
     for (const QString& message : messages)

@@ -37,10 +37,10 @@ void EngineStatus::refresh() {
                                  .arg(plan.beginTime, plan.endTime, plan.planType, plan.status,
                                       plan.planName, plan.musicUrl);
         if (row == 0 && player.planActive())
-            nowPlaying = QStringLiteral("%1\t剩余 %2\t%3").arg(line, player.remainingTimeText(),
-                                                              player.pauseEnabled()
-                                                                  ? QStringLiteral("播放中")
-                                                                  : QStringLiteral("已暂停"));
+            nowPlaying = QStringLiteral("%1\t剩余 %2\t%3")
+                             .arg(line, player.remainingTimeText(),
+                                  player.pauseEnabled() ? QStringLiteral("播放中")
+                                                        : QStringLiteral("已暂停"));
         else
             queue << line;
     }
