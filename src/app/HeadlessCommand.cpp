@@ -58,7 +58,7 @@ void ApplyDataFolderSetting(bool create) {
     const QString dataDir = qEnvironmentVariable("TIMINGPLAY_DATA_DIR");
     if (!dataDir.isEmpty()) {
         if (create)
-            QDir().mkpath(dataDir);
+            MakeDataFolder(dataDir);
         SetDataFolderOverride(QDir(dataDir).absolutePath());
     }
 }

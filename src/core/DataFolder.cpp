@@ -1,19 +1,33 @@
 #include "core/DataFolder.h"
 
+#include "core/FileSafety.h"
+#include "core/IniHelper.h"
+#include "core/Prompter.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace {
 
 QString g_override;
 
 bool usableFolder(const QString& path) {
-    QDir dir(path);
-    if (!dir.exists() && !QDir().mkpath(path))
+    return MakePrivateFolder(path) && QFileInfo(path).isWritable();
+}
+
+// Makes one file private when others can read it; true when its mode was changed. A link is
+// left alone: chmod would change the file it points to.
+bool tighten(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & 044))
         return false;
-    return QFileInfo(path).isWritable();
+    return ::chmod(native.constData(), st.st_mode & 07700) == 0;
 }
 
 bool isInside(const QString& path, const QString& folder) {
@@ -50,8 +64,31 @@ QString ChooseDataFolder(const QString& programFolder, const QString& userDataFo
     const QString beside = programFolder + QStringLiteral("/Data");
     if (!IsSystemProgramFolder(programFolder) && usableFolder(beside))
         return QDir::cleanPath(beside);
-    QDir().mkpath(userDataFolder);
+    MakePrivateFolder(userDataFolder);
     return QDir::cleanPath(userDataFolder);
+}
+
+bool MakeDataFolder(const QString& folder) {
+    return MakePrivateFolder(folder);
+}
+
+QStringList ProtectKeyFiles(const QString& databasePath, const QString& settingsPath) {
+    QStringList changed;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString path = databasePath + QLatin1String(suffix);
+        if (tighten(path))
+            changed << path;
+    }
+    const bool holdsKey =
+        !IniReadString(QStringLiteral("Database"), QStringLiteral("DbKey"), QString(), settingsPath)
+             .isEmpty();
+    if (holdsKey && tighten(settingsPath))
+        changed << settingsPath;
+    return changed;
+}
+
+void ReportDataNotice(const QString& text) {
+    ShowError(text);
 }
 
 QString DataFolder() {

@@ -1,11 +1,12 @@
 #include "core/IniHelper.h"
 
 #include "core/DataFolder.h"
+#include "core/FileSafety.h"
 #include "core/IniText.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSet>
 #include <QSettings>
 #include <QStringList>
 
@@ -44,15 +45,14 @@ Lookup readValue(const QString& section, const QString& ident, const QString& fi
     return Lookup::Found;
 }
 
-// QSettings keeps a process-wide cache of parsed files and re-reads one only when its size or
-// modification time (in ms) changed. A rewrite of the same size within the same millisecond
-// would be missed, so every write moves the time strictly past the file it replaces.
-void moveTimePast(QSaveFile& file, const QString& path) {
-    const QDateTime previous = QFileInfo(path).lastModified();
-    if (!previous.isValid())
-        return;
-    if (file.fileTime(QFileDevice::FileModificationTime) <= previous)
-        file.setFileTime(previous.addMSecs(1), QFileDevice::FileModificationTime);
+// A refused write is told once per file: the volume is saved at every change, and the same
+// link would otherwise be reported again and again.
+void reportRefusal(const QString& path, const QString& message) {
+    static QSet<QString> told;
+    if (!told.contains(path)) {
+        told.insert(path);
+        ReportDataNotice(message);
+    }
 }
 
 } // namespace
@@ -117,13 +117,17 @@ QTime IniReadTime(const QString& ASection, const QString& AIdent, const QTime& A
 bool IniWriteString(const QString& ASection, const QString& AIdent, const QString& AValue,
                     const QString& AFileName) {
     const QString path = ResolveIniFileName(AFileName);
+    // A link that may not be followed is refused before anything behind it is read.
+    const QString refusal = LinkRefusal(path);
+    if (!refusal.isEmpty()) {
+        reportRefusal(path, refusal);
+        return false;
+    }
     const QFileInfo target(path);
     QByteArray text;
     if (target.exists()) {
-        // A read-only file (no write bit at all, which stops root too) is not replaced.
-        const auto writeBits =
-            QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-        if (!target.isFile() || !target.isWritable() || !(target.permissions() & writeBits))
+        // Only a regular file is read (a pipe planted here would block the read).
+        if (!target.isFile())
             return false;
         QFile old(path);
         if (!old.open(QIODevice::ReadOnly))
@@ -132,16 +136,9 @@ bool IniWriteString(const QString& ASection, const QString& AIdent, const QStrin
         if (old.error() != QFileDevice::NoError)
             return false;
     }
-    const QByteArray edited = IniSetValue(text, ASection, AIdent, AValue);
-
-    // QSaveFile writes beside the target and renames over it only once everything is written.
-    // Its commit does not notice a flush that wrote part of the buffer (disk full), so the
-    // flush is checked here first.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(edited) != edited.size() || !out.flush())
-        return false;
-    moveTimePast(out, path);
-    return out.commit();
+    const FileWriteResult written =
+        WriteFileSafely(path, IniSetValue(text, ASection, AIdent, AValue));
+    if (written.outcome == FileWriteResult::Refused)
+        reportRefusal(path, written.message);
+    return written.ok();
 }

@@ -5,7 +5,9 @@
 
 // Single-key access to the settings file. Every call opens the file, does its one read or
 // write and lets it go, so a hand edit is seen by the next read. Errors never reach the
-// caller: each function returns its error result instead and shows nothing.
+// caller: each function returns its error result instead and shows nothing, except a write
+// refused because the file is a link to somewhere the program does not write (told once per
+// file through ReportDataNotice).
 
 // The settings file as every caller names it; it resolves to DataFolder() + "/Config.ini".
 inline const QString kConfigFileName = QStringLiteral("Data\\Config.ini");
@@ -31,6 +33,7 @@ QTime IniReadTime(const QString& ASection, const QString& AIdent, const QTime& A
                   const QString& AFileName);
 
 // Writes the key, replacing the file atomically: on failure (missing or read-only folder,
-// read-only file, disk full) it returns false and the old file stays whole.
+// read-only file, disk full, a link that may not be followed) it returns false and the old
+// file stays whole. A new file is readable by its owner only; an existing one keeps its mode.
 bool IniWriteString(const QString& ASection, const QString& AIdent, const QString& AValue,
                     const QString& AFileName);

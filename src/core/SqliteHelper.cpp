@@ -1,14 +1,20 @@
 #include "core/SqliteHelper.h"
 
 #include "core/DataFolder.h"
+#include "core/FileSafety.h"
 #include "core/IniHelper.h"
 
 #include <sqlcipher/sqlite3.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,13 +49,49 @@ QString failureText(const char* step, int code, const QString& sql, const QStrin
            QStringLiteral(".\r\"") + sql + QStringLiteral("\": ") + engineMsg;
 }
 
+// Which file a path names: device and inode. A file removed, or replaced by another one,
+// gives another identity (or none) at the same path.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool exists = false;
+
+    static FileIdentity of(const QByteArray& nativePath) {
+        FileIdentity id;
+        struct stat st {};
+        if (::stat(nativePath.constData(), &st) == 0)
+            id = {st.st_dev, st.st_ino, true};
+        return id;
+    }
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A new database file is made before the engine opens it, so that it is private from the
+// start whatever the umask; the engine gives its -wal, -shm and -journal files the mode of the
+// database file.
+void createPrivateFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+}
+
 class Connection {
 public:
     explicit Connection(const QString& path) {
         const bool isNew = !QFileInfo::exists(path);
-        if (isNew && !QDir().mkpath(QFileInfo(path).absolutePath()))
+        if (isNew && !MakeDataFolder(QFileInfo(path).absolutePath()))
             throw OpenFailure{QStringLiteral("无法创建数据文件夹: ") +
                               QFileInfo(path).absolutePath()};
+        if (isNew) {
+            // A dangling link at the path would have the file created wherever it points.
+            const QString refusal = LinkRefusal(path);
+            if (!refusal.isEmpty())
+                throw OpenFailure{refusal};
+            createPrivateFile(path);
+        }
         const int flags = SQLITE_OPEN_READWRITE | (isNew ? SQLITE_OPEN_CREATE : 0);
         int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK)
@@ -92,6 +134,8 @@ public:
             }
         }
         sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+        m_nativePath = QFile::encodeName(path);
+        m_identity = FileIdentity::of(m_nativePath);
     }
     ~Connection() {
         if (m_db)
@@ -100,6 +144,23 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     sqlite3* db() const { return m_db; }
+
+    // Empty while its path still names the file this connection opened; otherwise the notice
+    // that the file was removed or replaced. One stat per call, cheap enough to run before
+    // every statement.
+    QString fileChange() const {
+        const FileIdentity now = FileIdentity::of(m_nativePath);
+        if (now == m_identity)
+            return {};
+        const QString path = DisplayPath(QFile::decodeName(m_nativePath));
+        if (!now.exists)
+            return QStringLiteral("数据文件“%1”在程序运行时被删除，将在原位置重新创建，"
+                                  "之后的数据写入新文件。")
+                .arg(path);
+        return QStringLiteral(
+                   "数据文件“%1”在程序运行时被替换，之后的数据写入现在位于该位置的文件。")
+            .arg(path);
+    }
 
 private:
     [[noreturn]] void fail(const char* step, int rc, const QString& path) {
@@ -111,6 +172,8 @@ private:
         throw OpenFailure{failureText(step, rc, path, msg)};
     }
     sqlite3* m_db = nullptr;
+    QByteArray m_nativePath;
+    FileIdentity m_identity;
 };
 
 std::map<QString, std::unique_ptr<Connection>>& connections() {
@@ -118,13 +181,41 @@ std::map<QString, std::unique_ptr<Connection>>& connections() {
     return map;
 }
 
+// Files of the database that other users could read are made private before it is opened,
+// and the user is told which.
+void protectBeforeOpening(const QString& path) {
+    const QStringList changed = ProtectKeyFiles(path, ResolveIniFileName(kConfigFileName));
+    if (changed.isEmpty())
+        return;
+    QString text = QStringLiteral("以下文件其他用户可以读取，已改为只有本用户可以访问：");
+    for (const QString& file : changed)
+        text += QLatin1Char('\r') + DisplayPath(file);
+    ReportDataNotice(text);
+}
+
 // Throws OpenFailure.
 sqlite3* connectionFor(const QString& dbName) {
     const QString path = GetDBFileName(dbName);
     auto& map = connections();
     auto it = map.find(path);
-    if (it == map.end())
-        it = map.emplace(path, std::make_unique<Connection>(path)).first;
+    if (it != map.end()) {
+        const QString change = it->second->fileChange();
+        if (change.isEmpty())
+            return it->second->db();
+        // The old connection is closed before the file now at the path is opened: closing
+        // removes the old file's write-ahead log, which must not be read into the new file.
+        // The notice comes after, and the map is searched again, because showing it may run
+        // other statements in the meantime.
+        map.erase(it);
+        ReportDataNotice(change);
+        it = map.find(path);
+    }
+    if (it == map.end()) {
+        protectBeforeOpening(path);
+        it = map.find(path);
+        if (it == map.end())
+            it = map.emplace(path, std::make_unique<Connection>(path)).first;
+    }
     return it->second->db();
 }
 

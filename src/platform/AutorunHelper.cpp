@@ -1,11 +1,11 @@
 #include "platform/AutorunHelper.h"
 
+#include "core/FileSafety.h"
 #include "platform/DesktopShortcut.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 QString AutostartFolder() {
     // XDG: an unset, empty or relative XDG_CONFIG_HOME means ~/.config.
@@ -19,19 +19,26 @@ QString AutostartEntryPath(const QString& AName) {
     return AutostartFolder() + QLatin1Char('/') + AName + QStringLiteral(".desktop");
 }
 
-bool WriteRegString(const QString& AKey, const QString& AName, const QString& AValue) {
+bool WriteRegString(const QString& AKey, const QString& AName, const QString& AValue,
+                    QString* refusal) {
     Q_UNUSED(AKey);
-    const QString folder = AutostartFolder();
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        return false;
-    QSaveFile file(AutostartEntryPath(AName));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray text =
-        DesktopEntryText(AName, QStringLiteral("开机自动启动"), AValue, QString()).toUtf8();
-    if (file.write(text) != text.size())
-        return false;
-    return file.commit();
+    const QString path = AutostartEntryPath(AName);
+    const QString comment = QStringLiteral("开机自动启动");
+    QString why = ControlCharacterRefusal(path, {AName, AValue});
+    if (why.isEmpty()) {
+        const QString folder = AutostartFolder();
+        if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+            return false;
+        const FileWriteResult written = WriteFileSafely(
+            path, DesktopEntryText(AName, comment, AValue, QString()).toUtf8(), {0600, false});
+        if (written.ok())
+            return true;
+        if (written.outcome == FileWriteResult::Refused)
+            why = written.message;
+    }
+    if (refusal)
+        *refusal = why;
+    return false;
 }
 
 bool DeleteRegValue(const QString& AKey, const QString& AName) {

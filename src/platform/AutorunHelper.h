@@ -7,9 +7,12 @@
 // AKey is the key path of the platform these calls were written for; it is accepted and not
 // used.
 
-// Writes (or rewrites) the entry whose Exec line runs AValue, the executable's full path.
-// False when the folder cannot be created or the entry cannot be written.
-bool WriteRegString(const QString& AKey, const QString& AName, const QString& AValue);
+// Writes (or rewrites) the entry whose Exec line runs AValue, the executable's full path,
+// readable by its owner only. False when the folder cannot be created or the entry cannot be
+// written. When the entry is refused (a line break or another control character in the path,
+// or a link at its place that may not be followed), *refusal gets the reason, naming the path.
+bool WriteRegString(const QString& AKey, const QString& AName, const QString& AValue,
+                    QString* refusal = nullptr);
 
 // Removes the entry. True when it was removed; false when it did not exist or could not be
 // removed.

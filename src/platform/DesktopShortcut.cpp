@@ -1,8 +1,9 @@
 #include "platform/DesktopShortcut.h"
 
+#include "core/FileSafety.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 QString QuoteExecArgument(const QString& argument) {
@@ -23,35 +24,27 @@ QString QuoteExecArgument(const QString& argument) {
 
 namespace {
 
-// Escapes a value of a string key: backslash and the control characters that would end or
-// break the line.
+// A string value escapes its backslashes; control characters never get this far.
 QString escapeValue(const QString& value) {
-    QString out;
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case '\n':
-            out += QStringLiteral("\\n");
-            break;
-        case '\r':
-            out += QStringLiteral("\\r");
-            break;
-        case '\t':
-            out += QStringLiteral("\\t");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    QString out = value;
+    return out.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
 }
 
 } // namespace
 
+QString ControlCharacterRefusal(const QString& entryPath, const QStringList& values) {
+    for (const QString& value : values) {
+        if (HasControlCharacter(value))
+            return QStringLiteral("已拒绝写入“%1”：“%2”含有换行符或其他控制字符。")
+                .arg(DisplayPath(entryPath), DisplayPath(value));
+    }
+    return {};
+}
+
 QString DesktopEntryText(const QString& name, const QString& comment, const QString& executablePath,
                          const QString& iconPath) {
+    if (!ControlCharacterRefusal(QString(), {name, comment, executablePath, iconPath}).isEmpty())
+        return {};
     const QString workDir = QFileInfo(executablePath).absolutePath();
     QString text;
     text += QStringLiteral("[Desktop Entry]\n");
@@ -69,21 +62,26 @@ QString DesktopEntryText(const QString& name, const QString& comment, const QStr
 }
 
 QString CreateDesktopShortcut(const QString& productTitle, const QString& versionText,
-                              const QString& executablePath, const QString& iconPath) {
+                              const QString& executablePath, const QString& iconPath,
+                              QString* refusal) {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (desktop.isEmpty() || !QFileInfo(desktop).isDir())
         return {};
     const QString path = QDir(desktop).filePath(productTitle + QLatin1Char(' ') +
                                                 versionText.left(5) + QStringLiteral(".desktop"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(DesktopEntryText(productTitle + QLatin1Char(' ') + versionText, productTitle,
-                                executablePath, iconPath)
-                   .toUtf8());
-    if (!file.commit())
-        return {};
-    QFile::setPermissions(path,
-                          QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-    return path;
+    const QString name = productTitle + QLatin1Char(' ') + versionText;
+    QString why = ControlCharacterRefusal(path, {name, productTitle, executablePath, iconPath});
+    if (why.isEmpty()) {
+        // A launcher must stay executable by its owner to be started from the desktop.
+        const FileWriteResult written = WriteFileSafely(
+            path, DesktopEntryText(name, productTitle, executablePath, iconPath).toUtf8(),
+            {0700, false});
+        if (written.ok())
+            return path;
+        if (written.outcome == FileWriteResult::Refused)
+            why = written.message;
+    }
+    if (refusal)
+        *refusal = why;
+    return {};
 }

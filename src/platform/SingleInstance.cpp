@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -46,6 +47,10 @@ bool SingleInstance::tryStart() {
         if (m_lock->error() == QLockFile::LockFailedError)
             return false;
         // The folder cannot hold the lock (read-only, gone): run without the guard.
+    } else {
+        // Like every file in the data folder, the lock is its owner's alone.
+        QFile::setPermissions(lockFilePath(m_folder),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     listen();
     return true;

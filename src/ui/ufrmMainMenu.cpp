@@ -2,8 +2,10 @@
 // and the run log.
 
 #include "core/DataFolder.h"
+#include "core/FileSafety.h"
 #include "core/IniHelper.h"
 #include "core/Player.h"
+#include "core/Prompter.h"
 #include "core/RunLog.h"
 #include "platform/DesktopShortcut.h"
 #include "ui/GridTreeView.h"
@@ -46,8 +48,7 @@ QString shippedFile(const QString& besideExe, const QString& resource, const QSt
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
         return target;
     existing.close();
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(content) < 0)
+    if (!WriteFileSafely(target, content).ok())
         return {};
     return target;
 }
@@ -125,9 +126,12 @@ void TfrmMain::mniMenuClick(const QString& caption) {
 }
 
 void TfrmMain::createDesktopShortcut() {
-    // No message either way; without a desktop folder nothing is written.
+    // Only a refused launcher is told; without a desktop folder nothing is written.
+    QString refusal;
     CreateDesktopShortcut(kProductTitle, kProductVersion, QCoreApplication::applicationFilePath(),
-                          launcherIconPath());
+                          launcherIconPath(), &refusal);
+    if (!refusal.isEmpty())
+        ShowError(refusal);
 }
 
 void TfrmMain::buildPopupMenus() {

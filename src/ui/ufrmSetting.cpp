@@ -174,8 +174,8 @@ void TfrmSetting::btnSaveClick() {
 
     if (!chkAutorun->isChecked()) {
         DeleteRegValue(FKey, FName); // nothing to remove is fine
-    } else if (!WriteRegString(FKey, FName, FDir)) {
-        ShowError(kAutorunFailed);
+    } else if (QString refusal; !WriteRegString(FKey, FName, FDir, &refusal)) {
+        ShowError(refusal.isEmpty() ? kAutorunFailed : refusal);
         chkAutorun->setChecked(false);
     }
 
