@@ -11,6 +11,7 @@
 #include "platform/SdlAudioOutput.h"
 #include "platform/ShutdownTool.h"
 #include "platform/SingleInstance.h"
+#include "ui/SilentOutputs.h"
 #include "ui/WidgetPrompter.h"
 #include "ui/ufrmMain.h"
 
@@ -22,6 +23,45 @@
 
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+void ShowMainWindow(TfrmMain& window) {
+    // Restored, the window has its design size centred on the screen; it opens maximised.
+    const QRect screen = window.screen()->availableGeometry();
+    window.move(screen.center() - window.rect().center());
+    window.showMaximized();
+    // Without a window manager nothing maximises it: fill the screen then.
+    QTimer::singleShot(500, &window, [&window] {
+        const QRect available = window.screen()->availableGeometry();
+        if (window.isMaximized() && window.frameGeometry().width() < available.width() - 40)
+            window.setGeometry(available);
+    });
+}
+
+// A window over the engine another process runs without one; closing it leaves that engine
+// running.
+int RunAttachedWindow(EngineClient& engine) {
+    QuitOnTerminationSignals();
+    WidgetPrompter prompter;
+    SetPrompter(&prompter);
+    SystemClock clock;
+    SilentAudioOutput audio;
+    NoPowerControl power;
+    int result = 0;
+    {
+        TfrmMain window(clock, audio, power, engine);
+        prompter.setParentWidget(&window);
+        ShowMainWindow(window);
+        result = QApplication::exec();
+        prompter.setParentWidget(nullptr);
+    }
+    SetPrompter(nullptr);
+    CloseAllDatabases();
+    return result;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     if (argc > 1 && std::strcmp(argv[1], "--headless") == 0)
@@ -40,10 +80,15 @@ int main(int argc, char* argv[]) {
     // A fixed data folder for this run (several installations, tests); else the automatic one.
     ApplyDataFolderSetting();
 
-    // Two programs on one data folder would play every plan twice.
+    // Two programs on one data folder would play every plan twice: a later start brings the
+    // running program's window to the front, or opens a window attached to a windowless one.
     SingleInstance guard(DataFolder());
     if (!guard.tryStart()) {
-        const bool told = guard.notifyRunning(1000);
+        EngineClient engine;
+        QString error;
+        if (engine.connectTo(DataFolder(), 3000, &error) && !engine.property("hasWindow").toBool())
+            return RunAttachedWindow(engine);
+        const bool told = engine.invoke("activate") || guard.notifyRunning(1000);
         std::fprintf(stderr, "%s\n",
                      qPrintable(QStringLiteral("timingplaymusic: already running for data folder "
                                                "%1; %2")
@@ -77,16 +122,7 @@ int main(int argc, char* argv[]) {
         if (!server.listen(DataFolder(), &status, &serverError))
             std::fprintf(stderr, "timingplaymusic: status socket unavailable: %s\n",
                          qPrintable(serverError));
-        // Restored, the window has its design size centred on the screen; it opens maximised.
-        const QRect screen = window.screen()->availableGeometry();
-        window.move(screen.center() - window.rect().center());
-        window.showMaximized();
-        // Without a window manager nothing maximises it: fill the screen then.
-        QTimer::singleShot(500, &window, [&window] {
-            const QRect available = window.screen()->availableGeometry();
-            if (window.isMaximized() && window.frameGeometry().width() < available.width() - 40)
-                window.setGeometry(available);
-        });
+        ShowMainWindow(window);
         result = app.exec();
         prompter.setParentWidget(nullptr);
     }

@@ -75,7 +75,10 @@ Engine::Engine(Clock& clock, AudioOutput& audio, PowerControl& power, QObject* p
 }
 
 Engine::~Engine() {
-    saveVolume();
+    // An engine that never ran (a window attached to another process's engine) leaves the
+    // stored volume to the engine that owns the sound.
+    if (m_running)
+        saveVolume();
 }
 
 QStringList Engine::Load() {
@@ -102,6 +105,7 @@ QStringList Engine::Load() {
 }
 
 void Engine::Start() {
+    m_running = true;
     tmrCheckPlan->start();
     tmrCheckPlaying->start();
     tmrShutdown->start();

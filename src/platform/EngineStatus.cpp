@@ -3,6 +3,7 @@
 #include "core/Engine.h"
 #include "core/Player.h"
 #include "core/uPlanData.h"
+#include "core/uPlanLists.h"
 #include "core/uVirtualTreeHelper.h"
 
 #include <QTimer>
@@ -23,6 +24,11 @@ EngineStatus::EngineStatus(Engine& engine, bool hasWindow, QObject* parent)
     connect(&playing, &QAbstractItemModel::dataChanged, this, later);
     connect(&playing, &QAbstractItemModel::modelReset, this, later);
     connect(&engine.player(), &Player::stateChanged, this, later);
+    TVirtualTreeAdapter& log = engine.lists().log;
+    auto logChanged = [this] { emit logRevisionChanged(++m_logRevision); };
+    connect(&log, &QAbstractItemModel::modelReset, this, logChanged);
+    connect(&log, &QAbstractItemModel::rowsInserted, this, logChanged);
+    connect(&log, &QAbstractItemModel::rowsRemoved, this, logChanged);
     refresh();
 }
 
@@ -52,6 +58,66 @@ void EngineStatus::refresh() {
         m_queue = queue;
         emit queueChanged(m_queue);
     }
+
+    QVariantList cells;
+    for (int row = 0; row < playing.RowCount(); ++row) {
+        QStringList rowCells;
+        for (int cell = 0; cell <= kPlanCellLimitRange; ++cell)
+            rowCells << playing.GetCell(cell, row);
+        cells << rowCells;
+    }
+    if (cells != m_queueCells) {
+        m_queueCells = cells;
+        emit queueCellsChanged(m_queueCells);
+    }
+    const QVariantList panel{player.remainingPlanText(), player.allTimeText(),
+                             player.remainingTimeText(), player.playEnabled(),
+                             player.pauseEnabled(),      player.stopEnabled()};
+    if (panel != m_playerPanel) {
+        m_playerPanel = panel;
+        emit playerPanelChanged(m_playerPanel);
+    }
+    const VolumePositions positions = m_engine.GetVolume();
+    const QVariantList volume{positions.left, positions.right};
+    if (volume != m_volume) {
+        m_volume = volume;
+        emit volumeChanged(m_volume);
+    }
+}
+
+void EngineStatus::auditionPlan(const QString& planType, const QString& id) {
+    const TVirtualTreeAdapter* list = m_engine.lists().ForType(planType);
+    if (!list)
+        return;
+    for (int row = 0; row < list->RowCount(); ++row)
+        if (list->GetCell(kPlanCellId, row) == id) {
+            m_engine.AuditionPlan(*list, row);
+            return;
+        }
+}
+
+void EngineStatus::trckbrLeftChange(int position) {
+    m_engine.trckbrLeftChange(position);
+    refresh();
+}
+
+void EngineStatus::trckbrRightChange(int position) {
+    m_engine.trckbrRightChange(position);
+    refresh();
+}
+
+void EngineStatus::reloadPlans() {
+    PlanLists& lists = m_engine.lists();
+    GetPlanList(lists.once, kPlanTypeOnce);
+    GetPlanList(lists.day, kPlanTypeDay);
+    GetPlanList(lists.week, kPlanTypeWeek);
+    GetPlanList(lists.month, kPlanTypeMonth);
+    GetHolidayList(lists.holiday);
+    emit planRevisionChanged(++m_planRevision);
+}
+
+void EngineStatus::reloadSettings() {
+    m_engine.GetSetting();
 }
 
 void EngineStatus::activate() {
