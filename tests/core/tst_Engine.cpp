@@ -139,6 +139,8 @@ private slots:
         QVERIFY(damaged.open(QIODevice::WriteOnly));
         damaged.write(QByteArray(4096, 'x'));
         damaged.close();
+        // Private already, so that the only message is the failed open.
+        QVERIFY(damaged.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         SteppedClock clock;
         Engine engine(clock, m_audio, m_power);
         const QStringList errors = engine.Load();
