@@ -75,9 +75,9 @@ Engine::Engine(Clock& clock, AudioOutput& audio, PowerControl& power, QObject* p
 }
 
 Engine::~Engine() {
-    // An engine that never ran (a window attached to another process's engine) leaves the
-    // stored volume to the engine that owns the sound.
-    if (m_running)
+    // An engine that never ran and whose bars were never moved (a window attached to another
+    // process's engine) leaves the stored volume to the engine that owns the sound.
+    if (m_running || m_volumeSave->isActive())
         saveVolume();
 }
 
