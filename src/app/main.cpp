@@ -2,6 +2,7 @@
 // platform layers (clock, sound, power) and the main window.
 
 #include "app/Commands.h"
+#include "app/PreviewCommand.h"
 #include "core/Clock.h"
 #include "core/DataFolder.h"
 #include "core/SqliteHelper.h"
@@ -68,6 +69,8 @@ int main(int argc, char* argv[]) {
         return RunHeadless(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--status") == 0)
         return RunStatus(argc, argv);
+    if (IsPreviewCommand(argc, argv))
+        return RunPreviewCommand(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("timingplaymusic"));

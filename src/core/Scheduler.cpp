@@ -1,6 +1,7 @@
 #include "core/Scheduler.h"
 
 #include "core/Clock.h"
+#include "core/PlanMatch.h"
 #include "core/Player.h"
 #include "core/uPlanLists.h"
 
@@ -20,22 +21,6 @@ qint64 floorDiv(qint64 a, qint64 b) {
 int offsetFromUtc(const QDateTime& local, qint64 msecsSinceEpoch) {
     const qint64 wall = QDateTime(local.date(), local.time(), Qt::UTC).toMSecsSinceEpoch();
     return int((wall - msecsSinceEpoch) / 1000);
-}
-
-// A limit or holiday date; invalid for anything but a "yyyy-MM-dd" text.
-QDate parseDate(const QString& text) {
-    return QDate::fromString(text, kDateFormat);
-}
-
-// Recurring plans only: "无限制", or both limit dates valid and today between them (inclusive).
-bool passesLimit(const PlanRow& plan, const QDate& today) {
-    if (plan.limitBeginDate == kUnlimited)
-        return true;
-    const QDate begin = parseDate(plan.limitBeginDate);
-    const QDate end = parseDate(plan.limitEndDate);
-    if (!begin.isValid() || !end.isValid())
-        return false; // only a database edited by hand holds such a row: never queue it
-    return begin <= today && today <= end;
 }
 
 } // namespace
@@ -167,20 +152,7 @@ PlanStartIndex& Scheduler::indexOf(Kind kind) {
 
 bool Scheduler::isDue(Kind kind, const PlanRow& plan, const QDate& date,
                       const QString& dateText) const {
-    if (plan.status != kStatusEnabled)
-        return false;
-    switch (kind) {
-    case Kind::Once:
-        return plan.playDate == dateText; // no limit test for one-time plans
-    case Kind::Day:
-        return passesLimit(plan, date);
-    case Kind::Week:
-        return passesLimit(plan, date) && plan.playDate.contains(WeekdayChar(date.dayOfWeek()));
-    case Kind::Month:
-        return passesLimit(plan, date) &&
-               ReadMonthDay(plan.playDate) == QString::number(date.day());
-    }
-    return false;
+    return IsPlanDue(kind, plan, date, dateText);
 }
 
 bool Scheduler::take(const PlanRow& plan, const QDate& date) {
@@ -249,15 +221,7 @@ bool Scheduler::checkRecurring(Kind kind, const DueSpan& span) {
 bool Scheduler::IsHolidayToday(const QDate& today) {
     if (!m_holidayStale && m_holidayDate == today)
         return m_holidayValue;
-    bool holiday = false;
-    const TVirtualTreeAdapter& list = m_lists.holiday;
-    for (int row = 0; row < list.RowCount() && !holiday; ++row) {
-        if (list.GetCell(kHolidayCellStatus, row) != kStatusEnabled)
-            continue;
-        const QDate begin = parseDate(list.GetCell(kHolidayCellBegin, row));
-        const QDate end = parseDate(list.GetCell(kHolidayCellEnd, row));
-        holiday = begin.isValid() && end.isValid() && begin <= today && today <= end;
-    }
+    const bool holiday = HolidayRowOn(m_lists.holiday, today) >= 0;
     m_holidayStale = false;
     m_holidayDate = today;
     m_holidayValue = holiday;

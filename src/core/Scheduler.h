@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PlanMatch.h"
 #include "core/PlanStartIndex.h"
 #include "core/PlanStatus.h"
 #include "core/uPlanData.h"
@@ -67,7 +68,7 @@ public:
     QString UpcomingMusic(const QDate& date, int secondOfDay, int seconds);
 
 private:
-    enum class Kind { Once, Day, Week, Month };
+    using Kind = PlanKind;
 
     void evaluateSecond(qint64 epochSecond, const QDateTime& reference, qint64 referenceMs,
                         bool* queued);

@@ -1,10 +1,12 @@
 #include "platform/EngineStatus.h"
 
 #include "core/Engine.h"
+#include "core/NextPlan.h"
 #include "core/Player.h"
 #include "core/uPlanData.h"
 #include "core/uPlanLists.h"
 #include "core/uVirtualTreeHelper.h"
+#include "platform/MusicLength.h"
 
 #include <QTimer>
 
@@ -30,6 +32,35 @@ EngineStatus::EngineStatus(Engine& engine, bool hasWindow, QObject* parent)
     connect(&log, &QAbstractItemModel::rowsInserted, this, logChanged);
     connect(&log, &QAbstractItemModel::rowsRemoved, this, logChanged);
     refresh();
+
+    // The next plan from the same prediction as the window's, brought up to the clock each
+    // second (its lists' changes are followed by the prediction itself).
+    m_next = new NextPlan(engine.lists(), engine.clock(), MusicLengthMs, this);
+    connect(m_next, &NextPlan::changed, this, &EngineStatus::refreshNextPlan);
+    auto* tick = new QTimer(this);
+    tick->setInterval(1000);
+    connect(tick, &QTimer::timeout, m_next, &NextPlan::Update);
+    tick->start();
+    m_next->Update();
+    refreshNextPlan();
+}
+
+void EngineStatus::refreshNextPlan() {
+    QString text = QStringLiteral("今天没有待播放的计划");
+    if (m_next->hasNext()) {
+        const PreviewRow& row = m_next->next();
+        text = QStringLiteral("%1\t%2\t%3\t还有 %4")
+                   .arg(SecondText(row.predictedStart), row.plan.planType, row.plan.planName,
+                        Player::MillisecondToHHMMSS(m_next->secondsToGo() * 1000LL));
+    }
+    if (m_next->holiday())
+        text = QStringLiteral("今天是节假日“%1”：每天/每周/每月计划今日不播放; ")
+                   .arg(m_next->holidayName()) +
+               text;
+    if (text != m_nextPlan) {
+        m_nextPlan = text;
+        emit nextPlanChanged(m_nextPlan);
+    }
 }
 
 void EngineStatus::refresh() {

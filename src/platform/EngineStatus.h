@@ -6,6 +6,7 @@
 #include <QVariantList>
 
 class Engine;
+class NextPlan;
 
 // What a running engine tells the programs that attach to it (status command, windows): what
 // plays now, the waiting queue, the next plan and the open messages, plus the commands such a
@@ -70,8 +71,10 @@ signals:
 
 private:
     void refresh();
+    void refreshNextPlan();
 
     Engine& m_engine;
+    NextPlan* m_next = nullptr;
     bool m_hasWindow;
     QString m_nowPlaying;
     QStringList m_queue;

@@ -209,6 +209,20 @@ void PlanListMenus::planMenuClick(PlanMenu& m, const QString& caption) {
     }
 }
 
+void PlanListMenus::EditPlan(const QString& planType, const QString& id) {
+    for (PlanMenu& m : m_plans) {
+        if (m.kind != planType)
+            continue;
+        for (int row = 0; row < m.list->RowCount(); ++row) {
+            if (m.list->GetCell(kPlanCellId, row) == id) {
+                initPlanEditor(m, row);
+                showEditor(m.editor.data(), EditMode::Modify, m.kind);
+                return;
+            }
+        }
+    }
+}
+
 TfrmEditHoliday* PlanListMenus::holidayEditor() {
     if (!m_editHoliday)
         m_editHoliday = new TfrmEditHoliday(m_lists, m_owner);

@@ -42,6 +42,9 @@ public:
     void mniWeekClick(const QString& caption);
     void mniMonthClick(const QString& caption);
     void mniHolidayClick(const QString& caption);
+    // Opens the editor of the plan of this kind and ID, as "修改" on its row does; nothing when
+    // the list no longer holds it.
+    void EditPlan(const QString& planType, const QString& id);
 
     // The menus (nullptr before install).
     QMenu* pmOnce() const { return m_plans[0].menu; }

@@ -121,6 +121,8 @@ private:
     void buildMainMenu();
     void buildPopupMenus();
     void createDesktopShortcut();
+    // "计划预览": the day preview, created on first use and reused.
+    void showPreview();
 
     PlanListMenus* m_planListMenus = nullptr;
     AttachedEngine* m_attached = nullptr;

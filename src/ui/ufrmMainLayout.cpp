@@ -4,6 +4,8 @@
 #include "core/RunLog.h"
 #include "ui/GridTreeView.h"
 #include "ui/ufrmMain.h"
+#include "platform/MusicLength.h"
+#include "ui/NextPlanPanel.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -161,6 +163,9 @@ QWidget* TfrmMain::buildMain() {
     grpMain = named(new QGroupBox, "grpMain");
     auto* layout = new QVBoxLayout(grpMain);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Beside the clock: the next plan and today's holiday.
+    layout->addWidget(
+        new NextPlanPanel(lists(), m_engine.clock(), MusicLengthCache(MusicLengthMs)));
 
     auto tipLabel = [](const char* name, const QString& text) {
         auto* l = named(new QLabel(text), name);

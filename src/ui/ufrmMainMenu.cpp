@@ -10,6 +10,9 @@
 #include "platform/DesktopShortcut.h"
 #include "ui/GridTreeView.h"
 #include "ui/ufrmMain.h"
+#include "platform/MusicLength.h"
+#include "ui/PlanListMenus.h"
+#include "ui/ufrmPreview.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -29,6 +32,7 @@ const QString kMenuChat = QStringLiteral("联系【旺旺客服】");
 const QString kMenuQQ = QStringLiteral("联系【QQ  客服】");
 const QString kMenuShortcut = QStringLiteral("创建桌面快捷方式");
 const QString kMenuStopPlan = QStringLiteral("停止所选计划");
+const QString kMenuPreview = QStringLiteral("计划预览");
 
 // The settings section of the three web addresses.
 const QString kLinksSection = QStringLiteral("Links");
@@ -106,10 +110,12 @@ void TfrmMain::buildMainMenu() {
     addItem(support, "mniQQ1", kMenuQQ, QStringLiteral(":/main/icons/chat.svg"));
     QAction* shortcut = mm1->addAction(kMenuShortcut);
     shortcut->setObjectName(QStringLiteral("mniN11"));
+    QAction* preview = mm1->addAction(kMenuPreview);
+    preview->setObjectName(QStringLiteral("mniPreview"));
 
     // One handler for every item; it dispatches on the caption.
-    const QList<QAction*> items = {shop, supportItem, support->actions().at(0),
-                                   support->actions().at(1), shortcut};
+    const QList<QAction*> items = {
+        shop, supportItem, support->actions().at(0), support->actions().at(1), shortcut, preview};
     for (QAction* item : items)
         connect(item, &QAction::triggered, this, [this, item] { mniMenuClick(item->text()); });
 }
@@ -123,6 +129,20 @@ void TfrmMain::mniMenuClick(const QString& caption) {
         QDesktopServices::openUrl(linkFor(QStringLiteral("QQ")));
     else if (caption == kMenuShortcut)
         createDesktopShortcut();
+    else if (caption == kMenuPreview)
+        showPreview();
+}
+
+void TfrmMain::showPreview() {
+    auto* preview = findChild<TfrmPreview*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!preview)
+        preview = new TfrmPreview(
+            lists(), m_engine.clock(), MusicLengthCache(MusicLengthMs),
+            [this](const PlanRow& plan) { m_planListMenus->EditPlan(plan.planType, plan.id); },
+            this);
+    preview->show();
+    preview->raise();
+    preview->activateWindow();
 }
 
 void TfrmMain::createDesktopShortcut() {

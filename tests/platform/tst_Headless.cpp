@@ -93,7 +93,7 @@ private slots:
                                    {"-b", "128"}, &error),
                  qPrintable(error));
         const QString music = QDir(data.path()).filePath("bell.mp3");
-        const QTime begin = now.addSecs(4);
+        const QTime begin = now.addSecs(6);
         {
             TempDataFolder setup; // a database of its own, then moved into the program's folder
             StoredPlan plan{kPlanTypeDay,
@@ -123,10 +123,18 @@ private slots:
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitCode(), 1);
 
+        // Before its second, the status command names it as the next plan.
+        int code = -1;
+        QString out = status(env, &code);
+        QCOMPARE(code, 0);
+        if (QTime::currentTime() < begin.addSecs(-1))
+            QVERIFY2(out.contains(QStringLiteral("下一个计划:\t%1\t每天定时播放\t无人值守铃声")
+                                      .arg(begin.toString("HH:mm:ss"))),
+                     qPrintable(out));
+
         // While the plan plays, the status command names it.
         QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime() > begin.addMSecs(1500), 10000);
-        int code = -1;
-        const QString out = status(env, &code);
+        out = status(env, &code);
         QCOMPARE(code, 0);
         QVERIFY2(out.contains(QStringLiteral("正在播放:\t")) &&
                      out.section('\n', 0, 0).contains(QStringLiteral("无人值守铃声")),

@@ -11,7 +11,9 @@
 #include "core/SqliteHelper.h"
 #include "core/uPlanData.h"
 #include "ui/GridTreeView.h"
+#include "ui/NextPlanPanel.h"
 #include "ui/ufrmMain.h"
+#include "ui/ufrmPreview.h"
 #include "ui/ufrmSetting.h"
 
 #include <QAction>
@@ -183,13 +185,15 @@ private slots:
         QVERIFY(bar);
         QCOMPARE(m_window->menuBar(), bar);
         const QList<QAction*> top = bar->actions();
-        QCOMPARE(top.size(), 3);
+        QCOMPARE(top.size(), 4);
         QCOMPARE(top[0]->objectName(), QStringLiteral("mniN1"));
         QCOMPARE(top[0]->text(), QStringLiteral("官方网站"));
         QCOMPARE(top[1]->objectName(), QStringLiteral("mniN8"));
         QCOMPARE(top[1]->text(), QStringLiteral("联系客服"));
         QCOMPARE(top[2]->objectName(), QStringLiteral("mniN11"));
         QCOMPARE(top[2]->text(), QStringLiteral("创建桌面快捷方式"));
+        QCOMPARE(top[3]->objectName(), QStringLiteral("mniPreview"));
+        QCOMPARE(top[3]->text(), QStringLiteral("计划预览"));
         QVERIFY(top[1]->menu());
         const QList<QAction*> sub = top[1]->menu()->actions();
         QCOMPARE(sub.size(), 2);
@@ -555,6 +559,19 @@ private slots:
         const auto dialogs = m_window->findChildren<TfrmSetting*>();
         QCOMPARE(dialogs.size(), 1);
         QVERIFY(dialogs[0]->isVisible());
+    }
+
+    // "计划预览" opens one preview window, reused; the next plan is shown beside the clock.
+    void previewReused() {
+        shownWindow();
+        QVERIFY(child<NextPlanPanel>("gbNextPlan"));
+        auto* item = m_window->findChild<QAction*>("mniPreview");
+        QVERIFY(item);
+        item->trigger();
+        item->trigger();
+        const auto previews = m_window->findChildren<TfrmPreview*>();
+        QCOMPARE(previews.size(), 1);
+        QVERIFY(previews[0]->isVisible());
     }
 };
 

@@ -1,0 +1,95 @@
+// `timingplaymusic --preview [yyyy-MM-dd]` prints one line per plan of the day (today when no
+// date is given): predicted start, planned start, planned end, kind, name, music, marks,
+// separated by tabs. It reads the plan database of the data folder and nothing else: no lock
+// on the folder (a running program keeps it), no scheduler, no sound, no display. Exit status
+// 0, or 2 with a message on standard error for a bad date or a database that cannot be read.
+
+#include "app/PreviewCommand.h"
+
+#include "core/DataFolder.h"
+#include "core/DayPreview.h"
+#include "core/SqliteHelper.h"
+#include "core/uPlanData.h"
+#include "core/uPlanLists.h"
+#include "platform/MusicLength.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kOption[] = "--preview";
+
+int fail(const QString& message) {
+    std::fprintf(stderr, "timingplaymusic --preview: %s\n", qPrintable(message));
+    return 2;
+}
+
+// A stored text on one line of output: tabs and line breaks become blanks.
+QString cell(QString text) {
+    for (QChar& c : text) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+} // namespace
+
+bool IsPreviewCommand(int argc, char* argv[]) {
+    return argc > 1 && std::strcmp(argv[1], kOption) == 0;
+}
+
+int RunPreviewCommand(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("timingplaymusic"));
+
+    const QStringList args = QCoreApplication::arguments().mid(2);
+    if (args.size() > 1)
+        return fail(QStringLiteral("one date at most (yyyy-MM-dd), got: ") + args.join(' '));
+    QDate date = QDate::currentDate();
+    if (!args.isEmpty()) {
+        date = QDate::fromString(args.first(), QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid())
+            return fail(QStringLiteral("not a date (yyyy-MM-dd): ") + args.first());
+    }
+
+    const QString dataDir = qEnvironmentVariable("TIMINGPLAY_DATA_DIR");
+    if (!dataDir.isEmpty())
+        SetDataFolderOverride(QDir(dataDir).absolutePath());
+    const QString dbFile = GetDBFileName(kDataDbName);
+    if (!QFileInfo(dbFile).isFile())
+        return fail(QStringLiteral("no plan database at ") + QDir::toNativeSeparators(dbFile));
+
+    PlanLists lists;
+    QString error;
+    bool read = true;
+    for (const QString& type : {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth}) {
+        read = read && GetPlanList(*lists.ForType(type), type, &error);
+    }
+    read = read && GetHolidayList(lists.holiday, &error);
+    CloseAllDatabases();
+    if (!read)
+        return fail(QStringLiteral("cannot read the plan database %1: %2")
+                        .arg(QDir::toNativeSeparators(dbFile), error));
+
+    const DayPreview day = PreviewDay(lists, date, MusicLengthCache(MusicLengthMs));
+    QByteArray out;
+    for (const PreviewRow& row : day.rows) {
+        const QStringList fields = {SecondText(row.predictedStart),
+                                    SecondText(row.plannedStart),
+                                    SecondText(row.plannedEnd),
+                                    row.plan.planType,
+                                    cell(row.plan.planName),
+                                    cell(row.plan.musicUrl),
+                                    MarkWords(row)};
+        out += fields.join(QLatin1Char('\t')).toUtf8() + '\n';
+    }
+    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 2;
+}

@@ -1,0 +1,410 @@
+// The day's preview: its marks on small fixtures, the plans that can never play, and its
+// agreement with the real scheduler and player over random days.
+
+#include "FakeAudioOutput.h"
+#include "FakeClock.h"
+#include "FakePrompter.h"
+#include "PlaybackFixture.h"
+#include "TimeZone.h"
+#include "core/DayPreview.h"
+#include "core/NextPlan.h"
+#include "core/Player.h"
+#include "core/RunLog.h"
+#include "core/Scheduler.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+
+namespace {
+
+// "kind|name|playDate|begin|end|music[|limitBegin|limitEnd[|status]]", kind one of o d w m.
+PlanRow planFrom(const QString& spec) {
+    const QStringList f = spec.split(QLatin1Char('|'));
+    static const QHash<QString, QString> kinds = {{QStringLiteral("o"), kPlanTypeOnce},
+                                                  {QStringLiteral("d"), kPlanTypeDay},
+                                                  {QStringLiteral("w"), kPlanTypeWeek},
+                                                  {QStringLiteral("m"), kPlanTypeMonth}};
+    PlanRow p;
+    p.planType = kinds.value(f[0]);
+    p.planName = f[1];
+    p.playDate = f[2];
+    p.beginTime = f[3];
+    p.endTime = f[4];
+    p.musicUrl = f[5];
+    p.limitBeginDate = f.value(6, kUnlimited);
+    p.limitEndDate = f.value(7, kUnlimited);
+    p.status = f.value(8, kStatusEnabled);
+    return p;
+}
+
+void addPlan(PlanLists& lists, const PlanRow& plan) {
+    TVirtualTreeAdapter& list = *lists.ForType(plan.planType);
+    list.AddRow(1);
+    PlanRow stored = plan;
+    stored.id = QString::number(list.RowCount());
+    WritePlanRow(list, list.RowCount() - 1, stored);
+}
+
+// "name|status|begin|end".
+void addHoliday(PlanLists& lists, const QString& spec) {
+    const QStringList f = spec.split(QLatin1Char('|'));
+    TVirtualTreeAdapter& list = lists.holiday;
+    list.AddRow(1);
+    const int row = list.RowCount() - 1;
+    list.SetCell(kHolidayCellName, row, f[0]);
+    list.SetCell(kHolidayCellStatus, row, f[1]);
+    list.SetCell(kHolidayCellBegin, row, f[2]);
+    list.SetCell(kHolidayCellEnd, row, f[3]);
+}
+
+// Music names tell their length: "/m/90500.mp3" lasts 90.5 s; "/m/missing.mp3" does not
+// exist; "/m/bad.mp3" exists but does not play.
+qint64 lengthFromName(const QString& path, QString* error) {
+    const QString base = path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+    if (base == QStringLiteral("missing")) {
+        *error = QStringLiteral("no such file");
+        return kMusicFileMissing;
+    }
+    bool ok = false;
+    const qint64 ms = base.toLongLong(&ok);
+    if (!ok) {
+        *error = QStringLiteral("not audio");
+        return -1;
+    }
+    return ms;
+}
+
+// "name start-end marks" of every row.
+QStringList rowsText(const DayPreview& day) {
+    QStringList out;
+    for (const PreviewRow& r : day.rows)
+        out << QStringLiteral("%1 %2-%3 %4")
+                   .arg(r.plan.planName, SecondText(r.predictedStart), SecondText(r.predictedEnd),
+                        MarkWords(r))
+                   .trimmed();
+    return out;
+}
+
+} // namespace
+
+class TestDayPreview : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { UseTimeZone("UTC"); }
+
+    void marks_data() {
+        QTest::addColumn<QStringList>("plans");
+        QTest::addColumn<QStringList>("holidays");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QStringList>("expected");
+        const QDate may1(2024, 5, 1); // a Wednesday
+
+        QTest::newRow("delayed behind a long music")
+            << QStringList{"d|晨读|每天|08:00:00|08:30:00|/m/1800000.mp3",
+                           "d|上课|每天|08:10:00|08:40:00|/m/60000.mp3"}
+            << QStringList{} << may1
+            << QStringList{"晨读 08:00:00-08:30:00", "上课 08:30:00-08:31:01 推迟20分钟(等待晨读)"};
+        QTest::newRow("missed: its end passes while it waits")
+            << QStringList{"d|晨读|每天|08:00:00|08:30:00|/m/1800000.mp3",
+                           "w|铃|周三|08:10:00|08:20:00|/m/5000.mp3"}
+            << QStringList{} << may1
+            << QStringList{"晨读 08:00:00-08:30:00",
+                           "铃 08:30:00-08:30:01 推迟20分钟(等待晨读)，将错过"};
+        QTest::newRow("short music ends a second after its whole seconds")
+            << QStringList{"m|月会|每月 1 号|09:00:00|09:30:00|/m/90500.mp3",
+                           "d|广播|每天|09:00:30|09:10:00|/m/1000.mp3"}
+            << QStringList{} << may1
+            << QStringList{"月会 09:00:00-09:01:31", "广播 09:01:31-09:01:33 推迟1分1秒(等待月会)"};
+        QTest::newRow("holiday holds recurring plans back, not one-time plans")
+            << QStringList{"d|晨读|每天|08:00:00|08:30:00|/m/60000.mp3",
+                           "o|校庆|2024-05-01|08:00:00|08:30:00|/m/60000.mp3"}
+            << QStringList{"劳动节|已启用|2024-05-01|2024-05-05"} << may1
+            << QStringList{"校庆 08:00:00-08:01:01", "晨读 --:--:-----:--:-- 节假日停播(劳动节)"};
+        QTest::newRow("disabled holiday has no effect")
+            << QStringList{"d|晨读|每天|08:00:00|08:30:00|/m/60000.mp3"}
+            << QStringList{"劳动节|已禁用|2024-05-01|2024-05-05"} << may1
+            << QStringList{"晨读 08:00:00-08:01:01"};
+        QTest::newRow("limit dates exclude the day")
+            << QStringList{"w|周会|周三|08:00:00|08:30:00|/m/60000.mp3|2024-05-02|2024-05-31",
+                           "d|晨读|每天|09:00:00|09:30:00|/m/60000.mp3|2024-04-01|2024-05-01"}
+            << QStringList{} << may1
+            << QStringList{"周会 --:--:-----:--:-- 不在限制日期内", "晨读 09:00:00-09:01:01"};
+        QTest::newRow("missing and unplayable music end at once")
+            << QStringList{"d|甲|每天|08:00:00|08:30:00|/m/missing.mp3",
+                           "d|乙|每天|08:00:00|08:30:00|/m/bad.mp3",
+                           "d|丙|每天|08:00:00|08:30:00|/m/10000.mp3"}
+            << QStringList{} << may1
+            << QStringList{"甲 08:00:00-08:00:00 文件缺失", "乙 08:00:00-08:00:00 无法播放",
+                           "丙 08:00:00-08:00:11"};
+        QTest::newRow("same kind and name is not queued twice; another kind is")
+            << QStringList{"d|铃|每天|08:00:00|08:30:00|/m/600000.mp3",
+                           "d|铃|每天|08:05:00|08:30:00|/m/60000.mp3",
+                           "o|铃|2024-05-01|08:05:00|08:30:00|/m/60000.mp3"}
+            << QStringList{} << may1
+            << QStringList{"铃 08:00:00-08:10:01", "铃 08:10:01-08:11:02 推迟5分1秒(等待铃)",
+                           "铃 --:--:-----:--:-- 同名计划在队列中,不加入"};
+        QTest::newRow("one second: one-time first, then daily, weekly, monthly")
+            << QStringList{"m|月|每月 1 号|08:00:00|08:30:00|/m/1000.mp3",
+                           "w|周|周一、三|08:00:00|08:30:00|/m/1000.mp3",
+                           "d|天|每天|08:00:00|08:30:00|/m/1000.mp3",
+                           "o|次|2024-05-01|08:00:00|08:30:00|/m/1000.mp3"}
+            << QStringList{} << may1
+            << QStringList{"次 08:00:00-08:00:02", "天 08:00:02-08:00:04 推迟2秒(等待次)",
+                           "周 08:00:04-08:00:06 推迟4秒(等待次)",
+                           "月 08:00:06-08:00:08 推迟6秒(等待次)"};
+        QTest::newRow("not due: other weekday, other day, other date, disabled")
+            << QStringList{"w|周|周二|08:00:00|08:30:00|/m/1000.mp3",
+                           "m|月|每月 2 号|08:00:00|08:30:00|/m/1000.mp3",
+                           "o|次|2024-05-02|08:00:00|08:30:00|/m/1000.mp3",
+                           "d|停|每天|08:00:00|08:30:00|/m/1000.mp3|无限制|无限制|已禁用"}
+            << QStringList{} << may1 << QStringList{};
+    }
+
+    void marks() {
+        QFETCH(QStringList, plans);
+        QFETCH(QStringList, holidays);
+        QFETCH(QDate, date);
+        QFETCH(QStringList, expected);
+        PlanLists lists;
+        for (const QString& p : plans)
+            addPlan(lists, planFrom(p));
+        for (const QString& h : holidays)
+            addHoliday(lists, h);
+        const DayPreview day = PreviewDay(lists, date, lengthFromName);
+        QCOMPARE(rowsText(day), expected);
+        QCOMPARE(day.holiday, !day.holidayName.isEmpty());
+    }
+
+    void neverPlaying_data() {
+        QTest::addColumn<QString>("plan");
+        QTest::addColumn<QString>("reason"); // empty: it can play
+        QTest::newRow("limit passed") << "d|a|每天|08:00:00|08:30:00|/m/1.mp3|2024-01-01|2024-04-30"
+                                      << "限制日期已过";
+        QTest::newRow("limit ends today")
+            << "d|a|每天|08:00:00|08:30:00|/m/1.mp3|2024-01-01|2024-05-01"
+            << "";
+        QTest::newRow("limit passed, disabled")
+            << "d|a|每天|08:00:00|08:30:00|/m/1.mp3|2024-01-01|2024-04-30|已禁用"
+            << "";
+        QTest::newRow("day 31 in a 30-day range")
+            << "m|a|每月 31 号|08:00:00|08:30:00|/m/1.mp3|2024-06-01|2024-06-30"
+            << "限制日期内没有每月 31 号";
+        QTest::newRow("day 30 in February only")
+            << "m|a|每月 30 号|08:00:00|08:30:00|/m/1.mp3|2025-02-01|2025-02-28"
+            << "限制日期内没有每月 30 号";
+        QTest::newRow("day 29 in a leap February")
+            << "m|a|每月 29 号|08:00:00|08:30:00|/m/1.mp3|2028-02-01|2028-02-29"
+            << "";
+        QTest::newRow("day 31 across two months")
+            << "m|a|每月 31 号|08:00:00|08:30:00|/m/1.mp3|2024-06-15|2024-07-31"
+            << "";
+        QTest::newRow("day 31 unlimited") << "m|a|每月 31 号|08:00:00|08:30:00|/m/1.mp3"
+                                          << "";
+        QTest::newRow("one-time yesterday") << "o|a|2024-04-30|08:00:00|08:30:00|/m/1.mp3"
+                                            << "播放时间已过，仍为“已启用”";
+        QTest::newRow("one-time earlier today") << "o|a|2024-05-01|09:00:00|09:30:00|/m/1.mp3"
+                                                << "播放时间已过，仍为“已启用”";
+        QTest::newRow("one-time within the catch-up") << "o|a|2024-05-01|09:59:56|10:30:00|/m/1.mp3"
+                                                      << "";
+        QTest::newRow("one-time later today") << "o|a|2024-05-01|11:00:00|11:30:00|/m/1.mp3"
+                                              << "";
+        QTest::newRow("one-time done")
+            << "o|a|2024-04-30|08:00:00|08:30:00|/m/1.mp3|无限制|无限制|成功完成"
+            << "";
+        QTest::newRow("weekly without weekday") << "w|a|周|08:00:00|08:30:00|/m/1.mp3"
+                                                << "没有选择星期";
+        QTest::newRow("bad start time") << "d|a|每天|8:00|08:30:00|/m/1.mp3"
+                                        << "开始时间无效";
+    }
+
+    void neverPlaying() {
+        QFETCH(QString, plan);
+        QFETCH(QString, reason);
+        PlanLists lists;
+        addPlan(lists, planFrom(plan));
+        const QList<NeverPlays> found =
+            FindNeverPlaying(lists, QDateTime(QDate(2024, 5, 1), QTime(10, 0, 1)));
+        QCOMPARE(found.size(), reason.isEmpty() ? 0 : 1);
+        if (!reason.isEmpty())
+            QCOMPARE(found.first().reason, reason);
+    }
+
+    // The next plan follows the clock and list changes, and says when nothing is left.
+    void nextPlan() {
+        PlanLists lists;
+        FakeClock clock(QDateTime(QDate(2024, 5, 1), QTime(7, 59, 0)));
+        NextPlan next(lists, clock, lengthFromName);
+        addPlan(lists, planFrom("d|晨读|每天|08:00:00|08:30:00|/m/1800000.mp3"));
+        addPlan(lists, planFrom("d|上课|每天|08:10:00|08:40:00|/m/60000.mp3"));
+        next.Update();
+        QVERIFY(next.hasNext());
+        QCOMPARE(next.next().plan.planName, QStringLiteral("晨读"));
+        QCOMPARE(next.secondsToGo(), 60);
+
+        clock.set(QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0)));
+        next.Update();
+        QCOMPARE(next.next().plan.planName, QStringLiteral("上课"));
+        QCOMPARE(next.secondsToGo(), 30 * 60); // delayed behind the first
+
+        // A holiday entered for today: nothing left, found without an explicit update.
+        QSignalSpy changed(&next, &NextPlan::changed);
+        addHoliday(lists, QStringLiteral("调休|已启用|2024-05-01|2024-05-01"));
+        QVERIFY(changed.wait(1000));
+        QVERIFY(!next.hasNext());
+        QVERIFY(next.holiday());
+        QCOMPARE(next.holidayName(), QStringLiteral("调休"));
+
+        // The next day is no holiday.
+        clock.set(QDateTime(QDate(2024, 5, 2), QTime(0, 0, 0)));
+        next.Update();
+        QVERIFY(next.hasNext());
+        QCOMPARE(next.secondsToGo(), 8 * 3600);
+    }
+
+    // Random plan sets through the real scheduler and player, second by second, against the
+    // prediction: every plan starts (or fails to open) in the second predicted, and no other.
+    void agreesWithScheduler() {
+        QRandomGenerator rng(20241213);
+        int marked[7] = {}; // rows per mark over all sets, so the sets are seen to reach them
+        for (int set = 0; set < 25; ++set) {
+            const QDate date = QDate(2024, 1, 1).addDays(rng.bounded(366));
+            TempDataFolder data;
+            FakePrompter prompter;
+            PlanLists lists;
+            FakeClock clock;
+            FakeAudioOutput audio;
+            RunLog runLog(lists, clock);
+            Player player(lists, audio, clock, runLog);
+            Scheduler scheduler(lists, clock, &player);
+
+            const int plans = 10 + rng.bounded(30);
+            const int window = 60 + rng.bounded(1800); // start seconds spread over this much
+            for (int i = 0; i < plans; ++i) {
+                StoredPlan p;
+                const int kind = rng.bounded(4);
+                p.type = QList<QString>{kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek,
+                                        kPlanTypeMonth}[kind];
+                p.name = QStringLiteral("p%1").arg(rng.bounded(plans)); // some names repeat
+                const int begin = 8 * 3600 + rng.bounded(window);
+                p.begin = SecondText(begin);
+                p.end = SecondText(begin + 1 + rng.bounded(900));
+                p.music = QStringLiteral("/m/%1.mp3").arg(i);
+                if (rng.bounded(10) > 0)
+                    audio.lengths.insert(p.music, 300 + rng.bounded(600000));
+                if (rng.bounded(10) == 0)
+                    p.status = kStatusDisabled;
+                const QDate other = date.addDays(rng.bounded(2) ? 1 : -3);
+                const QDate on = rng.bounded(4) ? date : other;
+                if (kind == 0) {
+                    p.playDate = on.toString(QStringLiteral("yyyy-MM-dd"));
+                } else if (kind == 1) {
+                    p.playDate = kPlayDateEveryDay;
+                } else if (kind == 2) {
+                    std::array<bool, 7> days{};
+                    days[on.dayOfWeek() - 1] = true;
+                    days[rng.bounded(7)] = true;
+                    p.playDate = BuildWeekPlayDate(days);
+                } else {
+                    p.playDate = BuildMonthPlayDate(on.day());
+                }
+                if (kind > 0 && rng.bounded(4) == 0) {
+                    const QDate from = date.addDays(rng.bounded(5) - 2);
+                    p.limitBegin = from.toString(QStringLiteral("yyyy-MM-dd"));
+                    p.limitEnd =
+                        from.addDays(rng.bounded(3)).toString(QStringLiteral("yyyy-MM-dd"));
+                }
+                QVERIFY(!StorePlan(p).isEmpty());
+            }
+            if (rng.bounded(4) == 0)
+                StoreHoliday(QStringLiteral("假"),
+                             rng.bounded(2) ? kStatusEnabled : kStatusDisabled,
+                             date.addDays(-rng.bounded(2)).toString(QStringLiteral("yyyy-MM-dd")),
+                             date.addDays(rng.bounded(2)).toString(QStringLiteral("yyyy-MM-dd")));
+            ReloadAll(lists);
+
+            const DayPreview day =
+                PreviewDay(lists, date, [&audio](const QString& path, QString* error) -> qint64 {
+                    if (audio.lengths.contains(path))
+                        return audio.lengths.value(path);
+                    *error = QStringLiteral("cannot open");
+                    return -1;
+                });
+            // The next plan, kept list by list, agrees with the whole day's preview.
+            FakeClock at(QDateTime(date, QTime(7, 59, 59)));
+            NextPlan next(lists, at, [&audio](const QString& path, QString* error) -> qint64 {
+                *error = QStringLiteral("cannot open");
+                return audio.lengths.value(path, -1);
+            });
+            for (int probe = 0; probe < 20; ++probe) {
+                at.set(QDateTime(date, QTime(8, 0)).addSecs(rng.bounded(window + 900) - 1));
+                next.Update();
+                const int now = at.now().time().msecsSinceStartOfDay() / 1000;
+                const PreviewRow* expected = nullptr;
+                for (const PreviewRow& r : day.rows) {
+                    if (r.sounds() && r.predictedStart > now &&
+                        (!expected || r.predictedStart < expected->predictedStart))
+                        expected = &r;
+                }
+                QCOMPARE(next.hasNext(), expected != nullptr);
+                if (expected) {
+                    QCOMPARE(next.next().plan.planName, expected->plan.planName);
+                    QCOMPARE(next.next().plan.musicUrl, expected->plan.musicUrl);
+                    QCOMPARE(next.secondsToGo(), expected->predictedStart - now);
+                }
+            }
+
+            QStringList predicted;
+            int last = 0;
+            for (const PreviewRow& r : day.rows) {
+                if (r.predictedStart >= 0)
+                    predicted << QStringLiteral("%1@%2").arg(r.plan.musicUrl,
+                                                             SecondText(r.predictedStart));
+                last = qMax(last, qMax(r.plannedStart, r.predictedEnd));
+                for (int m = 0; m < 7; ++m)
+                    marked[m] += (r.marks >> m) & 1;
+            }
+
+            // Each second as the window's timers meet it: the scheduler tick just after the
+            // boundary, then the count-down of a plan started in an earlier second, then the
+            // playing tick.
+            QStringList seen;
+            int countDownSince = -1;
+            for (int s = 8 * 3600 - 2; s <= last + 2; ++s) {
+                clock.set(QDateTime(date, QTime(0, 0)).addMSecs(s * 1000LL + 3));
+                const qsizetype calls = audio.calls.size();
+                auto follow = [&] {
+                    if (!player.countDownActive())
+                        countDownSince = -1;
+                    else if (countDownSince < 0)
+                        countDownSince = s;
+                };
+                scheduler.tmrCheckPlanTimer();
+                follow();
+                if (countDownSince >= 0 && countDownSince < s) {
+                    player.tmrMusicPlayTimeTimer();
+                    follow();
+                }
+                player.tmrCheckPlayingTimer();
+                follow();
+                for (qsizetype c = calls; c < audio.calls.size(); ++c) {
+                    if (audio.calls[c].startsWith(QStringLiteral("open:")))
+                        seen << audio.calls[c].mid(5) + QLatin1Char('@') + SecondText(s);
+                }
+            }
+            QVERIFY2(lists.playing.RowCount() == 0, qPrintable(QString::number(set)));
+            predicted.sort();
+            seen.sort();
+            if (predicted != seen)
+                qInfo() << "set" << set << date << rowsText(day);
+            QCOMPARE(seen, predicted);
+        }
+        for (int m = 0; m < 7; ++m) {
+            if (m != 4) // no file is missing here: the fake tells only "cannot open"
+                QVERIFY2(marked[m] > 0, qPrintable(QString::number(m)));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDayPreview)
+#include "tst_DayPreview.moc"

@@ -1,0 +1,128 @@
+// `timingplaymusic --preview`: its lines and exit statuses, run as a process on a data folder
+// of its own, without a display and while another program holds the folder.
+
+#include "core/PlaybackFixture.h"
+#include "platform/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Result runPreview(const QString& dataDir, const QStringList& args, const QString& key = QString()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TIMINGPLAY_DATA_DIR"), dataDir);
+    // No display to be had: a window system would fail here.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (!key.isEmpty())
+        env.insert(QStringLiteral("TIMINGPLAY_DB_KEY"), key);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../timingplaymusic"),
+            QStringList{QStringLiteral("--preview")} + args);
+    Result r;
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+class TestPreviewCommand : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A holiday, a missing file, a file that is no audio, a name with a tab, and a plan of
+    // another day; the folder is held by a "running program" all the while.
+    void printsTheDay() {
+        TempDataFolder data;
+        QVERIFY(data.isValid());
+        const QString noAudio = QDir(data.path()).filePath(QStringLiteral("note.mp3"));
+        QFile note(noAudio);
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        note.write(QByteArray(4096, 'x'));
+        note.close();
+        StorePlan({kPlanTypeDay, QStringLiteral("晨读"), kPlayDateEveryDay,
+                   QStringLiteral("07:30:00"), QStringLiteral("07:40:00"),
+                   QStringLiteral("/nowhere/a.mp3")});
+        StorePlan({kPlanTypeOnce, QStringLiteral("校\t庆"), QStringLiteral("2024-10-01"),
+                   QStringLiteral("09:00:00"), QStringLiteral("09:30:00"), noAudio});
+        StorePlan({kPlanTypeOnce, QStringLiteral("升旗"), QStringLiteral("2024-10-01"),
+                   QStringLiteral("08:00:00"), QStringLiteral("08:10:00"),
+                   QStringLiteral("/nowhere/flag.mp3")});
+        StorePlan({kPlanTypeOnce, QStringLiteral("明天"), QStringLiteral("2024-10-02"),
+                   QStringLiteral("08:00:00"), QStringLiteral("08:10:00"),
+                   QStringLiteral("/nowhere/b.mp3")});
+        StoreHoliday(QStringLiteral("国庆"), kStatusEnabled, QStringLiteral("2024-10-01"),
+                     QStringLiteral("2024-10-07"));
+        CloseAllDatabases();
+
+        SingleInstance running(data.path());
+        QVERIFY(running.tryStart());
+        const Result r = runPreview(data.path(), {QStringLiteral("2024-10-01")});
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.exitCode, 0);
+        const QStringList expected = {
+            "--:--:--\t07:30:00\t07:40:00\t每天定时播放\t晨读\t/nowhere/a.mp3\t节假日停播(国庆)",
+            "08:00:00\t08:00:00\t08:10:00\t一次性定时播放\t升旗\t/nowhere/flag.mp3\t文件缺失",
+            "09:00:00\t09:00:00\t09:30:00\t一次性定时播放\t校 庆\t" + noAudio + "\t无法播放",
+        };
+        QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+    }
+
+    void refuses_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("setup"); // "db", "none", "garbage", "wrongkey"
+        QTest::addColumn<QString>("message");
+        QTest::newRow("month 13") << QStringList{"2024-13-01"} << "db"
+                                  << "not a date";
+        QTest::newRow("no date form") << QStringList{"1.10.2024"} << "db"
+                                      << "not a date";
+        QTest::newRow("two dates") << QStringList{"2024-10-01", "2024-10-02"} << "db"
+                                   << "one date at most";
+        QTest::newRow("no database") << QStringList{} << "none"
+                                     << "no plan database";
+        QTest::newRow("not a database") << QStringList{} << "garbage"
+                                        << "cannot read";
+        QTest::newRow("wrong key") << QStringList{} << "wrongkey"
+                                   << "cannot read";
+    }
+
+    void refuses() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, setup);
+        QFETCH(QString, message);
+        TempDataFolder data;
+        if (setup == "db" || setup == "wrongkey") {
+            OpenDatabase();
+            CloseAllDatabases();
+        } else if (setup == "garbage") {
+            QFile f(QDir(data.path()).filePath(QStringLiteral("Data.dll")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(8192, 'g'));
+        }
+        const QStringList before = QDir(data.path()).entryList(QDir::Files);
+        const Result r = runPreview(data.path(), args,
+                                    setup == "wrongkey" ? QStringLiteral("wrong") : QString());
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(QDir(data.path()).entryList(QDir::Files), before); // nothing created
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPreviewCommand)
+#include "tst_PreviewCommand.moc"

@@ -1,0 +1,139 @@
+// The next-plan strip and the 计划预览 window over small lists, through the real event loop.
+
+#include "FakeClock.h"
+#include "core/uPlanLists.h"
+#include "ui/NextPlanPanel.h"
+#include "ui/ufrmPreview.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+void addPlan(PlanLists& lists, const QString& type, const QString& name, const QString& playDate,
+             const QString& begin, const QString& end, const QString& music) {
+    TVirtualTreeAdapter& list = *lists.ForType(type);
+    list.AddRow(1);
+    const int row = list.RowCount() - 1;
+    WritePlanRow(list, row,
+                 {QString::number(100 + row), type, kStatusEnabled, name, playDate, begin, end,
+                  music, kUnlimited, kUnlimited});
+}
+
+void addHoliday(PlanLists& lists, const QString& name, const QString& day) {
+    TVirtualTreeAdapter& list = lists.holiday;
+    list.AddRow(1);
+    const int row = list.RowCount() - 1;
+    list.SetCell(kHolidayCellName, row, name);
+    list.SetCell(kHolidayCellStatus, row, kStatusEnabled);
+    list.SetCell(kHolidayCellBegin, row, day);
+    list.SetCell(kHolidayCellEnd, row, day);
+}
+
+// Every file lasts a minute except the one named missing.
+qint64 minuteLong(const QString& path, QString* error) {
+    if (path.contains(QStringLiteral("missing"))) {
+        *error = QStringLiteral("no such file");
+        return kMusicFileMissing;
+    }
+    return 60000;
+}
+
+const QDate kDay(2024, 5, 1);
+
+} // namespace
+
+class TestUfrmPreview : public QObject {
+    Q_OBJECT
+
+private slots:
+    void nextPlanPanel() {
+        PlanLists lists;
+        FakeClock clock(QDateTime(kDay, QTime(7, 59, 0)));
+        addPlan(lists, kPlanTypeDay, QStringLiteral("晨读"), kPlayDateEveryDay,
+                QStringLiteral("08:00:00"), QStringLiteral("08:30:00"), QStringLiteral("/m/a.mp3"));
+        NextPlanPanel panel(lists, clock, minuteLong);
+        panel.show();
+        auto* plan = panel.findChild<QLabel*>(QStringLiteral("lblNextPlan"));
+        auto* countDown = panel.findChild<QLabel*>(QStringLiteral("lblNextCountDown"));
+        auto* holiday = panel.findChild<QLabel*>(QStringLiteral("lblHoliday"));
+        QVERIFY(plan && countDown && holiday);
+        QCOMPARE(plan->text(), QStringLiteral("08:00:00  晨读  【每天定时播放】"));
+        QCOMPARE(countDown->text(), QStringLiteral("还有 00:01:00"));
+        QVERIFY(holiday->isHidden());
+
+        // The count-down follows the clock by its own timer.
+        clock.advance(1000);
+        QTRY_COMPARE_WITH_TIMEOUT(countDown->text(), QStringLiteral("还有 00:00:59"), 2500);
+
+        // A holiday entered for today: nothing recurring is left, and the strip says why.
+        addHoliday(lists, QStringLiteral("劳动节"), QStringLiteral("2024-05-01"));
+        QTRY_COMPARE(plan->text(), QStringLiteral("今天没有待播放的计划"));
+        QVERIFY(countDown->isHidden());
+        QVERIFY(!holiday->isHidden());
+        QCOMPARE(holiday->text(),
+                 QStringLiteral("今天是节假日“劳动节”：每天/每周/每月计划今日不播放"));
+    }
+
+    void previewWindow() {
+        PlanLists lists;
+        FakeClock clock(QDateTime(kDay, QTime(6, 0, 0)));
+        addPlan(lists, kPlanTypeOnce, QStringLiteral("早操"), QStringLiteral("2024-05-02"),
+                QStringLiteral("07:00:00"), QStringLiteral("07:30:00"), QStringLiteral("/m/a.mp3"));
+        addPlan(lists, kPlanTypeDay, QStringLiteral("晨读"), kPlayDateEveryDay,
+                QStringLiteral("07:00:00"), QStringLiteral("07:30:00"), QStringLiteral("/m/b.mp3"));
+        addPlan(lists, kPlanTypeDay, QStringLiteral("广播"), kPlayDateEveryDay,
+                QStringLiteral("12:00:00"), QStringLiteral("12:30:00"),
+                QStringLiteral("/m/missing.mp3"));
+        addPlan(lists, kPlanTypeWeek, QStringLiteral("社团"), QStringLiteral("周"),
+                QStringLiteral("15:00:00"), QStringLiteral("15:30:00"), QStringLiteral("/m/c.mp3"));
+        addHoliday(lists, QStringLiteral("调休"), QStringLiteral("2024-05-02"));
+        QList<PlanRow> opened;
+        TfrmPreview preview(lists, clock, minuteLong,
+                            [&opened](const PlanRow& plan) { opened << plan; });
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        auto* rows = preview.findChild<QTreeWidget*>(QStringLiteral("vstPreview"));
+        auto* never = preview.findChild<QTreeWidget*>(QStringLiteral("vstNeverPlay"));
+        auto* date = preview.findChild<QDateEdit*>(QStringLiteral("deDate"));
+        QVERIFY(rows && never && date);
+        QCOMPARE(date->date(), kDay);
+
+        auto texts = [rows](int column) {
+            QStringList out;
+            for (int i = 0; i < rows->topLevelItemCount(); ++i)
+                out << rows->topLevelItem(i)->text(column);
+            return out;
+        };
+        QCOMPARE(texts(5), (QStringList{"晨读", "广播"}));
+        QCOMPARE(texts(7), (QStringList{"", "文件缺失"}));
+        QCOMPARE(never->topLevelItemCount(), 1);
+        QCOMPARE(never->topLevelItem(0)->text(5), QStringLiteral("没有选择星期"));
+
+        // The next day is a holiday: the daily plans are greyed with its name.
+        date->setDate(kDay.addDays(1));
+        QCOMPARE(texts(5), (QStringList{"早操", "晨读", "广播"}));
+        QCOMPARE(texts(7), (QStringList{"", "节假日停播(调休)", "节假日停播(调休)"}));
+        QCOMPARE(texts(0), (QStringList{"07:00:00", "--:--:--", "--:--:--"}));
+        QCOMPARE(rows->topLevelItem(1)->foreground(0).color(), QColor(150, 150, 150));
+
+        // A list change shows at once.
+        addPlan(lists, kPlanTypeOnce, QStringLiteral("晚会"), QStringLiteral("2024-05-02"),
+                QStringLiteral("19:00:00"), QStringLiteral("19:30:00"), QStringLiteral("/m/d.mp3"));
+        QTRY_COMPARE(rows->topLevelItemCount(), 4);
+
+        // A double click opens the editor of that row's plan.
+        const QRect rect = rows->visualItemRect(rows->topLevelItem(1));
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().planName, QStringLiteral("晨读"));
+        QCOMPARE(opened.first().id, QStringLiteral("100"));
+        QCOMPARE(opened.first().planType, kPlanTypeDay);
+    }
+};
+
+QTEST_MAIN(TestUfrmPreview)
+#include "tst_ufrmPreview.moc"
