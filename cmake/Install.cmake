@@ -64,7 +64,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Libraries the program links come from dpkg-shlibdeps; what it loads at run time is named here:
-# the Chinese fonts and Qt's SVG plugins (every icon of the program is an SVG).
+# the Chinese fonts, Qt's SVG plugins (every icon of the program is an SVG) and Qt's own
+# translations (its file dialog and the buttons of message boxes in Chinese).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, libqt6svg6, qt6-translations-l10n")
 include(CPack)

@@ -12,6 +12,7 @@
 #include "platform/SdlAudioOutput.h"
 #include "platform/ShutdownTool.h"
 #include "platform/SingleInstance.h"
+#include "ui/QtTranslations.h"
 #include "ui/SilentOutputs.h"
 #include "ui/WidgetPrompter.h"
 #include "ui/ufrmMain.h"
@@ -74,7 +75,10 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("timingplaymusic"));
-    QApplication::setApplicationDisplayName(kProductTitle);
+    // No display name: the platform would add it to every window and box title.
+    if (InstallQtTranslations().isEmpty())
+        std::fprintf(stderr, "timingplaymusic: Qt's Chinese translations (qt6-translations-l10n) "
+                             "are missing; standard dialogs stay in English.\n");
     QApplication::setDesktopFileName(QStringLiteral("timingplaymusic"));
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")});

@@ -70,7 +70,7 @@ bool Player::checkDevice() {
         return false;
     // Set before the box opens: its nested event loop runs further ticks.
     m_deviceReported = true;
-    ShowError(QStringLiteral("无法打开声音设备: ") + error);
+    ShowError(error.isEmpty() ? QStringLiteral("无法打开声音设备") : error); // says it once
     return false;
 }
 

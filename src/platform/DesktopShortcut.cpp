@@ -3,6 +3,7 @@
 #include "core/FileSafety.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -61,14 +62,51 @@ QString DesktopEntryText(const QString& name, const QString& comment, const QStr
     return text;
 }
 
-QString CreateDesktopShortcut(const QString& productTitle, const QString& versionText,
-                              const QString& executablePath, const QString& iconPath,
-                              QString* refusal) {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (desktop.isEmpty() || !QFileInfo(desktop).isDir())
+namespace {
+
+// The desktop folder as the user-dirs file names it ("$HOME/…" or an absolute path), or empty.
+QString namedDesktopFolder() {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QFile file(QDir(config).filePath(QStringLiteral("user-dirs.dirs")));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
-    const QString path = QDir(desktop).filePath(productTitle + QLatin1Char(' ') +
-                                                versionText.left(5) + QStringLiteral(".desktop"));
+    const QString key = QStringLiteral("XDG_DESKTOP_DIR=");
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (!line.startsWith(key))
+            continue;
+        QString value = line.mid(key.size());
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
+            value.endsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2);
+        if (value.startsWith(QStringLiteral("$HOME")))
+            value = QDir::homePath() + value.mid(5);
+        return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QString();
+    }
+    return {};
+}
+
+} // namespace
+
+QString DesktopFolder() {
+    const QString home = QDir::cleanPath(QDir::homePath());
+    const QString named = namedDesktopFolder();
+    if (!named.isEmpty()) {
+        if (named == home)
+            return {};
+        return QDir().mkpath(named) ? named : QString();
+    }
+    const QString fallback = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (fallback.isEmpty() || QDir::cleanPath(fallback) == home || !QFileInfo(fallback).isDir())
+        return {};
+    return fallback;
+}
+
+QString WriteLauncher(const QString& folder, const QString& productTitle,
+                      const QString& versionText, const QString& executablePath,
+                      const QString& iconPath, QString* error) {
+    const QString path = QDir(folder).filePath(productTitle + QLatin1Char(' ') +
+                                               versionText.left(5) + QStringLiteral(".desktop"));
     const QString name = productTitle + QLatin1Char(' ') + versionText;
     QString why = ControlCharacterRefusal(path, {name, productTitle, executablePath, iconPath});
     if (why.isEmpty()) {
@@ -78,10 +116,21 @@ QString CreateDesktopShortcut(const QString& productTitle, const QString& versio
             {0700, false});
         if (written.ok())
             return path;
-        if (written.outcome == FileWriteResult::Refused)
-            why = written.message;
+        why = written.message;
     }
-    if (refusal)
-        *refusal = why;
+    if (error)
+        *error = why;
     return {};
+}
+
+QString CreateDesktopShortcut(const QString& productTitle, const QString& versionText,
+                              const QString& executablePath, const QString& iconPath,
+                              QString* error) {
+    const QString desktop = DesktopFolder();
+    if (desktop.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("没有桌面文件夹");
+        return {};
+    }
+    return WriteLauncher(desktop, productTitle, versionText, executablePath, iconPath, error);
 }

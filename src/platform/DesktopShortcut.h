@@ -3,15 +3,26 @@
 #include <QString>
 #include <QStringList>
 
-// Writes a desktop launcher for the running program: "<title> V2017.desktop" in the desktop
-// folder (an existing one is rewritten), executable and readable by its owner only. Returns
-// the file written, or an empty text when there is no desktop folder or the file cannot be
-// written; nothing is written anywhere else then. When the launcher is refused (a value with a
-// line break or another control character, or a link at its place that may not be followed),
-// *refusal gets the reason, naming the path.
+// The user's desktop folder: the one the desktop's user-dirs file names (XDG_DESKTOP_DIR),
+// created when it is missing, or else ~/Desktop when it exists. Empty when there is none: not
+// named and missing, named as the home folder itself (the desktop switched off), or it cannot
+// be created.
+QString DesktopFolder();
+
+// Writes a launcher for the running program, "<title> V2017.desktop", into `folder` (an
+// existing one is rewritten), executable and readable by its owner only. Returns the file
+// written, or an empty text with the reason in *error, naming the path: the write failed, or
+// the launcher was refused (a value with a line break or another control character, or a link
+// at its place that may not be followed).
+QString WriteLauncher(const QString& folder, const QString& productTitle,
+                      const QString& versionText, const QString& executablePath,
+                      const QString& iconPath, QString* error = nullptr);
+
+// WriteLauncher into the desktop folder. An empty text when there is no desktop folder or the
+// launcher is not written (nothing is written anywhere else then), with the reason in *error.
 QString CreateDesktopShortcut(const QString& productTitle, const QString& versionText,
                               const QString& executablePath, const QString& iconPath,
-                              QString* refusal = nullptr);
+                              QString* error = nullptr);
 
 // The launcher's file contents (a Desktop Entry); an empty text when a value holds a line
 // break or another control character, which would add a line or a key to the entry.

@@ -1,10 +1,9 @@
 #include "ui/LabelGaps.h"
 
-#include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QWidget>
 
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -30,25 +29,57 @@ QList<std::pair<int, int>> blankRuns(const QString& text) {
 
 } // namespace
 
-void PlaceInLabelGaps(QLabel* label, const QList<LabelGap>& gaps, int width) {
-    label->adjustSize();
+void PlaceInLabelGaps(QLabel* label, const QList<LabelGap>& gaps, int minWidth) {
+    QWidget* parent = label->parentWidget();
     const QString text = label->text();
-    const QFontMetricsF metrics(label->font());
     const auto runs = blankRuns(text);
-    const int left = label->x() + label->contentsRect().left();
-    const int textEnd = left + static_cast<int>(std::ceil(metrics.horizontalAdvance(text)));
-    for (const LabelGap& gap : gaps) {
-        QWidget* w = gap.widget;
-        int x = textEnd + 3;
-        int wdt = width;
-        if (gap.run >= 0 && gap.run < runs.size()) {
-            const double from = metrics.horizontalAdvance(text.left(runs[gap.run].first));
-            const double to = metrics.horizontalAdvance(text.left(runs[gap.run].second));
-            const int room = static_cast<int>(to - from) - 4;
-            wdt = qMin(width, room);
-            x = left + static_cast<int>(from + (to - from - wdt) / 2.0);
+
+    auto* row = new QWidget(parent);
+    row->setObjectName(label->objectName() + QStringLiteral("Row"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    const QPoint at = label->pos();
+    const int middle = label->y() + label->height() / 2;
+
+    auto addInputs = [&](int run) {
+        for (const LabelGap& gap : gaps) {
+            if (gap.run != run)
+                continue;
+            gap.widget->setParent(row);
+            gap.widget->setMinimumWidth(qMax(minWidth, gap.widget->sizeHint().width()));
+            layout->addWidget(gap.widget);
         }
-        const int h = w->height();
-        w->setGeometry(x, label->y() + (label->height() - h) / 2, wdt, h);
+    };
+    auto addPart = [&](QLabel* part, const QString& caption) {
+        part->setText(caption.trimmed());
+        part->setParent(row);
+        layout->addWidget(part);
+    };
+
+    int from = 0;
+    for (int r = 0; r <= runs.size(); ++r) {
+        const int to = r < runs.size() ? runs[r].first : text.size();
+        const QString caption = text.mid(from, to - from);
+        if (!caption.trimmed().isEmpty())
+            addPart(from == 0 ? label : new QLabel(row), caption);
+        if (r < runs.size()) {
+            addInputs(r);
+            // A long run before another caption parts two groups (the start time from the end
+            // time): keep them apart. Before a single character ("号") it only frames its input.
+            const int nextEnd = r + 1 < runs.size() ? runs[r + 1].first : text.size();
+            if (runs[r].second - runs[r].first > 15 &&
+                text.mid(runs[r].second, nextEnd - runs[r].second).trimmed().size() > 1)
+                layout->addSpacing(14);
+            from = runs[r].second;
+        }
     }
+    addInputs(-1);
+    for (const LabelGap& gap : gaps) { // a run the caption does not have: after its end
+        if (gap.run >= runs.size())
+            addInputs(gap.run);
+    }
+    row->adjustSize();
+    row->move(at.x(), middle - row->height() / 2); // centred where the caption's line was
+    row->show();
 }

@@ -130,6 +130,13 @@ QMenu* PlanListMenus::buildMenu(const QString& name, const QString& suffix, bool
         connect(
             view, &GridTreeView::customContextMenuRequested, menu,
             [menu, view](const QPoint& pos) { menu->exec(view->viewport()->mapToGlobal(pos)); });
+        // A double click on a row opens it for editing, as the list's hint says; the click
+        // before it has made that row the focused one.
+        connect(view, &GridTreeView::doubleClicked, this,
+                [this, handler](const QModelIndex& index) {
+                    if (index.isValid())
+                        (this->*handler)(kEdit);
+                });
     }
     return menu;
 }

@@ -1,5 +1,7 @@
 #include "ui/WidgetPrompter.h"
 
+#include "ui/ufrmMain.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -25,8 +27,8 @@ void WidgetPrompter::error(const QString& text) {
 }
 
 void WidgetPrompter::plain(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), displayText(text),
-                    QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::NoIcon, kProductTitle, displayText(text), QMessageBox::Ok,
+                    m_parent);
     box.exec();
 }
 

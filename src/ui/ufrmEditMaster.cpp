@@ -8,6 +8,7 @@
 #include "core/uPlanLists.h"
 #include "core/uVirtualTreeHelper.h"
 #include "ui/LabelGaps.h"
+#include "ui/ReadingOrder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -118,8 +119,9 @@ TfrmEditMaster::TfrmEditMaster(PlanLists& lists, const QString& planType, QWidge
     edtPlanName = new QLineEdit(gbTime);
     edtPlanName->setObjectName(QStringLiteral("edtPlanName"));
     edtPlanName->setGeometry(88, 26, 300, 26);
-    // Each kind puts its play-date input after this label.
+    // Each kind puts its play-date input after this label; Tab reaches it after the name.
     lblPlayDate = AddLabel(gbTime, QStringLiteral("播放日期:"), 16, 66);
+    KeepInReadingOrder(gbTime, edtPlanName);
 
     gbMusicUrl = new QGroupBox(QStringLiteral("播放内容（MP3格式，支持拖放）"), this);
     gbMusicUrl->setObjectName(QStringLiteral("gbMusicUrl"));

@@ -55,7 +55,8 @@ bool TfrmEditMonth::eventFilter(QObject* watched, QEvent* event) {
     if (watched == cbbDay && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) {
         const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (!text.isEmpty() && text != QStringLiteral("\b") &&
+        // Tab, Enter and the other control keys keep their work (Tab leaves the list).
+        if (!text.isEmpty() && text.at(0).isPrint() &&
             !(text.size() == 1 && text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9')))
             return true;
     }

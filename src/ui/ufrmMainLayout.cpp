@@ -7,17 +7,22 @@
 #include "platform/MusicLength.h"
 #include "ui/NextPlanPanel.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <string_view>
 
 namespace {
 
@@ -71,6 +76,93 @@ QSlider* volumeBar(const char* name, const QString& tip) {
     s->setToolTip(tip);
     return s;
 }
+
+// Shrinks the tab captions' font from the design size towards a readable minimum until every
+// tab shows without scroll arrows, so that no list hides behind them on a small screen.
+class TabFontFitter : public QObject {
+public:
+    TabFontFitter(QTabWidget* tabs, int designPixels, int minPixels)
+        : QObject(tabs), m_tabs(tabs), m_design(designPixels), m_min(minPixels) {
+        tabs->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_tabs && event->type() == QEvent::Resize)
+            fit();
+        return false;
+    }
+
+private:
+    void fit() {
+        QTabBar* bar = m_tabs->tabBar();
+        QFont font = bar->font();
+        for (int pixels = m_design; pixels >= m_min; --pixels) {
+            font.setPixelSize(pixels);
+            bar->setFont(font);
+            if (bar->sizeHint().width() <= m_tabs->width())
+                break;
+        }
+    }
+
+    QTabWidget* m_tabs;
+    int m_design;
+    int m_min;
+};
+
+// Shares the main area's height between the plans, the playing queue and the run log (about
+// 45 : 20 : 35), keeping at least five log rows and two queue rows in view, until the operator
+// moves a splitter; from then on the splitters keep what the operator chose.
+class MainAreaSplit : public QObject {
+public:
+    struct Panel {
+        QLabel* tip;
+        GridTreeView* list;
+    };
+    MainAreaSplit(QSplitter* outer, QSplitter* inner, Panel queue, Panel log)
+        : QObject(outer), m_outer(outer), m_inner(inner), m_queue(queue), m_log(log) {
+        outer->installEventFilter(this);
+        for (QSplitter* s : {outer, inner})
+            connect(s, &QSplitter::splitterMoved, this, [this] { m_userMoved = true; });
+        inner->setStretchFactor(0, 45);
+        inner->setStretchFactor(1, 20);
+        outer->setStretchFactor(0, 65);
+        outer->setStretchFactor(1, 35);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_outer && event->type() == QEvent::Resize && !m_userMoved)
+            share();
+        return false;
+    }
+
+private:
+    // Height of a tip label and a list showing `rows` rows, header and scroll bar included.
+    static int panelHeight(const Panel& p, int rows) {
+        const int frame = 2 * p.list->frameWidth();
+        return p.tip->sizeHint().height() + p.tip->parentWidget()->layout()->spacing() +
+               GridTreeView::kRowHeight * (rows + 1) +
+               p.list->horizontalScrollBar()->sizeHint().height() + frame;
+    }
+
+    void share() {
+        const int total = m_outer->height() - m_outer->handleWidth() - m_inner->handleWidth();
+        if (total <= 0)
+            return;
+        const int log = qMax(total * 35 / 100, panelHeight(m_log, 5));
+        const int queue = qMax(total * 20 / 100, panelHeight(m_queue, 2));
+        const int plans = qMax(total - log - queue, 0);
+        m_inner->setSizes({plans, queue});
+        m_outer->setSizes({plans + queue + m_inner->handleWidth(), log});
+    }
+
+    QSplitter* m_outer;
+    QSplitter* m_inner;
+    Panel m_queue;
+    Panel m_log;
+    bool m_userMoved = false;
+};
 
 } // namespace
 
@@ -203,7 +295,11 @@ QWidget* TfrmMain::buildMain() {
         *t.view = named(new GridTreeView, t.list);
         pageLayout->addWidget(*t.view);
         pgcPlan->addTab(page, t.caption);
+        (*t.view)->setElasticColumn(t.list == std::string_view("vstHoliday")
+                                        ? QStringLiteral("节假日名称")
+                                        : QStringLiteral("播放内容"));
     }
+    new TabFontFitter(pgcPlan, 17, 12);
     planLayout->addWidget(pgcPlan);
 
     auto* pnlPlay = named(new QWidget, "pnlPlay");
@@ -213,6 +309,7 @@ QWidget* TfrmMain::buildMain() {
         tipLabel("lblPlayTip", QStringLiteral("↓ 正在执行的计划 (停止: 请在列表框中点击鼠标右键)"));
     playLayout->addWidget(lblPlayTip);
     vstPlaying = named(new GridTreeView, "vstPlaying");
+    vstPlaying->setElasticColumn(QStringLiteral("播放内容"));
     playLayout->addWidget(vstPlaying);
 
     auto* pnlLog = named(new QWidget, "pnlLog");
@@ -221,6 +318,7 @@ QWidget* TfrmMain::buildMain() {
     lblLogTip = tipLabel("lblLogTip", kLogCaptionToday);
     logLayout->addWidget(lblLogTip);
     vstLog = named(new GridTreeView, "vstLog");
+    vstLog->setElasticColumn(QStringLiteral("播放内容"));
     logLayout->addWidget(vstLog);
 
     // spltr1 sits under the plan panel, spltr2 above the log panel.
@@ -234,12 +332,7 @@ QWidget* TfrmMain::buildMain() {
         s->setHandleWidth(10);
         s->setChildrenCollapsible(false);
     }
-    spltr1->setStretchFactor(0, 0);
-    spltr1->setStretchFactor(1, 1);
-    spltr2->setStretchFactor(0, 1);
-    spltr2->setStretchFactor(1, 0);
-    spltr1->setSizes({298, 240});
-    spltr2->setSizes({548, 132});
+    new MainAreaSplit(spltr2, spltr1, {lblPlayTip, vstPlaying}, {lblLogTip, vstLog});
     layout->addWidget(spltr2);
     return grpMain;
 }

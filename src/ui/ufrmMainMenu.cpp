@@ -9,6 +9,7 @@
 #include "core/RunLog.h"
 #include "platform/DesktopShortcut.h"
 #include "ui/GridTreeView.h"
+#include "ui/WebPage.h"
 #include "ui/ufrmMain.h"
 #include "platform/MusicLength.h"
 #include "ui/PlanListMenus.h"
@@ -16,7 +17,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +33,9 @@ const QString kMenuQQ = QStringLiteral("联系【QQ  客服】");
 const QString kMenuShortcut = QStringLiteral("创建桌面快捷方式");
 const QString kMenuStopPlan = QStringLiteral("停止所选计划");
 const QString kMenuPreview = QStringLiteral("计划预览");
+// Shown for the head plan of the queue while its music is paused; what is stored stays
+// "正在播放".
+const QString kShownPaused = QStringLiteral("已暂停");
 
 // The settings section of the three web addresses.
 const QString kLinksSection = QStringLiteral("Links");
@@ -121,12 +124,13 @@ void TfrmMain::buildMainMenu() {
 }
 
 void TfrmMain::mniMenuClick(const QString& caption) {
+    // Each command says how it ended: a page that cannot be opened is reported by OpenWebPage.
     if (caption == kMenuShop)
-        QDesktopServices::openUrl(linkFor(QStringLiteral("Shop")));
+        OpenWebPage(linkFor(QStringLiteral("Shop")), this);
     else if (caption == kMenuChat)
-        QDesktopServices::openUrl(linkFor(QStringLiteral("ChatSupport")));
+        OpenWebPage(linkFor(QStringLiteral("ChatSupport")), this);
     else if (caption == kMenuQQ)
-        QDesktopServices::openUrl(linkFor(QStringLiteral("QQ")));
+        OpenWebPage(linkFor(QStringLiteral("QQ")), this);
     else if (caption == kMenuShortcut)
         createDesktopShortcut();
     else if (caption == kMenuPreview)
@@ -146,12 +150,31 @@ void TfrmMain::showPreview() {
 }
 
 void TfrmMain::createDesktopShortcut() {
-    // Only a refused launcher is told; without a desktop folder nothing is written.
-    QString refusal;
-    CreateDesktopShortcut(kProductTitle, kProductVersion, QCoreApplication::applicationFilePath(),
-                          launcherIconPath(), &refusal);
-    if (!refusal.isEmpty())
-        ShowError(refusal);
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString icon = launcherIconPath();
+    QString error;
+    const QString desktop = DesktopFolder();
+    if (!desktop.isEmpty()) {
+        const QString path =
+            WriteLauncher(desktop, kProductTitle, kProductVersion, program, icon, &error);
+        if (path.isEmpty())
+            ShowError(QStringLiteral("无法在桌面创建快捷方式：\r%1").arg(error));
+        else
+            ShowInfo(QStringLiteral("桌面快捷方式已创建：\r%1").arg(DisplayPath(path)));
+        return;
+    }
+    // No desktop to put it on: the launcher goes into the data folder, and the user is offered
+    // that folder to copy it from.
+    const QString folder = DataFolder();
+    const QString path = WriteLauncher(folder, kProductTitle, kProductVersion, program, icon, &error);
+    if (path.isEmpty()) {
+        ShowError(QStringLiteral("没有找到桌面文件夹，也无法保存快捷方式：\r%1").arg(error));
+        return;
+    }
+    if (AskYesNo(QStringLiteral("没有找到桌面文件夹，快捷方式已保存到：\r%1\r\r"
+                                "可以把它复制到需要的位置。是否打开该文件夹？")
+                     .arg(DisplayPath(path))))
+        OpenWebPage(QUrl::fromLocalFile(folder), this);
 }
 
 void TfrmMain::buildPopupMenus() {
@@ -164,6 +187,15 @@ void TfrmMain::buildPopupMenus() {
     connect(vstPlaying, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         pmPlaying->popup(vstPlaying->viewport()->mapToGlobal(pos));
     });
+    // The head plan's music is paused while its plan is on and its count-down is not.
+    vstPlaying->setDisplayTextRule([this](int row, int column, const QString& text) {
+        const Player& player = m_engine.player();
+        const bool paused = row == 0 && column == kPlanCellStatus && text == kStatusPlaying &&
+                            player.planActive() && !player.countDownActive();
+        return paused ? kShownPaused : text;
+    });
+    connect(&m_engine.player(), &Player::stateChanged, vstPlaying->viewport(),
+            qOverload<>(&QWidget::update));
 
     pmLog = new QMenu(this);
     pmLog->setObjectName(QStringLiteral("pmLog"));

@@ -9,11 +9,16 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include <utility>
 
 const QString TfrmSetting::kAutorunName = QStringLiteral("veltoTimingPlayMusic");
 const QString TfrmSetting::kAutorunKey =
@@ -24,6 +29,7 @@ namespace {
 const QString kHint =
     QStringLiteral("提示: \r\n若设置失败或无效，通常是启动项被360、金山等阻止引起，"
                    "\r\n请选择“允许”以保证设置成功生效。\r\n");
+const QString kNoMessage = QStringLiteral("提示: -");
 const QString kAutorunFailed =
     QStringLiteral("设置【开机自动启动】失败，可能被360、金山等软件阻止！");
 
@@ -47,86 +53,109 @@ TfrmSetting::TfrmSetting(Clock& clock, std::function<void()> onSaved, QWidget* p
     QFont dialogFont = font();
     dialogFont.setPixelSize(13);
     setFont(dialogFont);
-    setFixedSize(404, 403);
 
+    // Laid out by layouts from the design positions: the hint on top, the check boxes in a
+    // column from x = 71 with their pickers beside them, the status line and the three buttons
+    // below; the dialog takes the size its texts need at the installed fonts, at least the
+    // design size, and keeps it.
     lbl1 = new QLabel(kHint, this);
     lbl1->setObjectName(QStringLiteral("lbl1"));
-    lbl1->setGeometry(5, 5, 394, 64);
     lbl1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    chkAutorun = addCheckBox("chkAutorun", QStringLiteral("开机自动启动"), {71, 75, 119, 20});
-    addBevel("sbvl1", {71, 107, 273, 2});
+    chkAutorun = addCheckBox("chkAutorun", QStringLiteral("开机自动启动"));
+    chkShutdown1 = addCheckBox("chkShutdown1", QStringLiteral("定时关机1  (24小时制):"));
+    tpShutdown1 = addTimePicker("tpShutdown1", chkShutdown1);
+    chkShutdown2 = addCheckBox("chkShutdown2", QStringLiteral("定时关机2  (24小时制):"));
+    tpShutdown2 = addTimePicker("tpShutdown2", chkShutdown2);
+    chkShutdown3 = addCheckBox("chkShutdown3", QStringLiteral("定时关机3  (24小时制):"));
+    tpShutdown3 = addTimePicker("tpShutdown3", chkShutdown3);
+    chkRestart1 = addCheckBox("chkRestart1", QStringLiteral("定时重启1  (24小时制):"));
+    tpRestart1 = addTimePicker("tpRestart1", chkRestart1);
+    chkRestart2 = addCheckBox("chkRestart2", QStringLiteral("定时重启2  (24小时制):"));
+    tpRestart2 = addTimePicker("tpRestart2", chkRestart2);
+    chkRestart3 = addCheckBox("chkRestart3", QStringLiteral("定时重启3  (24小时制):"));
+    tpRestart3 = addTimePicker("tpRestart3", chkRestart3);
 
-    chkShutdown1 =
-        addCheckBox("chkShutdown1", QStringLiteral("定时关机1  (24小时制):"), {71, 119, 178, 20});
-    tpShutdown1 = addTimePicker("tpShutdown1", {254, 117, 90, 24}, chkShutdown1);
-    chkShutdown2 =
-        addCheckBox("chkShutdown2", QStringLiteral("定时关机2  (24小时制):"), {71, 151, 178, 20});
-    tpShutdown2 = addTimePicker("tpShutdown2", {254, 149, 90, 24}, chkShutdown2);
-    chkShutdown3 =
-        addCheckBox("chkShutdown3", QStringLiteral("定时关机3  (24小时制):"), {71, 183, 178, 20});
-    tpShutdown3 = addTimePicker("tpShutdown3", {254, 181, 90, 24}, chkShutdown3);
-    addBevel("sbvl2", {71, 215, 273, 2});
-
-    chkRestart1 =
-        addCheckBox("chkRestart1", QStringLiteral("定时重启1  (24小时制):"), {71, 227, 178, 20});
-    tpRestart1 = addTimePicker("tpRestart1", {254, 225, 90, 24}, chkRestart1);
-    chkRestart2 =
-        addCheckBox("chkRestart2", QStringLiteral("定时重启2  (24小时制):"), {71, 259, 178, 20});
-    tpRestart2 = addTimePicker("tpRestart2", {254, 257, 90, 24}, chkRestart2);
-    chkRestart3 =
-        addCheckBox("chkRestart3", QStringLiteral("定时重启3  (24小时制):"), {71, 291, 178, 20});
-    tpRestart3 = addTimePicker("tpRestart3", {254, 289, 90, 24}, chkRestart3);
-
-    lblMsg = new QLabel(QStringLiteral("提示: -"), this);
+    lblMsg = new QLabel(kNoMessage, this);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
     QFont bold = lblMsg->font();
     bold.setBold(true);
     lblMsg->setFont(bold);
-    lblMsg->setGeometry(71, 333, 273, 20);
 
     btnSave = new QPushButton(QStringLiteral("保存"), this);
     btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnSave->setGeometry(71, 361, 75, 25);
     btnSave->setDefault(true);
     btnReset = new QPushButton(QStringLiteral("全部取消"), this);
     btnReset->setObjectName(QStringLiteral("btnReset"));
-    btnReset->setGeometry(163, 361, 75, 25);
     btnClose = new QPushButton(QStringLiteral("取消"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setGeometry(255, 361, 75, 25);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(10);
+    grid->setColumnMinimumWidth(1, 80);
+    int row = 0;
+    grid->addWidget(chkAutorun, row++, 0, 1, 2);
+    grid->addWidget(addBevel("sbvl1"), row++, 0, 1, 2);
+    const std::pair<QCheckBox*, QTimeEdit*> pairs[] = {
+        {chkShutdown1, tpShutdown1}, {chkShutdown2, tpShutdown2}, {chkShutdown3, tpShutdown3},
+        {chkRestart1, tpRestart1},   {chkRestart2, tpRestart2},   {chkRestart3, tpRestart3}};
+    for (int i = 0; i < 6; ++i) {
+        if (i == 3)
+            grid->addWidget(addBevel("sbvl2"), row++, 0, 1, 2);
+        grid->addWidget(pairs[i].first, row, 0);
+        grid->addWidget(pairs[i].second, row++, 1);
+    }
+    grid->addWidget(lblMsg, row++, 0, 1, 2);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(17);
+    for (QPushButton* b : {btnSave, btnReset, btnClose}) {
+        b->setMinimumSize(75, 25);
+        buttons->addWidget(b);
+    }
+    grid->addLayout(buttons, row++, 0, 1, 2);
+
+    auto* body = new QHBoxLayout;
+    body->addSpacing(66);
+    body->addLayout(grid);
+    body->addStretch(1);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(5, 5, 5, 12);
+    page->setSpacing(6);
+    page->addWidget(lbl1);
+    page->addLayout(body);
+    page->addStretch(1);
+    // The design size at least; more where the installed fonts need it; never resized.
+    setMinimumSize(404, 403);
+    setFixedSize(sizeHint().expandedTo(QSize(404, 403)));
 
     connect(btnSave, &QPushButton::clicked, this, &TfrmSetting::btnSaveClick);
     connect(btnReset, &QPushButton::clicked, this, &TfrmSetting::btnResetClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
 }
 
-QCheckBox* TfrmSetting::addCheckBox(const char* name, const QString& caption,
-                                    const QRect& geometry) {
+QCheckBox* TfrmSetting::addCheckBox(const char* name, const QString& caption) {
     auto* box = new QCheckBox(caption, this);
     box->setObjectName(QLatin1String(name));
-    box->setGeometry(geometry);
     return box;
 }
 
-QTimeEdit* TfrmSetting::addTimePicker(const char* name, const QRect& geometry,
-                                      QCheckBox* pairedBox) {
+QTimeEdit* TfrmSetting::addTimePicker(const char* name, QCheckBox* pairedBox) {
     auto* picker = new QTimeEdit(QTime(0, 0, 0), this);
     picker->setObjectName(QLatin1String(name));
     picker->setDisplayFormat(QLatin1String(kTimeFormat));
-    picker->setGeometry(geometry);
     picker->setEnabled(pairedBox->isChecked());
     // The picker follows its box, also when the box is changed by loading or "全部取消".
     connect(pairedBox, &QCheckBox::toggled, picker, &QWidget::setEnabled);
     return picker;
 }
 
-QFrame* TfrmSetting::addBevel(const char* name, const QRect& geometry) {
+QFrame* TfrmSetting::addBevel(const char* name) {
     auto* bevel = new QFrame(this);
     bevel->setObjectName(QLatin1String(name));
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
-    bevel->setGeometry(geometry);
     return bevel;
 }
 
@@ -153,9 +182,12 @@ void TfrmSetting::LoadSetting() {
 }
 
 void TfrmSetting::showEvent(QShowEvent* event) {
-    // A window restored from the task bar is not shown anew; keep its edits then.
-    if (!event->spontaneous())
+    // A window restored from the task bar is not shown anew; keep its edits then. Shown anew,
+    // it holds the stored values and nothing has been saved yet.
+    if (!event->spontaneous()) {
         LoadSetting();
+        lblMsg->setText(kNoMessage);
+    }
     QDialog::showEvent(event);
 }
 
@@ -206,4 +238,6 @@ void TfrmSetting::btnResetClick() {
     const auto boxes = findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly);
     for (QCheckBox* box : boxes)
         box->setChecked(false);
+    // Nothing is saved yet: an earlier success must not seem to cover these changes.
+    lblMsg->setText(kNoMessage);
 }

@@ -21,7 +21,8 @@ class TfrmSetting : public QDialog {
 public:
     TfrmSetting(Clock& clock, std::function<void()> onSaved, QWidget* parent = nullptr);
 
-    // Loads every control from the settings file (the status line stays as it is).
+    // Loads every control from the settings file (the status line stays as it is; showing the
+    // dialog anew and "全部取消" reset it, since nothing is saved then).
     void LoadSetting();
 
     // The name of the autostart entry and the key path the registration calls still take.
@@ -35,9 +36,9 @@ protected:
 private:
     void btnSaveClick();
     void btnResetClick();
-    QCheckBox* addCheckBox(const char* name, const QString& caption, const QRect& geometry);
-    QTimeEdit* addTimePicker(const char* name, const QRect& geometry, QCheckBox* pairedBox);
-    QFrame* addBevel(const char* name, const QRect& geometry);
+    QCheckBox* addCheckBox(const char* name, const QString& caption);
+    QTimeEdit* addTimePicker(const char* name, QCheckBox* pairedBox);
+    QFrame* addBevel(const char* name);
 
     Clock& m_clock;
     std::function<void()> m_onSaved;

@@ -16,7 +16,7 @@ public:
         close();
         if (!deviceOk) {
             if (error)
-                *error = QStringLiteral("no sound device");
+                *error = QStringLiteral("无法打开声音设备：no sound device");
             return false;
         }
         if (!lengths.contains(m_name)) {
@@ -57,7 +57,7 @@ public:
     void preload(const QString& f) override { preloaded << f; }
     bool ensureDevice(QString* error) override {
         if (!deviceOk && error)
-            *error = QStringLiteral("no sound device");
+            *error = QStringLiteral("无法打开声音设备：no sound device");
         return deviceOk;
     }
 

@@ -73,6 +73,8 @@ private slots:
         r.runUntil(QTime(8, 0, 30));
         QCOMPARE(LogEntries(), (QStringList{"A=播放失败", "B=播放失败"}));
         QCOMPARE(r.deviceErrors().size(), 1);
+        // The output's reason is shown as it is, its prefix said once.
+        QCOMPARE(r.deviceErrors().first(), QStringLiteral("无法打开声音设备：no sound device"));
         QCOMPARE(r.prompter.errors.size(), 1); // the plans' failures add no further boxes
         QCOMPARE(r.lists.playing.RowCount(), 0);
 

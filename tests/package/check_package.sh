@@ -72,7 +72,7 @@ description="$(field Description)"
 [ "$(wc -l <<<"$description")" -ge 2 ] || fail "Description has no long description"
 depends="$(field Depends)"
 for needed in libqt6widgets6 libqt6svg6 libsdl2-mixer-2.0-0 libmpg123-0 libsqlcipher0 \
-    fonts-noto-cjk; do
+    fonts-noto-cjk qt6-translations-l10n; do
     grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -86,6 +88,7 @@ private slots:
     void observerSeesWhatTheDeviceGets();
     void bufferFramesFromSettings_data();
     void bufferFramesFromSettings();
+    void decoderSaysNothingOnStandardError();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -513,6 +516,44 @@ void TestSdlAudioOutput::bufferFramesFromSettings() {
     QTRY_VERIFY(count.load() > 0);
     m_out->setPostMixObserver({});
     QCOMPARE(count.load(), frames * 2);
+}
+
+// The decoder's own warnings about damaged files (a Xing tag that does not match a file cut
+// short, junk in the middle of the frames) stay off standard error: what matters is reported by
+// the program itself.
+void TestSdlAudioOutput::decoderSaysNothingOnStandardError() {
+    QFile tone(path("tone.mp3"));
+    QVERIFY(tone.open(QIODevice::ReadOnly));
+    const QByteArray bytes = tone.readAll();
+    QVERIFY(Mp3Fixture::writeFile(path("cut.mp3"), bytes.left(3000)));
+    QByteArray damaged = bytes;
+    for (int i = 4000; i < 9000 && i < damaged.size(); ++i)
+        damaged[i] = char((i * 7919) & 0xff);
+    QVERIFY(Mp3Fixture::writeFile(path("damaged.mp3"), damaged));
+    QString error;
+    QVERIFY2(m_out->ensureDevice(&error), qPrintable(error)); // the disk driver says its piece
+
+    QTemporaryFile captured;
+    QVERIFY(captured.open());
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    QVERIFY(saved >= 0);
+    dup2(captured.handle(), STDERR_FILENO);
+    for (const char* name : {"cut.mp3", "damaged.mp3"}) {
+        m_out->preload(path(name));
+        m_out->setFileName(path(name));
+        if (m_out->open(&error)) {
+            m_out->play();
+            QTest::qWait(300);
+            m_out->close();
+        }
+    }
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    captured.seek(0);
+    const QByteArray said = captured.readAll();
+    QVERIFY2(said.isEmpty(), said.constData());
 }
 
 QTEST_GUILESS_MAIN(TestSdlAudioOutput)

@@ -106,6 +106,14 @@ struct Fixture : DataFolderFixture {
         else
             QVERIFY(GetPlanList(list(kind), typeOf(kind)));
     }
+    // Shows the kind's list alone in a window, as a user sees it (wait for it to be active).
+    GridTreeView& showView(const QString& kind) {
+        GridTreeView& v = view(kind);
+        v.resize(900, 300);
+        v.show();
+        v.activateWindow();
+        return v;
+    }
     void focus(const QString& kind, int row) {
         GridTreeView& v = view(kind);
         v.setCurrentIndex(row < 0 ? QModelIndex() : v.model()->index(row, 0));
@@ -451,6 +459,86 @@ private slots:
         QCOMPARE(e->windowTitle(), QStringLiteral("添加: ") + title);
         QCOMPARE(child<QLineEdit>(e, nameBox)->text(), QStringLiteral("A"));
         QCOMPARE(f.owner.findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 1);
+    }
+
+    // A double click on a row does what "修改" does, on that row; one on empty space opens
+    // nothing.
+    void doubleClickModifies_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("day") << "day"
+                             << "修改: 每天定时播放";
+        QTest::newRow("holiday") << "holiday"
+                                 << "修改: 排除节假日";
+    }
+    void doubleClickModifies() {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        Fixture f;
+        for (const char* name : {"A", "B", "C"})
+            insertRow(kind, name, kStatusEnabled, "1");
+        f.load(kind);
+        GridTreeView& v = f.showView(kind);
+        QVERIFY(QTest::qWaitForWindowActive(&v));
+        auto doubleClick = [&v](const QPoint& at) {
+            QTest::mouseDClick(v.window()->windowHandle(), Qt::LeftButton, {},
+                               v.viewport()->mapTo(v.window(), at));
+        };
+        doubleClick(QPoint(40, v.viewport()->height() - 5));
+        QVERIFY(!f.editor(kind));
+
+        const QRect row1 = v.visualRect(v.model()->index(1, 0));
+        doubleClick(row1.center());
+        QDialog* e = f.editor(kind);
+        QVERIFY(e);
+        QVERIFY(e->isVisible());
+        QCOMPARE(e->windowTitle(), title);
+        QCOMPARE(f.okOf(kind)->text(), QStringLiteral("修改"));
+        const char* nameBox = kind == kHoliday ? "edtHolidayName" : "edtPlanName";
+        QCOMPARE(child<QLineEdit>(e, nameBox)->text(), QStringLiteral("B"));
+    }
+
+    // The case that lost plans: on a list never clicked, a right click on the third row and
+    // "删除" chosen in the menu really open delete that row and no other; after a right click
+    // below the rows, "删除" deletes nothing.
+    void deleteActsOnTheRightClickedRow_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("row"); // -1: empty space below the rows
+        QTest::addColumn<QString>("left");
+        QTest::newRow("day, third row") << "day" << 2 << "A:已启用,B:已启用";
+        QTest::newRow("day, empty space") << "day" << -1 << "A:已启用,B:已启用,C:已启用";
+        QTest::newRow("holiday, third row") << "holiday" << 2 << "A:已启用,B:已启用";
+        QTest::newRow("holiday, empty space") << "holiday" << -1 << "A:已启用,B:已启用,C:已启用";
+    }
+    void deleteActsOnTheRightClickedRow() {
+        QFETCH(QString, kind);
+        QFETCH(int, row);
+        QFETCH(QString, left);
+        Fixture f;
+        for (const char* name : {"A", "B", "C"})
+            insertRow(kind, name, kStatusEnabled, "1");
+        f.load(kind);
+        GridTreeView& v = f.showView(kind);
+        QVERIFY(QTest::qWaitForWindowActive(&v));
+        v.setFocus(Qt::OtherFocusReason); // Qt would make the first row current here
+        QMenu* menu = f.menu(kind);
+        QAction* del = menu->findChild<QAction*>(QStringLiteral("mniDelete") +
+                                                 (kind == kHoliday ? "Holiday" : "Day"));
+        QVERIFY(del);
+        connect(menu, &QMenu::aboutToShow, menu, [menu, del] {
+            QTimer::singleShot(30, menu, [menu, del] {
+                menu->setActiveAction(del);
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+        });
+        QSignalSpy shown(menu, &QMenu::aboutToShow);
+        const QPoint at = row < 0 ? QPoint(40, v.viewport()->height() - 5)
+                                  : v.visualRect(v.model()->index(row, 0)).center();
+        QTest::mouseClick(v.window()->windowHandle(), Qt::RightButton, {},
+                          v.viewport()->mapTo(v.window(), at));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(stored(kind), left);
+        QCOMPARE(v.focusedRow(), -1);
     }
 
     void contextMenuOpensOnRequest() {

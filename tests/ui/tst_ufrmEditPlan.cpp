@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -152,9 +153,18 @@ private slots:
         QCOMPARE(e->okButton()->text(), QStringLiteral("确定"));
         QCOMPARE(message(e.get()), QStringLiteral("提示:-"));
         QCOMPARE(child<QLabel>(e.get(), "lblPlanLong")->text(), QStringLiteral("持续时长:"));
-        QCOMPARE(child<QLabel>(e.get(), "lbl2")->text(),
-                 QStringLiteral("开始时间:               :              :                   "
-                                "结束时间:              :              :"));
+        // The caption's words and colons frame the six lists, in the caption's order.
+        QStringList row;
+        auto* timeRow = child<QWidget>(e.get(), "lbl2Row");
+        auto parts = timeRow->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        std::sort(parts.begin(), parts.end(),
+                  [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+        for (QWidget* w : parts)
+            row << (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text() : w->objectName());
+        QCOMPARE(row.join('|'), QStringLiteral("开始时间:|cbbBeginHour|:|cbbBeginMinute|:|"
+                                               "cbbBeginSecond|结束时间:|cbbEndHour|:|"
+                                               "cbbEndMinute|:|cbbEndSecond"));
+        QCOMPARE(child<QLabel>(e.get(), "lbl2")->text(), QStringLiteral("开始时间:"));
         for (const char* name : {"cbbBeginHour", "cbbEndHour"}) {
             auto* c = child<QComboBox>(e.get(), name);
             QCOMPARE(c->count(), 24);

@@ -77,6 +77,7 @@ private:
     FakePower m_power;
     std::unique_ptr<TfrmMain> m_window;
     UrlCatcher m_catcher;
+    QByteArray m_path;
 
     TfrmMain* shownWindow() {
         m_window = std::make_unique<TfrmMain>(m_clock, m_audio, m_power);
@@ -103,10 +104,14 @@ private slots:
         qunsetenv("TIMINGPLAY_DB_KEY");
         for (const char* scheme : {"file", "http", "https", "tencent"})
             QDesktopServices::setUrlHandler(scheme, &m_catcher, "open");
+        // No desktop opener on the path: pages go through Qt's services, that is to the catcher.
+        m_path = qgetenv("PATH");
+        qputenv("PATH", m_home.filePath("no-opener").toUtf8());
     }
     void cleanupTestCase() {
         for (const char* scheme : {"file", "http", "https", "tencent"})
             QDesktopServices::unsetUrlHandler(scheme);
+        qputenv("PATH", m_path);
     }
     void init() {
         m_data = std::make_unique<QTemporaryDir>();
@@ -473,13 +478,22 @@ private slots:
         QVERIFY(icon >= 0);
         const QString iconPath = text.mid(icon + 5, text.indexOf('\n', icon) - icon - 5);
         QVERIFY2(QFile::exists(iconPath), qPrintable(iconPath));
-        QVERIFY(m_prompter->all().isEmpty());
+        // Each time the user is told where the launcher is.
+        QCOMPARE(m_prompter->infos.size(), 2);
+        QVERIFY2(m_prompter->infos.last().contains(path), qPrintable(m_prompter->infos.last()));
+        QVERIFY(m_prompter->errors.isEmpty());
 
-        // Without a desktop folder nothing is written anywhere.
+        // Without a desktop folder (none named, no ~/Desktop) no desktop folder is made up: the
+        // launcher goes into the data folder, and the user is offered that folder.
         QVERIFY(QDir(desktopFolder()).removeRecursively());
         action->trigger();
         QVERIFY(!QFileInfo::exists(desktopFolder()));
         QCOMPARE(QDir(m_home.path()).entryList({"*.desktop"}, QDir::Files), QStringList());
+        const QString inData = QDir(m_data->path()).filePath("澄岚定时播放音乐软件 V2017.desktop");
+        QVERIFY(QFile::exists(inData));
+        QCOMPARE(m_prompter->questions.size(), 1);
+        QVERIFY2(m_prompter->questions[0].contains(inData), qPrintable(m_prompter->questions[0]));
+        QCOMPARE(m_catcher.urls, QList<QUrl>{QUrl::fromLocalFile(m_data->path())});
     }
 
     // The volume survives a restart: restored into the output, bars set from it, saved back.
@@ -512,12 +526,20 @@ private slots:
         auto* pause = child<QPushButton>("btnPause");
         QVERIFY(pause->isEnabled());
         QVERIFY(!child<QPushButton>("btnPlay")->isEnabled());
+        auto* queue = child<GridTreeView>("vstPlaying");
+        const QModelIndex status = m_window->lists().playing.index(0, kPlanCellStatus);
+        QCOMPARE(queue->displayText(status), kStatusPlaying);
         QTest::mouseClick(pause, Qt::LeftButton);
         QVERIFY(!countDown->isActive());
         QVERIFY(child<QPushButton>("btnPlay")->isEnabled());
         QVERIFY(m_audio.isPaused());
+        // Paused, the queue reads "已暂停"; the row itself still holds "正在播放".
+        QCOMPARE(queue->displayText(status), QStringLiteral("已暂停"));
+        QCOMPARE(m_window->lists().playing.GetCell(kPlanCellStatus, 0), kStatusPlaying);
+        QTest::mouseClick(child<QPushButton>("btnPlay"), Qt::LeftButton);
+        QCOMPARE(queue->displayText(status), kStatusPlaying);
+        QTest::mouseClick(pause, Qt::LeftButton);
 
-        auto* queue = child<GridTreeView>("vstPlaying");
         queue->setCurrentIndex(m_window->lists().playing.index(0, kPlanCellName));
         auto* menu = child<QMenu>("pmPlaying");
         QCOMPARE(menu->actions().size(), 1);

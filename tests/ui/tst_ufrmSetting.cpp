@@ -8,6 +8,7 @@
 #include "core/ShutdownTick.h"
 #include "ui/ufrmSetting.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -105,7 +106,8 @@ private slots:
     void looks() {
         QCOMPARE(m_dlg->objectName(), QStringLiteral("frmSetting"));
         QCOMPARE(m_dlg->windowTitle(), QStringLiteral("系统设置"));
-        QCOMPARE(m_dlg->size(), QSize(404, 403));
+        // The design size at least, more where the fonts need it, and not resizable.
+        QVERIFY(m_dlg->width() >= 404 && m_dlg->height() >= 403);
         QCOMPARE(m_dlg->minimumSize(), m_dlg->maximumSize());
         QCOMPARE(m_dlg->font().pixelSize(), 13);
         QCOMPARE(child<QLabel>("lbl1")->text(),
@@ -126,9 +128,43 @@ private slots:
         QVERIFY(child<QPushButton>("btnSave")->isDefault());
         QCOMPARE(child<QPushButton>("btnReset")->text(), QStringLiteral("全部取消"));
         QCOMPARE(child<QPushButton>("btnClose")->text(), QStringLiteral("取消"));
-        // Every control lies inside the client area.
-        for (QWidget* w : m_dlg->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        // Laid out, every control lies inside the client area and has the room its text needs
+        // at the installed fonts (a time picker its "HH:mm:ss" and arrows).
+        showDialog();
+        child<QLabel>("lblMsg")->setText(QStringLiteral("提示: 14:05:09 设置保存成功！"));
+        for (QWidget* w : m_dlg->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             QVERIFY2(m_dlg->rect().contains(w->geometry()), qPrintable(w->objectName()));
+            if (qobject_cast<QCheckBox*>(w) || qobject_cast<QTimeEdit*>(w) ||
+                qobject_cast<QPushButton*>(w) || qobject_cast<QLabel*>(w))
+                QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
+        }
+    }
+
+    // Tab follows the reading order: each slot's box, then its picker, then the buttons.
+    void tabOrder() {
+        showDialog();
+        QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
+        for (const QString& name : kBoxes)
+            box(name)->setChecked(true);
+        box("chkAutorun")->setFocus(Qt::TabFocusReason);
+        QStringList order{QStringLiteral("chkAutorun")};
+        // Tab also steps through a picker's hours, minutes and seconds: one entry per control.
+        for (int i = 0; i < 60 && order.last() != QStringLiteral("btnClose"); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* w = QApplication::focusWidget();
+            while (w && w->parentWidget() != m_dlg.get())
+                w = w->parentWidget(); // a picker's own line edit stands for the picker
+            const QString name = w ? w->objectName() : QString();
+            if (name != order.last())
+                order << name;
+        }
+        QStringList expected{QStringLiteral("chkAutorun")};
+        for (int i = 0; i < kBoxes.size(); ++i)
+            expected << kBoxes[i] << kPickers[i];
+        expected << "btnSave"
+                 << "btnReset"
+                 << "btnClose";
+        QCOMPARE(order, expected);
     }
 
     void loadWithoutFile() {
@@ -299,6 +335,22 @@ private slots:
         QVERIFY(box("chkShutdown2")->isChecked());
         QVERIFY(picker("tpShutdown2")->isEnabled());
         QVERIFY(box("chkRestart1")->isChecked());
+    }
+
+    // The status line speaks only of a save that covers what the dialog shows: "全部取消" and
+    // showing the dialog anew clear it.
+    void statusLineClearedWhenNothingIsSaved() {
+        showDialog();
+        auto* msg = child<QLabel>("lblMsg");
+        QTest::mouseClick(child<QPushButton>("btnSave"), Qt::LeftButton);
+        QCOMPARE(msg->text(), QStringLiteral("提示: 14:05:09 设置保存成功！"));
+        QTest::mouseClick(child<QPushButton>("btnReset"), Qt::LeftButton);
+        QCOMPARE(msg->text(), QStringLiteral("提示: -"));
+        QTest::mouseClick(child<QPushButton>("btnSave"), Qt::LeftButton);
+        QCOMPARE(msg->text(), QStringLiteral("提示: 14:05:09 设置保存成功！"));
+        QTest::mouseClick(child<QPushButton>("btnClose"), Qt::LeftButton);
+        showDialog();
+        QCOMPARE(msg->text(), QStringLiteral("提示: -"));
     }
 
     // Escape closes without saving wherever the focus is; Enter saves (the default button)
