@@ -13,6 +13,8 @@ PACKAGES=(
   # tests: sound fixtures, a virtual display, package checks
   lame sox xvfb xauth imagemagick dpkg-dev desktop-file-utils appstream
   clang libclang-rt-dev
+  # tests: a private session bus for the desktop-notification test
+  dbus-daemon dbus-bin
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "core/DataFolder.h"
 #include "core/Engine.h"
+#include "core/MessageCenter.h"
 #include "core/Prompter.h"
 #include "core/SqliteHelper.h"
 #include "platform/EngineLink.h"
@@ -34,6 +35,9 @@ public:
     bool askYesNo(const QString& text) override {
         LogLine(text + QStringLiteral(" — 无人值守，按【是】处理"));
         return true;
+    }
+    void askYesNoAsync(const QString& text, std::function<void(bool)> answer) override {
+        answer(askYesNo(text));
     }
 };
 
@@ -85,6 +89,15 @@ int RunHeadless(int argc, char* argv[]) {
     int result = 0;
     {
         Engine engine(clock, audio, power);
+        // The problems of the timed paths: one line each, a repeat with its count.
+        MessageCenter& messages = engine.messageCenter();
+        QObject::connect(
+            &messages, &MessageCenter::messageAdded, &messages,
+            [&messages](quint64 id, bool repeated) {
+                if (const MessageCenter::Message* m = messages.find(id))
+                    LogLine(repeated ? QStringLiteral("(第%1次) %2").arg(m->count).arg(m->text)
+                                     : m->text);
+            });
         for (const QString& error : engine.Load())
             LogLine(QStringLiteral("启动时: ") + error);
         engine.Start();

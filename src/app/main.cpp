@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "core/DataFolder.h"
 #include "core/SqliteHelper.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/EngineLink.h"
 #include "platform/EngineStatus.h"
 #include "platform/QuitOnSignal.h"
@@ -118,6 +119,9 @@ int main(int argc, char* argv[]) {
     {
         TfrmMain window(clock, audio, power);
         prompter.setParentWidget(&window);
+        // Problems of the timed paths also reach the desktop's notifications, when it has them.
+        DesktopNotifier notifier(kProductTitle);
+        notifier.watch(window.messageCenter());
         QObject::connect(&guard, &SingleInstance::activationRequested, &window,
                          &TfrmMain::bringToFront);
         // The status command (and later starts) reach this engine through its socket.

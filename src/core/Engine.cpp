@@ -28,6 +28,9 @@ public:
     void error(const QString& text) override { add(text); }
     void plain(const QString& text) override { add(text); }
     bool askYesNo(const QString& text) override { return m_next.askYesNo(text); }
+    void askYesNoAsync(const QString& text, std::function<void(bool)> answer) override {
+        m_next.askYesNoAsync(text, std::move(answer));
+    }
     void add(const QString& text) {
         if (!text.isEmpty() && !texts.contains(text))
             texts << text;
@@ -48,12 +51,14 @@ QTimer* makeTimer(QObject* parent, const char* name, int interval) {
 } // namespace
 
 Engine::Engine(Clock& clock, AudioOutput& audio, PowerControl& power, QObject* parent)
-    : QObject(parent), m_clock(clock), m_audio(audio),
+    : QObject(parent), m_clock(clock), m_audio(audio), m_messages(clock),
       m_runLog(std::make_unique<RunLog>(m_lists, clock)),
       m_player(std::make_unique<Player>(m_lists, audio, clock, *m_runLog)),
       m_scheduler(std::make_unique<Scheduler>(m_lists, clock, m_player.get())),
       m_shutdownTick(std::make_unique<ShutdownTick>(clock, power)) {
     setObjectName(QStringLiteral("engine"));
+    m_previousMessages = CurrentMessageCenter();
+    SetMessageCenter(&m_messages);
     tmrCheckPlan = makeTimer(this, "tmrCheckPlan", 333);
     tmrCheckPlan->setTimerType(Qt::PreciseTimer);
     tmrCheckPlaying = makeTimer(this, "tmrCheckPlaying", 333);
@@ -79,6 +84,8 @@ Engine::~Engine() {
     // process's engine) leaves the stored volume to the engine that owns the sound.
     if (m_running || m_volumeSave->isActive())
         saveVolume();
+    if (CurrentMessageCenter() == &m_messages)
+        SetMessageCenter(m_previousMessages);
 }
 
 QStringList Engine::Load() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MessageCenter.h"
 #include "core/Player.h"
 #include "core/uPlanLists.h"
 
@@ -22,6 +23,8 @@ class ShutdownTick;
 // player's display on Player::stateChanged and RunLog::captionChanged, and forwards the
 // person's commands; with no window the engine runs the same (a QCoreApplication suffices).
 // Messages leave through the process-wide prompter and the signals; nothing here opens a box.
+// The problems of the timed paths are kept in the engine's message center, installed as the
+// process's one while the engine lives.
 class Engine : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +33,7 @@ public:
     ~Engine() override;
 
     Clock& clock() const { return m_clock; }
+    MessageCenter& messageCenter() { return m_messages; }
     PlanLists& lists() { return m_lists; }
     RunLog& runLog() const { return *m_runLog; }
     Player& player() const { return *m_player; }
@@ -72,6 +76,8 @@ private:
     AudioOutput& m_audio;
 
     // Declared in the order they depend on each other, so they are destroyed in reverse.
+    MessageCenter m_messages;
+    MessageCenter* m_previousMessages = nullptr; // installed again when the engine goes
     PlanLists m_lists;
     std::unique_ptr<RunLog> m_runLog;
     std::unique_ptr<Player> m_player;

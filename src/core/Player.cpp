@@ -2,6 +2,7 @@
 
 #include "core/AudioOutput.h"
 #include "core/Clock.h"
+#include "core/MessageCenter.h"
 #include "core/PlanStatus.h"
 #include "core/Prompter.h"
 #include "core/RunLog.h"
@@ -75,6 +76,8 @@ bool Player::checkDevice() {
 }
 
 void Player::tmrCheckPlayingTimer() {
+    TimedPathScope timedPath;
+    endHeldPlan();
     if (!checkDevice() && m_planActive && m_lists.playing.RowCount() > 0 &&
         m_lists.playing.GetCell(kPlanCellStatus, 0) == kStatusPlaying) {
         // The sound went away under the playing plan: it did not play to its end.
@@ -111,6 +114,8 @@ bool Player::StartPlaying(const QString& musicUrl, QString* error) {
     m_audio.setFileName(musicUrl);
     if (m_audio.isPaused()) {
         // Resume: the labels stay, so the count-down goes on from where it stopped.
+        if (m_hold == Hold::Paused)
+            m_hold = Hold::None; // the paused plan plays on and ends as usual
         m_audio.resume();
         m_audio.play();
     } else {
@@ -151,6 +156,7 @@ void Player::StopPlaying() {
 }
 
 void Player::tmrMusicPlayTimeTimer() {
+    TimedPathScope timedPath;
     if (!m_countDown)
         return; // a late event after the count-down was switched off
 
@@ -174,6 +180,7 @@ void Player::endPlan(const PlanRow& plan, const QString& status) {
     // Queue and player first: an error box of a later step runs a nested event loop, in which
     // the ticks must find the plan gone, not end it a second time.
     m_lists.playing.DeleteRow(0);
+    m_hold = Hold::None;
     StopPlaying();
     recordEnd(plan, status);
 }
@@ -198,8 +205,12 @@ void Player::btnPlayClick(int tag) {
     }
     case 2:
         PausePlaying();
+        if (m_planActive)
+            holdHead(Hold::Paused);
         break;
     case 3:
+        if (m_planActive)
+            holdHead(Hold::Stopped);
         StopPlaying();
         break;
     default:
@@ -207,11 +218,56 @@ void Player::btnPlayClick(int tag) {
     }
 }
 
+void Player::holdHead(Hold how) {
+    const TVirtualTreeAdapter& queue = m_lists.playing;
+    if (queue.RowCount() == 0 || queue.GetCell(kPlanCellStatus, 0) != kStatusPlaying)
+        return;
+    if (m_hold == Hold::None) {
+        // The end time on the day it was held; a plan held past its end time, or with no valid
+        // end time, ends at the next playing tick.
+        const QDateTime now = m_clock.now();
+        const QTime end =
+            QTime::fromString(queue.GetCell(kPlanCellEnd, 0), QStringLiteral("HH:mm:ss"));
+        m_holdUntil = end.isValid() ? QDateTime(now.date(), end) : now;
+        m_heldPlan = headKey();
+    }
+    m_hold = how;
+}
+
+QString Player::headKey() const {
+    const TVirtualTreeAdapter& queue = m_lists.playing;
+    if (queue.RowCount() == 0)
+        return {};
+    // Kind and name: the queue holds one row of each.
+    return queue.GetCell(kPlanCellType, 0) + QLatin1Char('\n') + queue.GetCell(kPlanCellName, 0);
+}
+
+bool Player::endHeldPlan() {
+    if (m_hold == Hold::None)
+        return false;
+    TVirtualTreeAdapter& queue = m_lists.playing;
+    if (headKey() != m_heldPlan || queue.GetCell(kPlanCellStatus, 0) != kStatusPlaying) {
+        m_hold = Hold::None; // the held plan has left the queue some other way
+        return false;
+    }
+    if (m_clock.now() < m_holdUntil)
+        return false;
+    m_hold = Hold::None;
+    const PlanRow plan = ReadPlanRow(queue, 0);
+    queue.DeleteRow(0);
+    if (m_planActive)
+        StopPlaying(); // the paused music; after the stop button an audition may play on
+    recordEnd(plan, kStatusUserStopped);
+    return true;
+}
+
 void Player::mniStopThisPlanClick(int focusedRow) {
     TVirtualTreeAdapter& queue = m_lists.playing;
     if (focusedRow < 0 || focusedRow >= queue.RowCount())
         return;
     const PlanRow plan = ReadPlanRow(queue, focusedRow);
+    if (plan.status == kStatusPlaying)
+        m_hold = Hold::None; // a held plan leaves now, not at its end time
     queue.DeleteRow(focusedRow);
     // Stop the music only when it is this plan's: an audition started after the stop button
     // plays on.

@@ -2,6 +2,7 @@
 
 #include "core/uPlanData.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -44,7 +45,9 @@ public:
     // Closes the player and resets the display; the queue is not touched.
     void StopPlaying();
 
-    // The three buttons by tag: 1 play (resume), 2 pause, 3 stop.
+    // The three buttons by tag: 1 play (resume), 2 pause, 3 stop. A plan paused or stopped by
+    // them keeps the head of the queue until its end time, then ends as "用户终止播放" and the
+    // next waiting row starts; resumed before then, it plays on.
     void btnPlayClick(int tag);
     // Removes a queue row by the user ("用户终止播放"); stops the music when it was playing.
     void mniStopThisPlanClick(int focusedRow);
@@ -73,6 +76,8 @@ public:
     bool countDownActive() const { return m_countDown; }          // tmrMusicPlayTime
     // True while the music of the queue's head plan is playing or paused (not an audition).
     bool planActive() const { return m_planActive; }
+    // True while the head plan was paused or stopped by the buttons and waits for its end time.
+    bool planHeld() const { return m_hold != Hold::None; }
 
 signals:
     void stateChanged();
@@ -93,6 +98,12 @@ private:
     void recordEnd(const PlanRow& plan, const QString& status);
     void setButtons(bool play, bool pause, bool stop);
     bool checkDevice();
+    // The head plan was paused or stopped by a person: it ends at its end time.
+    enum class Hold { None, Paused, Stopped };
+    void holdHead(Hold how);
+    // Ends a held head plan whose end time has come; true when it ended.
+    bool endHeldPlan();
+    QString headKey() const;
 
     PlanLists& m_lists;
     AudioOutput& m_audio;
@@ -106,6 +117,9 @@ private:
     bool m_countDown = false;
     bool m_planActive = false;
     bool m_deviceReported = false;
+    Hold m_hold = Hold::None;
+    QDateTime m_holdUntil; // when the held plan ends
+    QString m_heldPlan;    // its kind and name
     QString m_preloaded;
     Display m_shown;
 };

@@ -1,5 +1,6 @@
 #include "core/Prompter.h"
 
+#include "core/MessageCenter.h"
 #include "core/SqliteHelper.h"
 
 #include <cstdio>
@@ -14,6 +15,9 @@ public:
     bool askYesNo(const QString& text) override {
         write("question (answered No)", text);
         return false;
+    }
+    void askYesNoAsync(const QString& text, std::function<void(bool)> answer) override {
+        answer(askYesNo(text));
     }
 
 private:
@@ -36,16 +40,32 @@ Prompter& CurrentPrompter() {
 }
 
 void ShowInfo(const QString& text) {
-    CurrentPrompter().info(text);
+    if (TimedPathScope::active())
+        ReportProblem(text);
+    else
+        CurrentPrompter().info(text);
 }
 void ShowError(const QString& text) {
-    CurrentPrompter().error(text);
+    if (TimedPathScope::active())
+        ReportProblem(text);
+    else
+        CurrentPrompter().error(text);
 }
 void ShowPlainMessage(const QString& text) {
-    CurrentPrompter().plain(text);
+    if (TimedPathScope::active())
+        ReportProblem(text);
+    else
+        CurrentPrompter().plain(text);
 }
 bool AskYesNo(const QString& text) {
+    if (TimedPathScope::active()) {
+        ReportProblem(text);
+        return false;
+    }
     return CurrentPrompter().askYesNo(text);
+}
+void AskYesNoAsync(const QString& text, std::function<void(bool)> answer) {
+    CurrentPrompter().askYesNoAsync(text, std::move(answer));
 }
 
 void ShowDbFailure(const DbResult& result) {

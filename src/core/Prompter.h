@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 class DbResult;
 
 // Everything that talks to the user goes through a prompter: the UI installs one that shows
@@ -17,7 +18,14 @@ public:
     virtual void plain(const QString& text) = 0;
     // Question box, title "确认", Yes and No; true only for Yes.
     virtual bool askYesNo(const QString& text) = 0;
+    // The same question without waiting: returns at once, and `answer` is called later with
+    // true only for Yes (false when the box is closed otherwise). For timed paths, which must
+    // go on while nobody answers.
+    virtual void askYesNoAsync(const QString& text, std::function<void(bool)> answer) = 0;
 };
+
+// Inside a TimedPathScope (core/MessageCenter.h) the info, error and plain messages go to the
+// message center instead, and AskYesNo is reported and answered No: a timed path never waits.
 
 // Installs the process-wide prompter (not owned); nullptr restores the fallback, which writes
 // to standard error and answers every question with No.
@@ -28,6 +36,7 @@ void ShowInfo(const QString& text);
 void ShowError(const QString& text);
 void ShowPlainMessage(const QString& text);
 bool AskYesNo(const QString& text);
+void AskYesNoAsync(const QString& text, std::function<void(bool)> answer);
 
 // Shows a failed database result as it has always been shown: a failed statement in the plain
 // box, a failed query or a refused row ID in the error box. Nothing for a success.

@@ -1,6 +1,7 @@
 #include "core/Scheduler.h"
 
 #include "core/Clock.h"
+#include "core/MessageCenter.h"
 #include "core/PlanMatch.h"
 #include "core/Player.h"
 #include "core/uPlanLists.h"
@@ -43,6 +44,7 @@ int Scheduler::msecsToNextSecondBoundary() const {
 }
 
 void Scheduler::tmrCheckPlanTimer() {
+    TimedPathScope timedPath;
     const QDateTime now = m_clock.now();
     const qint64 nowMs = now.toMSecsSinceEpoch();
     const qint64 current = floorDiv(nowMs, 1000);

@@ -1,6 +1,7 @@
 #include "core/ShutdownTick.h"
 
 #include "core/IniHelper.h"
+#include "core/MessageCenter.h"
 #include "core/Prompter.h"
 #include "core/RegionalFormats.h"
 
@@ -40,6 +41,7 @@ void ShutdownTick::GetSetting() {
 }
 
 void ShutdownTick::tmrShutdownTimer() {
+    TimedPathScope timedPath;
     const qint64 now = m_clock.now().toSecsSinceEpoch();
     qint64 first = now;
     if (m_started) {
@@ -49,29 +51,28 @@ void ShutdownTick::tmrShutdownTimer() {
             first = m_lastSecond + 1;
     }
     m_started = true;
-    for (qint64 second = first; second <= now; ++second) {
-        // Marked before acting: the question runs a nested event loop in which this tick
-        // fires again, and that call must start after this second.
-        m_lastSecond = second;
+    m_lastSecond = now;
+    for (qint64 second = first; second <= now; ++second)
         evaluateSecond(second);
-        // A nested tick took over the seconds that followed.
-        if (m_lastSecond != second)
-            return;
-    }
 }
 
 void ShutdownTick::evaluateSecond(qint64 second) {
     const QString timeText =
         QDateTime::fromSecsSinceEpoch(second).toString(QLatin1String(kTimeFormat));
+    // Any answer but Yes cancels the command asked about, while it is the pending one.
+    auto abortUnlessYes = [this, alive = std::weak_ptr<bool>(m_alive)](quint64 command) {
+        return [this, alive, command](bool yes) {
+            if (!yes && !alive.expired() && command == m_commands)
+                m_power.abort();
+        };
+    };
     if (shutdownDue(timeText)) {
         m_power.shutdown();
-        if (!AskYesNo(kShutdownQuestion))
-            m_power.abort();
+        AskYesNoAsync(kShutdownQuestion, abortUnlessYes(++m_commands));
     }
     if (restartDue(timeText)) {
         m_power.restart();
-        if (!AskYesNo(kRestartQuestion))
-            m_power.abort();
+        AskYesNoAsync(kRestartQuestion, abortUnlessYes(++m_commands));
     }
 }
 

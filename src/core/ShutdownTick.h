@@ -5,10 +5,15 @@
 
 #include <QString>
 
+#include <memory>
+
 // The timed shutdown and restart: three shutdown and three restart slots of the settings file,
 // checked by a once-a-second tick. When a switched-on slot's time text equals the clock's
 // "HH:mm:ss", the command starts first and then the user is asked whether to let it happen;
-// any answer but Yes aborts it.
+// any answer but Yes aborts it. The question does not wait: the tick goes on evaluating later
+// seconds (and starting later slots) while it is open, and the answer acts when it comes. A
+// command started while an earlier question is open replaces the earlier command, so the
+// earlier question's No no longer aborts anything.
 class ShutdownTick {
 public:
     ShutdownTick(Clock& clock, PowerControl& power);
@@ -40,4 +45,9 @@ private:
     // Last evaluated second since the epoch; none before the first tick.
     qint64 m_lastSecond = 0;
     bool m_started = false;
+    // Counts the commands started: the system keeps one pending shutdown or restart, a later
+    // command replaces an earlier one, so an answer aborts only when its command is the last.
+    quint64 m_commands = 0;
+    // Answers that come after this tick is gone do nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,6 +1,7 @@
 #include "platform/EngineStatus.h"
 
 #include "core/Engine.h"
+#include "core/MessageCenter.h"
 #include "core/NextPlan.h"
 #include "core/Player.h"
 #include "core/uPlanData.h"
@@ -9,6 +10,18 @@
 #include "platform/MusicLength.h"
 
 #include <QTimer>
+
+namespace {
+
+// A stored value on one line of the status output: its tabs and line breaks become blanks.
+QString flat(QString text) {
+    for (QChar& c : text)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    return text;
+}
+
+} // namespace
 
 EngineStatus::EngineStatus(Engine& engine, bool hasWindow, QObject* parent)
     : QObject(parent), m_engine(engine), m_hasWindow(hasWindow) {
@@ -35,6 +48,8 @@ EngineStatus::EngineStatus(Engine& engine, bool hasWindow, QObject* parent)
 
     // The next plan from the same prediction as the window's, brought up to the clock each
     // second (its lists' changes are followed by the prediction itself).
+    connect(&engine.messageCenter(), &MessageCenter::changed, this, later);
+
     m_next = new NextPlan(engine.lists(), engine.clock(), MusicLengthMs, this);
     connect(m_next, &NextPlan::changed, this, &EngineStatus::refreshNextPlan);
     auto* tick = new QTimer(this);
@@ -50,7 +65,7 @@ void EngineStatus::refreshNextPlan() {
     if (m_next->hasNext()) {
         const PreviewRow& row = m_next->next();
         text = QStringLiteral("%1\t%2\t%3\t还有 %4")
-                   .arg(SecondText(row.predictedStart), row.plan.planType, row.plan.planName,
+                   .arg(SecondText(row.predictedStart), row.plan.planType, flat(row.plan.planName),
                         Player::MillisecondToHHMMSS(m_next->secondsToGo() * 1000LL));
     }
     if (m_next->holiday())
@@ -72,7 +87,7 @@ void EngineStatus::refresh() {
         const PlanRow plan = ReadPlanRow(playing, row);
         const QString line = QStringLiteral("%1-%2\t%3\t%4\t%5\t%6")
                                  .arg(plan.beginTime, plan.endTime, plan.planType, plan.status,
-                                      plan.planName, plan.musicUrl);
+                                      flat(plan.planName), flat(plan.musicUrl));
         if (row == 0 && player.planActive())
             nowPlaying = QStringLiteral("%1\t剩余 %2\t%3")
                              .arg(line, player.remainingTimeText(),
@@ -88,6 +103,18 @@ void EngineStatus::refresh() {
     if (queue != m_queue) {
         m_queue = queue;
         emit queueChanged(m_queue);
+    }
+
+    QStringList messages;
+    for (const MessageCenter::Message& m : m_engine.messageCenter().messages())
+        messages << QStringLiteral("%1\t%2\t%3次\t%4")
+                        .arg(m.first.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                             m.last.toString(QStringLiteral("HH:mm:ss")))
+                        .arg(m.count)
+                        .arg(flat(m.text));
+    if (messages != m_messages) {
+        m_messages = messages;
+        emit messagesChanged(m_messages);
     }
 
     QVariantList cells;

@@ -11,6 +11,8 @@ class AudioOutput;
 class EngineClient;
 class Clock;
 class GridTreeView;
+class MessageCenter;
+class MessagePanel;
 class Player;
 class PowerControl;
 class QAction;
@@ -74,6 +76,8 @@ public:
     Player& player() { return m_engine.player(); }
     RunLog& runLog() { return m_engine.runLog(); }
     ShutdownTick& shutdownTick() { return m_engine.shutdownTick(); }
+    // The messages of the timed paths, listed above the plan lists.
+    MessageCenter& messageCenter() { return m_engine.messageCenter(); }
 
     // The main menu's one handler: runs the command whose caption equals the given text.
     void mniMenuClick(const QString& caption);
@@ -145,6 +149,7 @@ private:
     QLabel* lblRemainingTime = nullptr;
     QPushButton* btnSetting = nullptr;
     QGroupBox* grpMain = nullptr;
+    MessagePanel* pnlMessages = nullptr;
     QLabel* lblPlanTip = nullptr;
     QTabWidget* pgcPlan = nullptr;
     GridTreeView* vstOnce = nullptr;

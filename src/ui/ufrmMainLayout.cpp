@@ -3,6 +3,7 @@
 
 #include "core/RunLog.h"
 #include "ui/GridTreeView.h"
+#include "ui/MessagePanel.h"
 #include "ui/ufrmMain.h"
 #include "platform/MusicLength.h"
 #include "ui/NextPlanPanel.h"
@@ -333,6 +334,9 @@ QWidget* TfrmMain::buildMain() {
         s->setChildrenCollapsible(false);
     }
     new MainAreaSplit(spltr2, spltr1, {lblPlayTip, vstPlaying}, {lblLogTip, vstLog});
+    // Problems of the timed paths, above the lists; shown only while there are some.
+    pnlMessages = new MessagePanel(m_engine.messageCenter(), grpMain);
+    layout->addWidget(pnlMessages);
     layout->addWidget(spltr2);
     return grpMain;
 }

@@ -5,6 +5,7 @@
 #include "FakeAudioOutput.h"
 #include "FakeClock.h"
 #include "FakePrompter.h"
+#include "InstalledMessageCenter.h"
 #include "PlaybackFixture.h"
 #include "core/Player.h"
 #include "core/RunLog.h"
@@ -35,6 +36,7 @@ class TestDeviceFaults : public QObject {
         FakePrompter prompter;
         PlanLists lists;
         FakeClock clock{QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0, 5))};
+        InstalledMessageCenter messages{clock};
         LosingAudioOutput audio;
         RunLog runLog{lists, clock};
         Player player{lists, audio, clock, runLog};
@@ -56,8 +58,12 @@ class TestDeviceFaults : public QObject {
                     player.tmrMusicPlayTimeTimer();
             }
         }
-        QStringList deviceErrors() const {
-            return prompter.errors.filter(QStringLiteral("声音设备"));
+        // How often the timed paths reported the device, and how many messages are open.
+        int deviceReports() const {
+            int n = 0;
+            for (const MessageCenter::Message& m : messages.center.messages())
+                n += m.text.contains(QStringLiteral("声音设备")) ? m.count : 0;
+            return n;
         }
     };
 
@@ -72,10 +78,11 @@ private slots:
         r.audio.deviceOk = false;
         r.runUntil(QTime(8, 0, 30));
         QCOMPARE(LogEntries(), (QStringList{"A=播放失败", "B=播放失败"}));
-        QCOMPARE(r.deviceErrors().size(), 1);
+        QCOMPARE(r.deviceReports(), 1);
         // The output's reason is shown as it is, its prefix said once.
-        QCOMPARE(r.deviceErrors().first(), QStringLiteral("无法打开声音设备：no sound device"));
-        QCOMPARE(r.prompter.errors.size(), 1); // the plans' failures add no further boxes
+        QCOMPARE(r.messages.texts().first(), QStringLiteral("无法打开声音设备：no sound device"));
+        QCOMPARE(r.messages.texts().size(), 1); // the plans' failures add no further messages
+        QVERIFY(r.prompter.boxes().isEmpty());
         QCOMPARE(r.lists.playing.RowCount(), 0);
 
         r.audio.deviceOk = true;
@@ -84,7 +91,7 @@ private slots:
         QCOMPARE(QueueRows(r.lists.playing), QStringList{"每天/C/正在播放"});
         r.runUntil(QTime(8, 0, 50));
         QCOMPARE(LogEntries(), (QStringList{"A=播放失败", "B=播放失败", "C=成功完成"}));
-        QCOMPARE(r.prompter.errors.size(), 1);
+        QCOMPARE(r.messages.texts().size(), 1);
     }
 
     // The device goes while a plan plays: the loss is said once, the plan leaves the queue at
@@ -102,8 +109,8 @@ private slots:
         r.audio.deviceOk = false;
         r.runUntil(QTime(8, 0, 30));
         QVERIFY(!r.audio.isOpen());
-        QCOMPARE(r.deviceErrors().size(), 1);
-        QCOMPARE(r.prompter.errors.size(), 1);
+        QCOMPARE(r.deviceReports(), 1);
+        QCOMPARE(r.messages.texts().size(), 1);
         const QStringList log = LogEntries();
         QCOMPARE(log.size(), 2);
         // The plan cut off by the loss did not play to its end.
@@ -117,7 +124,7 @@ private slots:
         QCOMPARE(r.audio.opened, kBell);
         r.runUntil(QTime(8, 0, 50));
         QCOMPARE(LogEntries().last(), QStringLiteral("C=成功完成"));
-        QCOMPARE(r.prompter.errors.size(), 1);
+        QCOMPARE(r.messages.texts().size(), 1);
     }
 };
 

@@ -1,14 +1,13 @@
 #include "FakeAudioOutput.h"
 #include "FakeClock.h"
 #include "FakePrompter.h"
+#include "InstalledMessageCenter.h"
 #include "PlaybackFixture.h"
 #include "core/Player.h"
 #include "core/RunLog.h"
 #include "core/Scheduler.h"
 
 #include <QSignalSpy>
-
-#include <functional>
 
 namespace {
 
@@ -28,6 +27,7 @@ class TestPlayer : public QObject {
         FakePrompter prompter;
         PlanLists lists;
         FakeClock clock{QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0, 100))};
+        InstalledMessageCenter messages{clock};
         FakeAudioOutput audio;
         RunLog runLog{lists, clock};
         Player player{lists, audio, clock, runLog};
@@ -55,6 +55,14 @@ class TestPlayer : public QObject {
         void second() {
             clock.advance(1000);
             player.tmrMusicPlayTimeTimer();
+        }
+        // One second of playing ticks (the count-down off, as while paused or stopped).
+        void tickSecond() {
+            for (int i = 0; i < 3; ++i) {
+                clock.advance(333);
+                player.tmrCheckPlayingTimer();
+            }
+            clock.advance(1);
         }
         // Count-down seconds until the queue has fewer rows than now; the number taken.
         int secondsUntilEnd(int limit = 2000) {
@@ -199,25 +207,75 @@ private slots:
         QCOMPARE(LogEntries(), QStringList{"A=成功完成"});
     }
 
-    // The stop button closes the player but leaves the head "正在播放", so nothing behind it
-    // starts until the user removes it.
-    void stopButtonKeepsHead() {
+    // A plan stopped or paused by the buttons is silent at once but keeps the head until its end
+    // time; then it ends as "用户终止播放" (log, and tb_Plan for a one-time plan) and the row
+    // behind it starts. Nothing happens before that second.
+    void heldPlanEndsAtEndTime_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("stop, daily") << 3 << kPlanTypeDay;
+        QTest::newRow("stop, one-time") << 3 << kPlanTypeOnce;
+        QTest::newRow("pause, daily") << 2 << kPlanTypeDay;
+        QTest::newRow("pause, one-time") << 2 << kPlanTypeOnce;
+        QTest::newRow("pause, then stop") << 23 << kPlanTypeDay;
+    }
+    void heldPlanEndsAtEndTime() {
+        QFETCH(int, button);
+        QFETCH(QString, type);
         Rig r;
-        r.queue(kPlanTypeDay, "A", "08:00:00", "08:05:00", kLong);
-        r.queue(kPlanTypeDay, "B", "08:00:00", "08:05:00", kShort);
-        r.player.tmrCheckPlayingTimer();
-        r.player.btnPlayClick(3);
-        r.expectIdle();
+        const QString id = r.queue(type, "A", "08:00:00", "08:00:20", kLong);
+        r.queue(kPlanTypeDay, "B", "08:00:00", "08:10:00", kShort);
         r.player.tmrCheckPlayingTimer();
         r.second();
-        QCOMPARE(QueueRows(r.lists.playing), (QStringList{"每天/A/正在播放", "每天/B/等待播放"}));
+        for (const QChar c : QString::number(button))
+            r.player.btnPlayClick(c.digitValue());
+        QVERIFY(!r.player.countDownActive());
+        QVERIFY(button == 2 ? r.audio.isPaused() : !r.audio.isOpen());
+        QVERIFY(r.player.planHeld());
+
+        r.clock.set(QDateTime(QDate(2024, 5, 1), QTime(8, 0, 19, 500)));
+        r.player.tmrCheckPlayingTimer();
+        const QStringList held{type.left(2) + QStringLiteral("/A/正在播放"),
+                               QStringLiteral("每天/B/等待播放")};
+        QCOMPARE(QueueRows(r.lists.playing), held);
         QVERIFY(LogEntries().isEmpty());
 
-        r.player.mniStopThisPlanClick(0);
+        r.tickSecond(); // 08:00:20.5
         QCOMPARE(LogEntries(), QStringList{"A=用户终止播放"});
-        r.player.tmrCheckPlayingTimer();
+        if (type == kPlanTypeOnce)
+            QCOMPARE(StoredStatus(id), kStatusUserStopped);
         QCOMPARE(QueueRows(r.lists.playing), QStringList{"每天/B/正在播放"});
         QCOMPARE(r.audio.opened, kShort);
+        QVERIFY(r.player.countDownActive());
+        QVERIFY(!r.player.planHeld());
+        QVERIFY(r.messages.texts().isEmpty());
+    }
+
+    // Resumed before its end time, a paused plan plays on and ends as usual, also when it is
+    // paused again later; "停止所选计划" on a held plan ends it at once.
+    void heldPlanResumedOrRemoved() {
+        Rig r;
+        r.queue(kPlanTypeDay, "A", "08:00:00", "08:00:10", kLong);
+        r.queue(kPlanTypeDay, "B", "08:00:00", "08:10:00", kShort);
+        r.player.tmrCheckPlayingTimer();
+        r.player.btnPlayClick(2);
+        r.tickSecond();
+        r.player.btnPlayClick(1);
+        QVERIFY(!r.player.planHeld());
+        r.clock.advance(20000); // past A's end while playing: the count-down ends it
+        r.player.tmrCheckPlayingTimer();
+        QVERIFY(LogEntries().isEmpty());
+        r.second();
+        QCOMPARE(LogEntries(), QStringList{"A=成功完成"});
+
+        r.player.tmrCheckPlayingTimer(); // B starts; stopped, then removed by the user
+        r.player.btnPlayClick(3);
+        r.player.mniStopThisPlanClick(0);
+        QCOMPARE(LogEntries(), (QStringList{"A=成功完成", "B=用户终止播放"}));
+        QVERIFY(!r.player.planHeld());
+        r.clock.set(QDateTime(QDate(2024, 5, 1), QTime(9, 0, 0)));
+        r.player.tmrCheckPlayingTimer();
+        QCOMPARE(LogEntries().size(), 2);
     }
 
     // "停止所选计划" on a waiting row leaves the music alone; on the playing row it stops it.
@@ -280,25 +338,32 @@ private slots:
         QCOMPARE(r.lists.log.GetCell(4, 0), kStatusFailed);
         if (type == kPlanTypeOnce)
             QCOMPARE(StoredStatus(id), kStatusFailed);
-        QCOMPARE(r.prompter.errors.size(), 1);
-        QVERIFY(r.prompter.errors.at(0).contains(QStringLiteral("broken")));
+        // Reported without a box, as the playing tick is a timed path.
+        QVERIFY(r.prompter.boxes().isEmpty());
+        QCOMPARE(r.messages.texts().size(), 1);
+        QVERIFY(r.messages.texts().at(0).contains(QStringLiteral("broken")));
         r.player.tmrCheckPlayingTimer();
         r.second();
-        QCOMPARE(r.prompter.errors.size(), 1);
+        QCOMPARE(r.messages.center.messages().at(0).count, 1);
         QCOMPARE(LogEntries().size(), 1);
     }
 
     // A lost device is reported once while it stays lost; plans meanwhile end "播放失败" without
-    // further boxes; after it came back and was lost again it is reported again.
+    // further messages; lost again after it came back, the same message counts up.
     void deviceLossReportedOnce() {
         Rig r;
+        auto count = [&r] {
+            return r.messages.center.messages().isEmpty()
+                       ? 0
+                       : r.messages.center.messages().at(0).count;
+        };
         r.audio.deviceOk = false;
         r.player.tmrCheckPlayingTimer();
         r.player.tmrCheckPlayingTimer();
-        QCOMPARE(r.prompter.errors.size(), 1);
+        QCOMPARE(count(), 1);
         r.queue(kPlanTypeDay, "A", "08:00:00", "08:05:00", kShort);
         r.player.tmrCheckPlayingTimer();
-        QCOMPARE(r.prompter.errors.size(), 1);
+        QCOMPARE(count(), 1);
         QCOMPARE(LogEntries(), QStringList{"A=播放失败"});
         r.expectIdle();
 
@@ -307,16 +372,19 @@ private slots:
         r.queue(kPlanTypeDay, "B", "08:00:00", "08:05:00", kShort);
         r.player.tmrCheckPlayingTimer();
         QCOMPARE(r.audio.opened, kShort);
-        QCOMPARE(r.prompter.errors.size(), 1);
+        QCOMPARE(count(), 1);
 
         r.audio.deviceOk = false;
         r.player.tmrCheckPlayingTimer();
         r.player.tmrCheckPlayingTimer();
-        QCOMPARE(r.prompter.errors.size(), 2);
+        QCOMPARE(r.messages.texts().size(), 1);
+        QCOMPARE(count(), 2);
+        QVERIFY(r.prompter.boxes().isEmpty());
     }
 
     // With the log table gone, ending a plan (count-down or user stop) still removes the row,
-    // stops the player and stores the one-time status; the failures are shown.
+    // stops the player and stores the one-time status. The failures are shown: as messages of
+    // a timed path for the count-down, in boxes for a person's stop.
     void logFailureDoesNotStopTheEnd_data() {
         QTest::addColumn<bool>("userStop");
         QTest::newRow("count-down end") << false;
@@ -335,47 +403,11 @@ private slots:
         QCOMPARE(r.lists.playing.RowCount(), 0);
         r.expectIdle();
         QCOMPARE(StoredStatus(id), userStop ? kStatusUserStopped : kStatusDone);
-        QCOMPARE(r.prompter.plains.size(), 1); // the insert
-        QCOMPARE(r.prompter.errors.size(), 1); // the listing
-    }
-
-    // The timers keep firing while an error box is open. Boxes opened while a plan ends must
-    // find it gone already: it ends once, and the row behind it starts rather than being lost.
-    void ticksDuringErrorBox() {
-        struct Reentrant : FakePrompter {
-            std::function<void()> during;
-            int depth = 0;
-            void box() { // a box opened inside a box runs no further ticks
-                if (!during || depth > 0)
-                    return;
-                ++depth;
-                during();
-                --depth;
-            }
-            void plain(const QString& t) override {
-                FakePrompter::plain(t);
-                box();
-            }
-            void error(const QString& t) override {
-                FakePrompter::error(t);
-                box();
-            }
-        };
-        Rig r;
-        r.queue(kPlanTypeDay, "A", "08:00:00", "08:00:05", kLong);
-        r.queue(kPlanTypeDay, "B", "08:00:00", "08:10:00", kShort);
-        r.player.tmrCheckPlayingTimer();
-        QVERIFY(ExecuteSQL(QStringLiteral("drop table tb_Log")));
-        Reentrant boxes;
-        boxes.during = [&r] {
-            r.player.tmrMusicPlayTimeTimer();
-            r.player.tmrCheckPlayingTimer();
-            r.player.tmrMusicPlayTimeTimer();
-        };
-        QVERIFY(r.secondsUntilEnd() > 0);
-        QCOMPARE(QueueRows(r.lists.playing), QStringList{"每天/B/正在播放"});
-        QCOMPARE(r.audio.opened, kShort);
-        QCOMPARE(boxes.plains.size(), 1); // A's log row, once
+        const QStringList boxes = r.prompter.boxes();
+        const QStringList shown = userStop ? boxes : r.messages.texts();
+        QCOMPARE(shown.size(), 2); // the insert and the listing
+        QVERIFY(shown.at(0).contains(QStringLiteral("tb_Log")));
+        QCOMPARE((userStop ? r.messages.texts() : boxes).size(), 0);
     }
 
     // "试听" with no plan playing plays the file to its end, counting down, and does not end a

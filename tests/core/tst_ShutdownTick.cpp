@@ -1,14 +1,12 @@
-#include "core/DataFolder.h"
 #include "FakeClock.h"
 #include "FakePrompter.h"
+#include "core/DataFolder.h"
 #include "core/IniHelper.h"
 #include "core/PowerControl.h"
 #include "core/ShutdownTick.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <functional>
 
 namespace {
 
@@ -49,20 +47,6 @@ private:
     FakePrompter& m_prompter;
     QStringList m_events;
     qsizetype m_asked = 0;
-};
-
-// A prompter that runs a hook while its question is "open", as a nested event loop would.
-class NestingPrompter : public FakePrompter {
-public:
-    std::function<void()> whileAsking;
-    bool askYesNo(const QString& text) override {
-        if (whileAsking) {
-            auto hook = std::move(whileAsking);
-            whileAsking = nullptr;
-            hook();
-        }
-        return FakePrompter::askYesNo(text);
-    }
 };
 
 QDateTime at(int h, int m, int s, int ms = 0) {
@@ -127,9 +111,14 @@ private slots:
             << "S3" << onTime << QList<bool>{true} << QStringList{"shutdown", "ask:shutdown"};
         QTest::newRow("restart, No aborts") << "R2" << onTime << QList<bool>{false}
                                             << QStringList{"restart", "ask:restart", "abort"};
+        // Both questions are open together; the restart replaced the pending shutdown, so the
+        // shutdown's No has nothing left to abort, and the restart's No aborts the restart.
         QTest::newRow("shutdown then restart in the same second")
             << "S2 R1" << onTime << QList<bool>{false, true}
-            << QStringList{"shutdown", "ask:shutdown", "abort", "restart", "ask:restart"};
+            << QStringList{"shutdown", "ask:shutdown", "restart", "ask:restart"};
+        QTest::newRow("shutdown and restart in one second, restart refused")
+            << "S2 R1" << onTime << QList<bool>{true, false}
+            << QStringList{"shutdown", "ask:shutdown", "restart", "ask:restart", "abort"};
         QTest::newRow("same time in two slots: one command, one question")
             << "S1 S2 R1 R3" << onTime << QList<bool>{true, true}
             << QStringList{"shutdown", "ask:shutdown", "restart", "ask:restart"};
@@ -176,51 +165,39 @@ private slots:
         for (int ms : ticksMs) {
             clock.setMSecsSinceEpoch(base + ms);
             tick.tmrShutdownTimer();
+            prompter.answerPending(); // answered before the next tick
         }
         QCOMPARE(power.events(), events);
     }
 
-    // The question runs a nested event loop in which the tick fires again: a tick in the same
-    // second does nothing, a tick in the next second evaluates only that second, and the
-    // restart of the first second still follows its shutdown. Restart slots at 12:00:00 and
-    // 12:00:01, a shutdown slot at 12:00:00.
-    void reentrantTick_data() {
-        QTest::addColumn<int>("outerTickMs");
-        QTest::addColumn<int>("nestedTickMs");
-        QTest::addColumn<QStringList>("events");
-        const QStringList nestedFirst{"shutdown",     "restart", "ask:restart",
-                                      "ask:shutdown", "restart", "ask:restart"};
-        QTest::newRow("same second")
-            << 100 << 500 << QStringList{"shutdown",    "ask:shutdown", "restart",
-                                         "ask:restart", "restart",      "ask:restart"};
-        QTest::newRow("next second, its own slot") << 100 << 1200 << nestedFirst;
-        // The outer tick came late and also owns 12:00:01; the nested tick took it first.
-        QTest::newRow("late outer tick, nested tick takes the next second")
-            << 1100 << 1200 << nestedFirst;
-    }
-    void reentrantTick() {
-        QFETCH(int, outerTickMs);
-        QFETCH(int, nestedTickMs);
-        QFETCH(QStringList, events);
-        FakeClock clock(at(11, 59, 59, 900));
-        NestingPrompter prompter;
-        prompter.defaultAnswer = true;
+    // The question does not hold the tick: while it stays unanswered, later slots still start
+    // their commands and ask; each answer, whenever it comes, acts for its own question, and an
+    // answer after the tick is gone does nothing.
+    void questionLeftOpen() {
+        FakeClock clock(at(11, 59, 59, 100));
+        FakePrompter prompter;
         RecordingPower power(prompter);
-        ShutdownTick tick(clock, power);
-        tick.FShutdown1 = tick.FRestart1 = tick.FRestart2 = true;
-        tick.FShutTime1 = tick.FRestTime1 = QStringLiteral("12:00:00");
-        tick.FRestTime2 = QStringLiteral("12:00:01");
-        tick.tmrShutdownTimer(); // 11:59:59
-        prompter.whileAsking = [&] {
-            clock.set(at(12, 0, 0).addMSecs(nestedTickMs));
-            tick.tmrShutdownTimer();
-        };
-        clock.set(at(12, 0, 0).addMSecs(outerTickMs));
-        tick.tmrShutdownTimer();
-        // Later ticks find every second up to now done.
-        clock.set(at(12, 0, 1, 400));
-        tick.tmrShutdownTimer();
-        QCOMPARE(power.events(), events);
+        auto tick = std::make_unique<ShutdownTick>(clock, power);
+        tick->FShutdown1 = tick->FRestart1 = tick->FRestart2 = true;
+        tick->FShutTime1 = QStringLiteral("12:00:00");
+        tick->FRestTime1 = QStringLiteral("12:00:08");
+        tick->FRestTime2 = QStringLiteral("12:00:09");
+        for (int n = 0; n < 10; ++n) { // 11:59:59 to 12:00:08, nobody answers
+            tick->tmrShutdownTimer();
+            clock.advance(1000);
+        }
+        QCOMPARE(power.events(),
+                 (QStringList{"shutdown", "ask:shutdown", "restart", "ask:restart"}));
+        QCOMPARE(prompter.pending.size(), 2);
+        prompter.answerOldest(false); // the shutdown question: replaced by the restart already
+        QCOMPARE(prompter.pending.size(), 1);
+        prompter.answerOldest(false); // the restart question: No aborts it
+        tick->tmrShutdownTimer();     // 12:00:09
+        QCOMPARE(prompter.pending.size(), 1);
+        tick.reset();
+        prompter.answerOldest(false);
+        QCOMPARE(power.events(), (QStringList{"shutdown", "ask:shutdown", "restart", "ask:restart",
+                                              "abort", "restart", "ask:restart"}));
     }
 };
 

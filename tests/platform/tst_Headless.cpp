@@ -103,6 +103,15 @@ private slots:
                             begin.addSecs(60).toString("HH:mm:ss"),
                             music};
             QVERIFY(!StorePlan(plan).isEmpty());
+            // A plan whose music is gone, due a second earlier: it fails without holding the
+            // bell back, and its message reaches standard error and the status command.
+            StoredPlan broken{kPlanTypeDay,
+                              QStringLiteral("坏文件\t计划"),
+                              kPlayDateEveryDay,
+                              begin.addSecs(-1).toString("HH:mm:ss"),
+                              begin.addSecs(60).toString("HH:mm:ss"),
+                              QDir(data.path()).filePath("gone.mp3")};
+            QVERIFY(!StorePlan(broken).isEmpty());
             CloseAllDatabases();
             QVERIFY(QFile::copy(QDir(setup.path()).filePath("Data.dll"),
                                 QDir(data.path()).filePath("Data.dll")));
@@ -136,6 +145,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime() > begin.addMSecs(1500), 10000);
         out = status(env, &code);
         QCOMPARE(code, 0);
+        QVERIFY2(out.contains(QStringLiteral("消息:\t1\n")) &&
+                     out.contains(QStringLiteral("坏文件 计划")),
+                 qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("正在播放:\t")) &&
                      out.section('\n', 0, 0).contains(QStringLiteral("无人值守铃声")),
                  qPrintable(out));
@@ -148,12 +160,14 @@ private slots:
         QCOMPARE(engine.exitCode(), 0);
         const QString log = QString::fromUtf8(engine.readAllStandardError());
         QVERIFY2(log.contains(QStringLiteral("已退出")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("坏文件")), qPrintable(log));
         QVERIFY(hasSound(raw));
 
         TempDataFolder check;
         QVERIFY(QFile::copy(QDir(data.path()).filePath("Data.dll"),
                             QDir(check.path()).filePath("Data.dll")));
-        QCOMPARE(LogEntries(), QStringList{QStringLiteral("无人值守铃声=成功完成")});
+        QCOMPARE(LogEntries(), (QStringList{QStringLiteral("坏文件\t计划=播放失败"),
+                                            QStringLiteral("无人值守铃声=成功完成")}));
     }
 };
 

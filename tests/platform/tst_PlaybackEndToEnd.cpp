@@ -1,10 +1,11 @@
 // Scheduler, player and run log over the real audio output, with SDL's disk driver in place of
 // a sound card: what reaches the device is captured by the output's post-mix observer.
 
-#include "core/PlaybackFixture.h"
 #include "FakeClock.h"
 #include "FakePrompter.h"
+#include "InstalledMessageCenter.h"
 #include "Mp3Fixture.h"
+#include "core/PlaybackFixture.h"
 #include "core/Player.h"
 #include "core/RunLog.h"
 #include "core/Scheduler.h"
@@ -78,6 +79,7 @@ class TestPlaybackEndToEnd : public QObject {
         FakePrompter prompter;
         PlanLists lists;
         FakeClock clock{QDateTime(QDate(2024, 5, 1), QTime(7, 59, 59, 500))};
+        InstalledMessageCenter messages{clock};
         SdlAudioOutput audio;
         RunLog runLog{lists, clock};
         Player player{lists, audio, clock, runLog};
@@ -173,6 +175,7 @@ private slots:
         QCOMPARE(LogEntries(), QStringList{"bell=成功完成"});
         QVERIFY(!r.audio.isOpen());
         QVERIFY(r.prompter.all().isEmpty());
+        QVERIFY(r.messages.texts().isEmpty());
     }
 
     // Pause gives silence and freezes the count-down; play resumes the tone.
@@ -221,7 +224,8 @@ private slots:
         r.storeDaily("good", music("tone.mp3"));
         r.tickIntoStartSecond();
         QCOMPARE(LogEntries(), QStringList{"bad=播放失败"});
-        QCOMPARE(r.prompter.errors.size(), 1);
+        QCOMPARE(r.messages.texts().size(), 1); // reported without a box
+        QVERIFY(r.messages.texts().at(0).contains(file));
         QCOMPARE(QueueRows(r.lists.playing), QStringList{"每天/good/正在播放"});
         QVERIFY(r.audio.isOpen());
         QVERIFY(waitUntil([&] { return !r.audio.isPlaying(); }));
