@@ -80,7 +80,10 @@ Engine::Engine(Clock& clock, AudioOutput& audio, PowerControl& power, QObject* p
 }
 
 Engine::~Engine() {
-    saveVolume();
+    // An engine that never ran and whose bars were never moved (a window attached to another
+    // process's engine) leaves the stored volume to the engine that owns the sound.
+    if (m_running || m_volumeSave->isActive())
+        saveVolume();
     if (CurrentMessageCenter() == &m_messages)
         SetMessageCenter(m_previousMessages);
 }
@@ -109,6 +112,7 @@ QStringList Engine::Load() {
 }
 
 void Engine::Start() {
+    m_running = true;
     tmrCheckPlan->start();
     tmrCheckPlaying->start();
     tmrShutdown->start();

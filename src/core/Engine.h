@@ -89,4 +89,5 @@ private:
     QTimer* tmrMusicPlayTime = nullptr;
     QTimer* tmrShutdown = nullptr;
     QTimer* m_volumeSave = nullptr;
+    bool m_running = false;
 };
