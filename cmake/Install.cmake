@@ -28,6 +28,17 @@ configure_file(packaging/timingplaymusic.metainfo.xml.in
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${TPM_APPSTREAM_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES src/ui/resources/guide.html README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The windowless schedule as a systemd user service (systemctl --user enable --now ...). Its
+# ExecStart names the program by full path under the prefix the install really uses (the package
+# installs into /usr whatever the build was configured with), so it is written at install time.
+install(CODE "
+    set(TPM_UNIT_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    set(TPM_UNIT_DOCDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\")
+    configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/packaging/timingplaymusic.service.in\"
+                   \"${CMAKE_BINARY_DIR}/packaging/timingplaymusic.service\" @ONLY)")
+install(FILES ${CMAKE_BINARY_DIR}/packaging/timingplaymusic.service
+        DESTINATION lib/systemd/user)
+
 # The screenshots, for the guide and the README; read at install time, so new ones need no
 # reconfigure.
 install(DIRECTORY docs/screenshots/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/screenshots

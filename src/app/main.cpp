@@ -1,16 +1,20 @@
 // Start-up: the data folder, the one-program-per-data-folder guard, the message boxes, the
 // platform layers (clock, sound, power) and the main window.
 
+#include "app/Commands.h"
 #include "app/PreviewCommand.h"
 #include "core/Clock.h"
 #include "core/DataFolder.h"
+#include "core/SqliteHelper.h"
 #include "platform/DesktopNotifier.h"
+#include "platform/EngineLink.h"
+#include "platform/EngineStatus.h"
 #include "platform/QuitOnSignal.h"
 #include "platform/SdlAudioOutput.h"
 #include "platform/ShutdownTool.h"
 #include "platform/SingleInstance.h"
-#include "core/SqliteHelper.h"
 #include "ui/QtTranslations.h"
+#include "ui/SilentOutputs.h"
 #include "ui/WidgetPrompter.h"
 #include "ui/ufrmMain.h"
 
@@ -21,10 +25,55 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+void ShowMainWindow(TfrmMain& window) {
+    // Restored, the window has its design size centred on the screen; it opens maximised.
+    const QRect screen = window.screen()->availableGeometry();
+    window.move(screen.center() - window.rect().center());
+    window.showMaximized();
+    // Without a window manager nothing maximises it: fill the screen then.
+    QTimer::singleShot(500, &window, [&window] {
+        const QRect available = window.screen()->availableGeometry();
+        if (window.isMaximized() && window.frameGeometry().width() < available.width() - 40)
+            window.setGeometry(available);
+    });
+}
+
+// A window over the engine another process runs without one; closing it leaves that engine
+// running.
+int RunAttachedWindow(EngineClient& engine) {
+    QuitOnTerminationSignals();
+    WidgetPrompter prompter;
+    SetPrompter(&prompter);
+    SystemClock clock;
+    SilentAudioOutput audio;
+    NoPowerControl power;
+    int result = 0;
+    {
+        TfrmMain window(clock, audio, power, engine);
+        prompter.setParentWidget(&window);
+        ShowMainWindow(window);
+        result = QApplication::exec();
+        prompter.setParentWidget(nullptr);
+    }
+    SetPrompter(nullptr);
+    CloseAllDatabases();
+    return result;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc > 1 && std::strcmp(argv[1], "--headless") == 0)
+        return RunHeadless(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--status") == 0)
+        return RunStatus(argc, argv);
     if (IsPreviewCommand(argc, argv))
         return RunPreviewCommand(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("timingplaymusic"));
     // No display name: the platform would add it to every window and box title.
@@ -37,16 +86,17 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(font);
 
     // A fixed data folder for this run (several installations, tests); else the automatic one.
-    const QString dataDir = qEnvironmentVariable("TIMINGPLAY_DATA_DIR");
-    if (!dataDir.isEmpty()) {
-        MakeDataFolder(dataDir);
-        SetDataFolderOverride(QDir(dataDir).absolutePath());
-    }
+    ApplyDataFolderSetting();
 
-    // Two programs on one data folder would play every plan twice.
+    // Two programs on one data folder would play every plan twice: a later start brings the
+    // running program's window to the front, or opens a window attached to a windowless one.
     SingleInstance guard(DataFolder());
     if (!guard.tryStart()) {
-        const bool told = guard.notifyRunning(1000);
+        EngineClient engine;
+        QString error;
+        if (engine.connectTo(DataFolder(), 3000, &error) && !engine.property("hasWindow").toBool())
+            return RunAttachedWindow(engine);
+        const bool told = engine.invoke("activate") || guard.notifyRunning(1000);
         std::fprintf(stderr, "%s\n",
                      qPrintable(QStringLiteral("timingplaymusic: already running for data folder "
                                                "%1; %2")
@@ -74,16 +124,16 @@ int main(int argc, char* argv[]) {
         notifier.watch(window.messageCenter());
         QObject::connect(&guard, &SingleInstance::activationRequested, &window,
                          &TfrmMain::bringToFront);
-        // Restored, the window has its design size centred on the screen; it opens maximised.
-        const QRect screen = window.screen()->availableGeometry();
-        window.move(screen.center() - window.rect().center());
-        window.showMaximized();
-        // Without a window manager nothing maximises it: fill the screen then.
-        QTimer::singleShot(500, &window, [&window] {
-            const QRect available = window.screen()->availableGeometry();
-            if (window.isMaximized() && window.frameGeometry().width() < available.width() - 40)
-                window.setGeometry(available);
-        });
+        // The status command (and later starts) reach this engine through its socket.
+        EngineStatus status(window.engine(), true);
+        QObject::connect(&status, &EngineStatus::activationRequested, &window,
+                         &TfrmMain::bringToFront);
+        EngineServer server;
+        QString serverError;
+        if (!server.listen(DataFolder(), &status, &serverError))
+            std::fprintf(stderr, "timingplaymusic: status socket unavailable: %s\n",
+                         qPrintable(serverError));
+        ShowMainWindow(window);
         result = app.exec();
         prompter.setParentWidget(nullptr);
     }

@@ -87,8 +87,11 @@ Engine::Engine(Clock& clock, AudioOutput& audio, PowerControl& power, QObject* p
 }
 
 Engine::~Engine() {
-    saveVolume();
-    m_runWatch->Stop();
+    // An engine that never ran and whose bars were never moved (a window attached to another
+    // process's engine) leaves the stored volume to the engine that owns the sound.
+    if (m_running || m_volumeSave->isActive())
+        saveVolume();
+    m_runWatch->Stop(); // writes only when this engine evaluated seconds
     if (CurrentMessageCenter() == &m_messages)
         SetMessageCenter(m_previousMessages);
 }
@@ -111,13 +114,14 @@ QStringList Engine::Load() {
         note(GetHolidayList(m_lists.holiday, &error));
         note(GetOncePlayingList(m_lists.playing, &error));
         m_runLog->ShowRunLog(true);
-        m_runWatch->Start();
+        m_databaseLoaded = true;
     }
     m_shutdownTick->GetSetting();
     return collect.texts;
 }
 
 void Engine::Start() {
+    m_running = true;
     tmrCheckPlan->start();
     tmrCheckPlaying->start();
     tmrShutdown->start();
@@ -125,6 +129,12 @@ void Engine::Start() {
 }
 
 void Engine::tmrCheckPlanTimer() {
+    if (m_databaseLoaded && !m_runWatchStarted) {
+        // Only an engine that runs the schedule accounts for what happened while none ran (a
+        // window attached to another process's engine never ticks).
+        m_runWatchStarted = true;
+        m_runWatch->Start();
+    }
     m_scheduler->tmrCheckPlanTimer();
     // Fire again just after the next second boundary, so each second is evaluated once.
     tmrCheckPlan->start(m_scheduler->msecsToNextSecondBoundary());

@@ -45,8 +45,8 @@ public:
     CheckAhead& checkAhead() const { return *m_checkAhead; }
 
     // Start-up loading: opens the database, loads the four plan lists, the holidays, the
-    // one-time plans left waiting (into the queue) and today's log, accounts for the plans missed
-    // while the program was not running (at the first tick), and reads the shutdown slots.
+    // one-time plans left waiting (into the queue) and today's log, and reads the shutdown slots.
+    // The plans missed while the program was not running are accounted for at the first tick.
     // Every message shown meanwhile is collected instead; they come back in one list (empty when
     // everything loaded), for the caller to show in one box.
     QStringList Load();
@@ -89,6 +89,8 @@ private:
     std::unique_ptr<Scheduler> m_scheduler;
     std::unique_ptr<RunWatch> m_runWatch;
     std::unique_ptr<CheckAhead> m_checkAhead;
+    bool m_databaseLoaded = false;
+    bool m_runWatchStarted = false;
     std::unique_ptr<ShutdownTick> m_shutdownTick;
 
     QTimer* tmrCheckPlan = nullptr;
@@ -96,4 +98,5 @@ private:
     QTimer* tmrMusicPlayTime = nullptr;
     QTimer* tmrShutdown = nullptr;
     QTimer* m_volumeSave = nullptr;
+    bool m_running = false;
 };

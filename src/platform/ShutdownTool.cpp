@@ -23,7 +23,13 @@ void ShutdownTool::run(const QStringList& arguments) const {
     if (executable.isEmpty())
         executable = QStandardPaths::findExecutable(
             m_program, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-    if (executable.isEmpty())
+    if (executable.isEmpty()) {
+        if (m_log)
+            m_log(QStringLiteral("找不到关机程序 %1").arg(m_program));
         return;
-    QProcess::startDetached(executable, arguments);
+    }
+    if (m_log)
+        m_log(QStringLiteral("运行 %1 %2").arg(executable, arguments.join(QLatin1Char(' '))));
+    if (!QProcess::startDetached(executable, arguments) && m_log)
+        m_log(QStringLiteral("无法启动 %1").arg(executable));
 }

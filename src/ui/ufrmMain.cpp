@@ -5,6 +5,7 @@
 #include "core/Prompter.h"
 #include "core/RegionalFormats.h"
 #include "core/RunLog.h"
+#include "ui/AttachedEngine.h"
 #include "ui/GridTreeView.h"
 #include "ui/PlanListMenus.h"
 #include "ui/ufrmSetting.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -57,6 +59,15 @@ TfrmMain::TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, QWidge
     FormCreate();
 }
 
+TfrmMain::TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, EngineClient& attachTo,
+                   QWidget* parent)
+    : TfrmMainBase(clock, audio, power, parent) {
+    initMainResources();
+    g_mainWindow = this;
+    m_attached = new AttachedEngine(attachTo, m_engine.lists(), m_engine.runLog(), this);
+    FormCreate();
+}
+
 TfrmMain::~TfrmMain() {
     if (g_mainWindow == this)
         g_mainWindow = nullptr;
@@ -94,26 +105,32 @@ void TfrmMain::FormCreate() {
     buildPopupMenus();
     m_planListMenus =
         new PlanListMenus(this, lists, [this](const TVirtualTreeAdapter& list, int row) {
-            m_engine.AuditionPlan(list, row);
+            if (m_attached)
+                m_attached->auditionPlan(list, row);
+            else
+                m_engine.AuditionPlan(list, row);
         });
     m_planListMenus->install(vstOnce, vstDay, vstWeek, vstMonth, vstHoliday);
 
     // Player controls.
-    for (QPushButton* b : {btnPlay, btnPause, btnStop})
-        connect(b, &QPushButton::clicked, this,
-                [this, b] { m_engine.btnPlayClick(b->property("tag").toInt()); });
-    connect(trckbrLeft, &QSlider::valueChanged, &m_engine, &Engine::trckbrLeftChange);
-    connect(trckbrRight, &QSlider::valueChanged, &m_engine, &Engine::trckbrRightChange);
-    connect(&m_engine.player(), &Player::stateChanged, this, &TfrmMain::onPlayerStateChanged);
     connect(&m_engine.runLog(), &RunLog::captionChanged, lblLogTip, &QLabel::setText);
     connect(btnSetting, &QPushButton::clicked, this, &TfrmMain::btnSettingClick);
-    GetVolume();
-
-    // Timers: armed now, they first fire once the event loop runs (after FormShow).
     connect(tmrDateTime, &QTimer::timeout, this, &TfrmMain::tmrDateTimeTimer);
     tmrDateTime->start();
-    m_engine.Start();
-    onPlayerStateChanged();
+    if (m_attached) {
+        followAttachedEngine();
+    } else {
+        for (QPushButton* b : {btnPlay, btnPause, btnStop})
+            connect(b, &QPushButton::clicked, this,
+                    [this, b] { m_engine.btnPlayClick(b->property("tag").toInt()); });
+        connect(trckbrLeft, &QSlider::valueChanged, &m_engine, &Engine::trckbrLeftChange);
+        connect(trckbrRight, &QSlider::valueChanged, &m_engine, &Engine::trckbrRightChange);
+        connect(&m_engine.player(), &Player::stateChanged, this, &TfrmMain::onPlayerStateChanged);
+        GetVolume();
+        // Timers: armed now, they first fire once the event loop runs (after FormShow).
+        m_engine.Start();
+        onPlayerStateChanged();
+    }
 
     pgcPlan->setFocus();
 }
@@ -143,8 +160,51 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::FormShow() {
     const QStringList errors = m_engine.Load();
+    if (m_attached) {
+        // The queue is the running engine's; plans changed here are reloaded there too.
+        m_attached->syncAll();
+        PlanLists& lists = m_engine.lists();
+        for (TVirtualTreeAdapter* list :
+             {&lists.once, &lists.day, &lists.week, &lists.month, &lists.holiday})
+            connect(list, &QAbstractItemModel::modelReset, m_attached,
+                    &AttachedEngine::plansChanged);
+    }
     pgcPlan->setCurrentIndex(0);
     showStartupErrors(errors);
+}
+
+void TfrmMain::followAttachedEngine() {
+    for (QPushButton* b : {btnPlay, btnPause, btnStop})
+        connect(b, &QPushButton::clicked, this,
+                [this, b] { m_attached->btnPlayClick(b->property("tag").toInt()); });
+    connect(m_attached, &AttachedEngine::playerPanelChanged, this,
+            [this](const QString& remainingPlan, const QString& allTime,
+                   const QString& remainingTime, bool play, bool pause, bool stop) {
+                showPlayerPanel(remainingPlan, allTime, remainingTime, play, pause, stop);
+            });
+    connect(m_attached, &AttachedEngine::volumeChanged, this, [this](int left, int right) {
+        const QSignalBlocker blockLeft(trckbrLeft), blockRight(trckbrRight);
+        trckbrLeft->setValue(left);
+        trckbrRight->setValue(right);
+    });
+    connect(trckbrLeft, &QSlider::valueChanged, m_attached, &AttachedEngine::trckbrLeftChange);
+    connect(trckbrRight, &QSlider::valueChanged, m_attached, &AttachedEngine::trckbrRightChange);
+    connect(m_attached, &AttachedEngine::engineLost, this, [this] {
+        showPlayerPanel(kZeroTime, kZeroTime, kZeroTime, false, false, false);
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("错误"),
+                                    QStringLiteral("后台运行的定时播放程序已停止，本窗口不再显示"
+                                                   "它的播放状态。"),
+                                    QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
+}
+
+void TfrmMain::stopQueueRow(int row) {
+    if (m_attached)
+        m_attached->mniStopThisPlanClick(row);
+    else
+        m_engine.mniStopThisPlanClick(row);
 }
 
 void TfrmMain::showStartupErrors(const QStringList& errors) {
@@ -164,18 +224,30 @@ void TfrmMain::tmrDateTimeTimer() {
 
 void TfrmMain::onPlayerStateChanged() {
     const Player& player = m_engine.player();
-    lblRemainingPlan->setText(player.remainingPlanText());
-    lblAllTime->setText(player.allTimeText());
-    lblRemainingTime->setText(player.remainingTimeText());
-    btnPlay->setEnabled(player.playEnabled());
-    btnPause->setEnabled(player.pauseEnabled());
-    btnStop->setEnabled(player.stopEnabled());
+    showPlayerPanel(player.remainingPlanText(), player.allTimeText(), player.remainingTimeText(),
+                    player.playEnabled(), player.pauseEnabled(), player.stopEnabled());
+}
+
+void TfrmMain::showPlayerPanel(const QString& remainingPlan, const QString& allTime,
+                               const QString& remainingTime, bool play, bool pause, bool stop) {
+    lblRemainingPlan->setText(remainingPlan);
+    lblAllTime->setText(allTime);
+    lblRemainingTime->setText(remainingTime);
+    btnPlay->setEnabled(play);
+    btnPause->setEnabled(pause);
+    btnStop->setEnabled(stop);
 }
 
 void TfrmMain::btnSettingClick() {
     if (!frmSetting)
         frmSetting = new TfrmSetting(
-            m_engine.clock(), [this] { m_engine.GetSetting(); }, this);
+            m_engine.clock(),
+            [this] {
+                m_engine.GetSetting();
+                if (m_attached)
+                    m_attached->reloadSettings();
+            },
+            this);
     frmSetting->show();
     frmSetting->raise();
     frmSetting->activateWindow();

@@ -6,7 +6,9 @@
 #include <QMainWindow>
 #include <QString>
 
+class AttachedEngine;
 class AudioOutput;
+class EngineClient;
 class Clock;
 class GridTreeView;
 class MessageCenter;
@@ -58,6 +60,11 @@ class TfrmMain : public TfrmMainBase {
     Q_OBJECT
 public:
     TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, QWidget* parent = nullptr);
+    // A window attached to an engine running in another process: its own engine loads the
+    // lists but never runs; the queue, player panel and log follow the running engine, and the
+    // commands go there.
+    TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, EngineClient& attachTo,
+             QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // The one main window, or nullptr when none exists.
@@ -78,6 +85,9 @@ public:
     void btnSettingClick();
     // Brings the window to the front (a second start asked for it).
     void bringToFront();
+    // "停止所选计划" on a queue row, in this window's engine or the one it is attached to.
+    void stopQueueRow(int row);
+    bool isAttached() const { return m_attached != nullptr; }
 
     // Where the user guide and the launcher icon are found: beside the executable, then in the
     // installed documentation folder, else written into the data folder from the resources.
@@ -100,6 +110,9 @@ private:
     void GetVolume();
     void tmrDateTimeTimer();
     void onPlayerStateChanged();
+    void showPlayerPanel(const QString& remainingPlan, const QString& allTime,
+                         const QString& remainingTime, bool play, bool pause, bool stop);
+    void followAttachedEngine();
     void showStartupErrors(const QStringList& errors);
 
     // Layout (ufrmMainLayout.cpp).
@@ -116,6 +129,7 @@ private:
     void showPreview();
 
     PlanListMenus* m_planListMenus = nullptr;
+    AttachedEngine* m_attached = nullptr;
     TfrmSetting* frmSetting = nullptr;
     bool m_shown = false;
 

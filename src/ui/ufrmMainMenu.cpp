@@ -183,7 +183,7 @@ void TfrmMain::buildPopupMenus() {
     QAction* stop = addItem(pmPlaying, "mniStopThisPlan", kMenuStopPlan,
                             QStringLiteral(":/main/icons/stop.svg"));
     connect(stop, &QAction::triggered, this,
-            [this] { m_engine.mniStopThisPlanClick(vstPlaying->focusedRow()); });
+            [this] { stopQueueRow(vstPlaying->focusedRow()); });
     connect(vstPlaying, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         pmPlaying->popup(vstPlaying->viewport()->mapToGlobal(pos));
     });

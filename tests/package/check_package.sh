@@ -51,6 +51,7 @@ has_file "-rwxr-xr-x" "usr/bin/timingplaymusic"
 has_file "-rw-r--r--" "usr/share/applications/timingplaymusic.desktop"
 has_file "-rw-r--r--" "usr/share/icons/hicolor/scalable/apps/timingplaymusic.svg"
 has_file "-rw-r--r--" "usr/share/doc/timingplaymusic/guide.html"
+has_file "-rw-r--r--" "usr/lib/systemd/user/timingplaymusic.service"
 outside="$(awk '{print $2}' <<<"$LIST" | grep -v -e '^\./usr/' -e '^\./$')"
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 grep -q -e '/Data/\?$' -e '/Data/' <<<"$LIST" && fail "the package ships a Data folder"
@@ -92,6 +93,17 @@ if [ -f "$DESKTOP" ]; then
     [ "${#icons[@]}" -ge 1 ] || fail "Icon=$icon has no file in the hicolor theme"
     [ "$(entry 'Name\[zh_CN\]')" = "澄岚定时播放音乐软件" ] || fail "Chinese Name is $(entry 'Name\[zh_CN\]')"
     grep -qx 'Categories=AudioVideo;Audio;Player;' "$DESKTOP" || fail "Categories"
+fi
+UNIT="$ROOT/usr/lib/systemd/user/timingplaymusic.service"
+if [ -f "$UNIT" ]; then
+    grep -qx 'ExecStart=/usr/bin/timingplaymusic --headless' "$UNIT" ||
+        fail "the user service does not start /usr/bin/timingplaymusic --headless"
+    grep -qx 'WantedBy=default.target' "$UNIT" || fail "the user service is not wanted by default.target"
+    if command -v systemd-analyze >/dev/null 2>&1; then
+        # The unit names /usr/bin/timingplaymusic: check it against the unpacked tree's program.
+        sed "s:/usr/bin/timingplaymusic:$ROOT/usr/bin/timingplaymusic:" "$UNIT" >"$SCRATCH/timingplaymusic.service"
+        systemd-analyze verify --man=no "$SCRATCH/timingplaymusic.service" || fail "systemd-analyze verify"
+    fi
 fi
 if [ "${#metainfo[@]}" -eq 1 ]; then
     META="$ROOT/${metainfo[0]#./}"

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// The program's modes besides the window, chosen by the first argument.
+
+// "--headless": the schedule with no window and no display; messages go to standard error with
+// a time stamp; windows and the status command attach through the engine's socket.
+int RunHeadless(int argc, char* argv[]);
+
+// "--status": prints what the engine running on the data folder plays now, its waiting queue,
+// the next plan and the open messages; exit status 3 when no engine runs there.
+int RunStatus(int argc, char* argv[]);
+
+// Applies TIMINGPLAY_DATA_DIR (a fixed data folder for this run) when it is set; creates it
+// when asked to.
+void ApplyDataFolderSetting(bool create = true);
+
+// One line on standard error, stamped with the local date and time.
+void LogLine(const QString& text);

@@ -1,0 +1,118 @@
+// The windowless program: the engine, its socket for the status command and attached windows,
+// and messages on standard error (the journal, under systemd).
+
+#include "app/Commands.h"
+
+#include "core/Clock.h"
+#include "core/DataFolder.h"
+#include "core/Engine.h"
+#include "core/MessageCenter.h"
+#include "core/Prompter.h"
+#include "core/SqliteHelper.h"
+#include "platform/EngineLink.h"
+#include "platform/EngineStatus.h"
+#include "platform/QuitOnSignal.h"
+#include "platform/SdlAudioOutput.h"
+#include "platform/ShutdownTool.h"
+#include "platform/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+// Nobody is at the screen: every message is a line on standard error. The only questions on
+// this path are the timed shutdown and restart, whose command has already been started; with
+// nobody to ask, they are let happen.
+class LogPrompter : public Prompter {
+public:
+    void info(const QString& text) override { LogLine(text); }
+    void error(const QString& text) override { LogLine(QStringLiteral("错误: ") + text); }
+    void plain(const QString& text) override { LogLine(text); }
+    bool askYesNo(const QString& text) override {
+        LogLine(text + QStringLiteral(" — 无人值守，按【是】处理"));
+        return true;
+    }
+    void askYesNoAsync(const QString& text, std::function<void(bool)> answer) override {
+        answer(askYesNo(text));
+    }
+};
+
+QString oneLine(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+void LogLine(const QString& text) {
+    const QString line =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+        QLatin1Char(' ') + oneLine(text) + QLatin1Char('\n');
+    std::fputs(line.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+void ApplyDataFolderSetting(bool create) {
+    const QString dataDir = qEnvironmentVariable("TIMINGPLAY_DATA_DIR");
+    if (!dataDir.isEmpty()) {
+        if (create)
+            MakeDataFolder(dataDir);
+        SetDataFolderOverride(QDir(dataDir).absolutePath());
+    }
+}
+
+int RunHeadless(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("timingplaymusic"));
+    ApplyDataFolderSetting();
+
+    SingleInstance guard(DataFolder());
+    if (!guard.tryStart()) {
+        LogLine(QStringLiteral("数据文件夹 %1 已由另一个正在运行的定时播放程序使用，本程序退出。")
+                    .arg(QDir::toNativeSeparators(DataFolder())));
+        return 1;
+    }
+    QuitOnTerminationSignals();
+
+    LogPrompter prompter;
+    SetPrompter(&prompter);
+    SystemClock clock;
+    SdlAudioOutput audio;
+    ShutdownTool power;
+    power.setCommandLog([](const QString& line) { LogLine(QStringLiteral("定时关机: ") + line); });
+    int result = 0;
+    {
+        Engine engine(clock, audio, power);
+        // The problems of the timed paths: one line each, a repeat with its count.
+        MessageCenter& messages = engine.messageCenter();
+        QObject::connect(
+            &messages, &MessageCenter::messageAdded, &messages,
+            [&messages](quint64 id, bool repeated) {
+                if (const MessageCenter::Message* m = messages.find(id))
+                    LogLine(repeated ? QStringLiteral("(第%1次) %2").arg(m->count).arg(m->text)
+                                     : m->text);
+            });
+        for (const QString& error : engine.Load())
+            LogLine(QStringLiteral("启动时: ") + error);
+        engine.Start();
+
+        EngineStatus status(engine, false);
+        EngineServer server;
+        QString error;
+        if (!server.listen(DataFolder(), &status, &error))
+            LogLine(QStringLiteral("状态接口不可用: ") + error);
+        LogLine(QStringLiteral("无窗口运行，数据文件夹 %1")
+                    .arg(QDir::toNativeSeparators(DataFolder())));
+        result = QCoreApplication::exec();
+        LogLine(QStringLiteral("已退出"));
+    }
+    SetPrompter(nullptr);
+    CloseAllDatabases();
+    return result;
+}

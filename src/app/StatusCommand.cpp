@@ -1,0 +1,52 @@
+// "--status": asks the engine running on the data folder what it is doing, and prints it.
+
+#include "app/Commands.h"
+
+#include "core/DataFolder.h"
+#include "platform/EngineLink.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+void print(const QString& text) {
+    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
+}
+
+} // namespace
+
+int RunStatus(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("timingplaymusic"));
+    ApplyDataFolderSetting(false);
+
+    EngineClient client;
+    QString error;
+    if (!client.connectTo(DataFolder(), 3000, &error)) {
+        std::fputs(QStringLiteral("timingplaymusic: 没有定时播放程序在数据文件夹 %1 上运行 (%2)\n")
+                       .arg(QDir::toNativeSeparators(DataFolder()), error)
+                       .toUtf8()
+                       .constData(),
+                   stderr);
+        return 3;
+    }
+    const QString nowPlaying = client.property("nowPlaying").toString();
+    print(QStringLiteral("正在播放:\t") +
+          (nowPlaying.isEmpty() ? QStringLiteral("无") : nowPlaying));
+    const QStringList queue = client.property("queue").toStringList();
+    print(QStringLiteral("等待播放:\t%1").arg(queue.size()));
+    for (const QString& row : queue)
+        print(QLatin1Char('\t') + row);
+    const QString next = client.property("nextPlan").toString();
+    print(QStringLiteral("下一个计划:\t") +
+          (next.isEmpty() ? QStringLiteral("今天没有待播放的计划") : next));
+    const QStringList messages = client.property("messages").toStringList();
+    print(QStringLiteral("消息:\t%1").arg(messages.size()));
+    for (const QString& message : messages)
+        print(QLatin1Char('\t') + message);
+    return 0;
+}

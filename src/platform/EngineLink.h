@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QRemoteObjectDynamicReplica;
+class QRemoteObjectHost;
+class QRemoteObjectNode;
+
+// The local socket on which a running engine shares its state with the status command and with
+// windows that attach to it. The socket lies in the user's runtime folder, which only that user
+// can enter, so only programs of the same user reach it.
+class EngineServer : public QObject {
+    Q_OBJECT
+public:
+    explicit EngineServer(QObject* parent = nullptr);
+    ~EngineServer() override;
+
+    // Listens on the socket of the data folder and shares the object under its objectName;
+    // false with the reason when it cannot.
+    bool listen(const QString& dataFolder, QObject* shared, QString* error);
+
+    // The socket of an engine on a data folder.
+    static QString socketPathFor(const QString& dataFolder);
+
+private:
+    QString m_path;
+    std::unique_ptr<QRemoteObjectHost> m_host;
+};
+
+// A connection to the engine running on a data folder, holding a live copy of its shared object.
+class EngineClient : public QObject {
+    Q_OBJECT
+public:
+    explicit EngineClient(QObject* parent = nullptr);
+    ~EngineClient() override;
+
+    // Connects and waits until the engine's state has arrived; false with the reason when no
+    // engine answers within the time.
+    bool connectTo(const QString& dataFolder, int timeoutMs, QString* error);
+
+    QVariant property(const char* name) const;
+    // Calls one of the engine's commands (a slot of the shared object).
+    bool invoke(const char* slot, const QVariant& argument = {});
+    // The live copy, for signals of changed values.
+    QRemoteObjectDynamicReplica* replica() const { return m_replica.get(); }
+
+private:
+    std::unique_ptr<QRemoteObjectNode> m_node;
+    std::unique_ptr<QRemoteObjectDynamicReplica> m_replica;
+};
