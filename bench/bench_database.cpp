@@ -82,6 +82,20 @@ void BM_StatementOnKeptConnection(benchmark::State& state) {
 }
 BENCHMARK(BM_StatementOnKeptConnection)->Unit(benchmark::kMicrosecond);
 
+// One run-log row as the player writes it, on a database of 100,000 plans, including the
+// journal and disk syncs that make it survive a power cut.
+void BM_LogWriteWithSync(benchmark::State& state) {
+    Database db(100000);
+    const QString sql = SqlLines({" insert into tb_Log (CreateTime, PlanType, Status, PlanName,",
+                                  " PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate,",
+                                  " LimitEndDate) values(?,?,?,?,?,?,?,?,?,?)"});
+    for (auto _ : state)
+        InsertSQL(sql,
+                  {"2024-05-01 08:05:00", kPlanTypeDay, kStatusDone, "计划1", kPlayDateEveryDay,
+                   "08:00:00", "08:05:00", "/music/bell.mp3", kUnlimited, kUnlimited});
+}
+BENCHMARK(BM_LogWriteWithSync)->Unit(benchmark::kMillisecond);
+
 void BM_QueryOnKeptConnection(benchmark::State& state) {
     Database db(100);
     for (auto _ : state) {

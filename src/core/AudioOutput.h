@@ -34,6 +34,10 @@ public:
     // Decodes a file ahead of its start second so that the start is only the play call.
     virtual void preload(const QString& fileName) = 0;
 
+    // Whether a file holds music that this output can play, without playing it (checks made
+    // ahead of a plan's second); false with a user-readable reason.
+    virtual bool checkMusic(const QString& fileName, QString* error) = 0;
+
     // Whether the sound device is open; tries to open it again when it is not. When it
     // cannot be opened, *error says why.
     virtual bool ensureDevice(QString* error) = 0;

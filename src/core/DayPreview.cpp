@@ -117,8 +117,15 @@ private:
                 if (behind >= 0)
                     row.delayedBehind = m_rows[behind]->plan.planName;
             }
-            if (row.plannedEnd >= 0 && s >= row.plannedEnd)
+            if (row.plannedEnd >= 0 && s >= row.plannedEnd) {
+                // Its end has passed: the player logs it missed without starting it, and the
+                // next one starts in the same second.
                 row.marks |= kMarkMissed;
+                row.predictedStart = -1;
+                row.predictedEnd = s;
+                leaveQueue(index);
+                continue;
+            }
             const qint64 length = lengthOf(row);
             if (length < 0) { // cannot be opened: the plan ends at once, the next one starts
                 row.predictedEnd = s;

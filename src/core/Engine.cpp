@@ -1,10 +1,12 @@
 #include "core/Engine.h"
 
 #include "core/AudioOutput.h"
+#include "core/CheckAhead.h"
 #include "core/Clock.h"
 #include "core/IniHelper.h"
 #include "core/Prompter.h"
 #include "core/RunLog.h"
+#include "core/RunWatch.h"
 #include "core/Scheduler.h"
 #include "core/ShutdownTick.h"
 #include "core/SqliteHelper.h"
@@ -55,10 +57,15 @@ Engine::Engine(Clock& clock, AudioOutput& audio, PowerControl& power, QObject* p
       m_runLog(std::make_unique<RunLog>(m_lists, clock)),
       m_player(std::make_unique<Player>(m_lists, audio, clock, *m_runLog)),
       m_scheduler(std::make_unique<Scheduler>(m_lists, clock, m_player.get())),
+      m_runWatch(std::make_unique<RunWatch>(m_lists, *m_scheduler, *m_runLog)),
+      m_checkAhead(std::make_unique<CheckAhead>(*m_scheduler, audio)),
       m_shutdownTick(std::make_unique<ShutdownTick>(clock, power)) {
     setObjectName(QStringLiteral("engine"));
     m_previousMessages = CurrentMessageCenter();
     SetMessageCenter(&m_messages);
+    // Problems found ahead of a plan's second show at once among the messages.
+    connect(m_checkAhead.get(), &CheckAhead::problemFound, this,
+            [this](const QString& text) { m_messages.add(text); });
     tmrCheckPlan = makeTimer(this, "tmrCheckPlan", 333);
     tmrCheckPlan->setTimerType(Qt::PreciseTimer);
     tmrCheckPlaying = makeTimer(this, "tmrCheckPlaying", 333);
@@ -84,6 +91,7 @@ Engine::~Engine() {
     // process's engine) leaves the stored volume to the engine that owns the sound.
     if (m_running || m_volumeSave->isActive())
         saveVolume();
+    m_runWatch->Stop(); // writes only when this engine evaluated seconds
     if (CurrentMessageCenter() == &m_messages)
         SetMessageCenter(m_previousMessages);
 }
@@ -106,6 +114,7 @@ QStringList Engine::Load() {
         note(GetHolidayList(m_lists.holiday, &error));
         note(GetOncePlayingList(m_lists.playing, &error));
         m_runLog->ShowRunLog(true);
+        m_databaseLoaded = true;
     }
     m_shutdownTick->GetSetting();
     return collect.texts;
@@ -120,6 +129,12 @@ void Engine::Start() {
 }
 
 void Engine::tmrCheckPlanTimer() {
+    if (m_databaseLoaded && !m_runWatchStarted) {
+        // Only an engine that runs the schedule accounts for what happened while none ran (a
+        // window attached to another process's engine never ticks).
+        m_runWatchStarted = true;
+        m_runWatch->Start();
+    }
     m_scheduler->tmrCheckPlanTimer();
     // Fire again just after the next second boundary, so each second is evaluated once.
     tmrCheckPlan->start(m_scheduler->msecsToNextSecondBoundary());

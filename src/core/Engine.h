@@ -10,10 +10,12 @@
 #include <memory>
 
 class AudioOutput;
+class CheckAhead;
 class Clock;
 class PowerControl;
 class QTimer;
 class RunLog;
+class RunWatch;
 class Scheduler;
 class ShutdownTick;
 
@@ -29,7 +31,7 @@ class Engine : public QObject {
     Q_OBJECT
 public:
     Engine(Clock& clock, AudioOutput& audio, PowerControl& power, QObject* parent = nullptr);
-    // Writes the volume back when it changed.
+    // Writes the volume back when it changed, and the run record.
     ~Engine() override;
 
     Clock& clock() const { return m_clock; }
@@ -39,9 +41,12 @@ public:
     Player& player() const { return *m_player; }
     Scheduler& scheduler() const { return *m_scheduler; }
     ShutdownTick& shutdownTick() const { return *m_shutdownTick; }
+    // Tells of plans about to come due that will not play (CheckAhead::problemFound).
+    CheckAhead& checkAhead() const { return *m_checkAhead; }
 
     // Start-up loading: opens the database, loads the four plan lists, the holidays, the
     // one-time plans left waiting (into the queue) and today's log, and reads the shutdown slots.
+    // The plans missed while the program was not running are accounted for at the first tick.
     // Every message shown meanwhile is collected instead; they come back in one list (empty when
     // everything loaded), for the caller to show in one box.
     QStringList Load();
@@ -82,6 +87,10 @@ private:
     std::unique_ptr<RunLog> m_runLog;
     std::unique_ptr<Player> m_player;
     std::unique_ptr<Scheduler> m_scheduler;
+    std::unique_ptr<RunWatch> m_runWatch;
+    std::unique_ptr<CheckAhead> m_checkAhead;
+    bool m_databaseLoaded = false;
+    bool m_runWatchStarted = false;
     std::unique_ptr<ShutdownTick> m_shutdownTick;
 
     QTimer* tmrCheckPlan = nullptr;

@@ -6,6 +6,7 @@
 #include "core/PlanStatus.h"
 #include "core/Prompter.h"
 #include "core/RunLog.h"
+#include "core/WriteBatch.h"
 #include "core/uPlanLists.h"
 
 #include <QStringList>
@@ -27,6 +28,21 @@ qint64 parseDuration(const QString& text) {
         total = total * 60 + value;
     }
     return total * 1000;
+}
+
+// The moment a queue row's plan ends: its end time on the day it came due. That day is kept in
+// the row by the scheduler; a one-time plan restored at start-up has its play date; any other
+// row counts as due today. Invalid when the end time is not an "HH:mm:ss" text.
+QDateTime queueRowEnd(const TVirtualTreeAdapter& queue, int row, const QDate& today) {
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    QDate due = QDate::fromString(queue.GetCell(kPlanCellDueDate, row), format);
+    if (!due.isValid() && queue.GetCell(kPlanCellType, row) == kPlanTypeOnce)
+        due = QDate::fromString(queue.GetCell(kPlanCellPlayDate, row), format);
+    if (!due.isValid())
+        due = today;
+    const QTime end =
+        QTime::fromString(queue.GetCell(kPlanCellEnd, row), QStringLiteral("HH:mm:ss"));
+    return end.isValid() ? QDateTime(due, end) : QDateTime();
 }
 
 } // namespace
@@ -77,6 +93,7 @@ bool Player::checkDevice() {
 
 void Player::tmrCheckPlayingTimer() {
     TimedPathScope timedPath;
+    const WriteBatch batch;
     endHeldPlan();
     if (!checkDevice() && m_planActive && m_lists.playing.RowCount() > 0 &&
         m_lists.playing.GetCell(kPlanCellStatus, 0) == kStatusPlaying) {
@@ -95,6 +112,16 @@ void Player::tmrCheckPlayingTimer() {
 
 bool Player::startHead() {
     const PlanRow head = ReadPlanRow(m_lists.playing, 0);
+    const QDateTime now = m_clock.now();
+    const QDateTime end = queueRowEnd(m_lists.playing, 0, now.date());
+    if (end.isValid() && now >= end) {
+        // It waited past its end (behind a longer plan, or restored from an earlier day): a
+        // second of sound would be no play at all, so it is recorded as missed, not started.
+        // An audition that plays meanwhile is left alone.
+        m_lists.playing.DeleteRow(0);
+        recordEnd(head, kStatusMissed);
+        return false;
+    }
     m_lists.playing.SetCell(kPlanCellStatus, 0, kStatusPlaying);
     m_remainingPlan = head.endTime;
     m_audio.close();
@@ -187,7 +214,8 @@ void Player::endPlan(const PlanRow& plan, const QString& status) {
 
 void Player::recordEnd(const PlanRow& plan, const QString& status) {
     m_runLog.WriteRunLog(plan, status);
-    m_runLog.ShowRunLog(true); // after every plan end the log shows today again
+    // After every plan end the log shows today again (once per tick when plans end together).
+    WriteBatch::Reload(&m_lists.log, [this] { m_runLog.ShowRunLog(true); });
     if (plan.planType == kPlanTypeOnce)
         SetPlanStatus(kPlanTypeOnce, m_lists.once, status, plan.id);
 }

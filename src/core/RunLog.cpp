@@ -24,8 +24,25 @@ constexpr int kLogCellLimitRange = 12;
 RunLog::RunLog(PlanLists& lists, Clock& clock, QObject* parent)
     : QObject(parent), m_lists(lists), m_clock(clock) {}
 
-bool RunLog::WriteRunLog(const PlanRow& plan, const QString& status) {
-    const QString stamp = m_clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+bool IsPlanLogged(const PlanRow& plan, const QDate& date) {
+    const QString format = QStringLiteral("yyyy-MM-dd ");
+    const QString sql = SqlLines({QStringLiteral(" select ID from tb_Log "),
+                                  QStringLiteral(" where PlanType =? and PlanName =? "),
+                                  QStringLiteral(" and BeginTime =? "),
+                                  QStringLiteral(" and CreateTime >=? and CreateTime <? ")});
+    QList<QStringList> rows;
+    return QueryFields(sql,
+                       {plan.planType, plan.planName, plan.beginTime,
+                        date.toString(format) + plan.beginTime,
+                        date.addDays(1).toString(format) + plan.beginTime},
+                       {QStringLiteral("ID")}, &rows)
+               .ok() &&
+           !rows.isEmpty();
+}
+
+bool RunLog::WriteRunLog(const PlanRow& plan, const QString& status, const QDateTime& when) {
+    const QString stamp =
+        (when.isValid() ? when : m_clock.now()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString sql = SqlLines({
         QStringLiteral(" insert into tb_Log (CreateTime, "),
         QStringLiteral(" PlanType, Status,"),

@@ -2,6 +2,7 @@
 
 #include "core/uPlanData.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -19,6 +20,11 @@ inline const QString kMenuLogToday = QStringLiteral("显示今天运行日志");
 inline const QString kMenuLogAll = QStringLiteral("显示全部运行日志");
 inline const QString kMenuLogDeleteAll = QStringLiteral("删除全部运行日志");
 
+// True when tb_Log holds a row of the plan (kind, name and start time) stamped between its
+// start second on the given day and its start second on the next day: its occurrence of that
+// day has been accounted for. A failing query counts as no row.
+bool IsPlanLogged(const PlanRow& plan, const QDate& date);
+
 // The run log: one tb_Log row for every plan that left the playing queue, listed in the log
 // list (today's rows or all rows, newest first).
 class RunLog : public QObject {
@@ -27,8 +33,8 @@ public:
     RunLog(PlanLists& lists, Clock& clock, QObject* parent = nullptr);
 
     // Inserts one tb_Log row for the plan with the given status, stamped with the clock's
-    // local time. A failure is shown to the user and gives false.
-    bool WriteRunLog(const PlanRow& plan, const QString& status);
+    // local time (or the given stamp). A failure is shown to the user and gives false.
+    bool WriteRunLog(const PlanRow& plan, const QString& status, const QDateTime& stamp = {});
     // Sets the caption of the chosen view, then reloads the log list. A failing query is shown
     // to the user, leaves the list as it was and gives false.
     bool ShowRunLog(bool todayOnly);

@@ -4,6 +4,8 @@
 #include "core/MessageCenter.h"
 #include "core/PlanMatch.h"
 #include "core/Player.h"
+#include "core/RunLog.h"
+#include "core/WriteBatch.h"
 #include "core/uPlanLists.h"
 
 #include <QDateTime>
@@ -36,6 +38,19 @@ Scheduler::Scheduler(PlanLists& lists, Clock& clock, Player* player, QObject* pa
     connect(holiday, &QAbstractItemModel::rowsRemoved, this, stale);
     connect(holiday, &QAbstractItemModel::dataChanged, this, stale);
     connect(holiday, &QAbstractItemModel::layoutChanged, this, stale);
+
+    // The queue's kind-and-name keys are kept while only this class appends to it.
+    const auto queueChanged = [this] {
+        if (!m_appending)
+            m_queueKeysStale = true;
+    };
+    TVirtualTreeAdapter* queue = &lists.playing;
+    connect(queue, &QAbstractItemModel::modelReset, this, queueChanged);
+    connect(queue, &QAbstractItemModel::rowsInserted, this, queueChanged);
+    connect(queue, &QAbstractItemModel::rowsRemoved, this, queueChanged);
+    connect(queue, &QAbstractItemModel::rowsMoved, this, queueChanged);
+    connect(queue, &QAbstractItemModel::dataChanged, this, queueChanged);
+    connect(queue, &QAbstractItemModel::layoutChanged, this, queueChanged);
 }
 
 int Scheduler::msecsToNextSecondBoundary() const {
@@ -56,13 +71,20 @@ void Scheduler::tmrCheckPlanTimer() {
         first = current + 1; // this second is done
     // Otherwise: the first tick, or the clock stepped back (the current second again; what was
     // queued before is not queued twice).
+    const qint64 unevaluatedFrom = m_hasLast && current > m_lastSecond ? m_lastSecond + 1 : first;
 
+    // The status writes of the tick in one transaction, each list reloaded once at its end.
+    const WriteBatch batch;
+    if (unevaluatedFrom < first)
+        emit secondsMissed(unevaluatedFrom, first - 1);
     bool queued = false;
     for (qint64 s = first; s <= current; ++s)
         evaluateSecond(s, now, nowMs, &queued);
     const bool newSecond = first <= current;
     m_hasLast = true;
     m_lastSecond = current;
+    m_resumed = false;
+    emit evaluated(current);
 
     if (!m_player)
         return;
@@ -157,6 +179,27 @@ bool Scheduler::isDue(Kind kind, const PlanRow& plan, const QDate& date,
     return IsPlanDue(kind, plan, date, dateText);
 }
 
+void Scheduler::ResumeFrom(qint64 lastEvaluatedSecond) {
+    m_hasLast = true;
+    m_lastSecond = lastEvaluatedSecond;
+    m_resumed = true;
+}
+
+QList<PlanRow> Scheduler::DuePlans(const QDate& date, int fromSecond, int toSecond) {
+    static const Kind kinds[] = {Kind::Once, Kind::Day, Kind::Week, Kind::Month};
+    QList<PlanRow> due;
+    for (Kind kind : kinds) {
+        if (kind != Kind::Once && IsHolidayToday(date))
+            break;
+        for (int row : indexOf(kind).RowsStartingIn(fromSecond, toSecond)) {
+            const PlanRow plan = ReadPlanRow(listOf(kind), row);
+            if (isDue(kind, plan, date, dateText(date)))
+                due << plan;
+        }
+    }
+    return due;
+}
+
 bool Scheduler::take(const PlanRow& plan, const QDate& date) {
     const QString key = plan.planType + QLatin1Char('\n') +
                         (plan.id.isEmpty() ? QLatin1Char('#') + plan.planName : plan.id) +
@@ -165,7 +208,8 @@ bool Scheduler::take(const PlanRow& plan, const QDate& date) {
     if (day.contains(key))
         return false;
     day.insert(key);
-    return true;
+    // Seconds caught up after a restart may hold plans that the run before had played.
+    return !(m_resumed && IsPlanLogged(plan, date));
 }
 
 void Scheduler::forgetOldDays(const QDate& date) {
@@ -179,7 +223,7 @@ void Scheduler::forgetOldDays(const QDate& date) {
 }
 
 bool Scheduler::CheckOncePlans(const DueSpan& span) {
-    // Read the due rows first: every status write reloads the list.
+    // Read the due rows first: a status write reloads the list (at the end of the tick).
     QList<PlanRow> due;
     for (int row : m_onceIndex.RowsStartingIn(span.fromSecond, span.toSecond)) {
         const PlanRow plan = ReadPlanRow(m_lists.once, row);
@@ -191,8 +235,9 @@ bool Scheduler::CheckOncePlans(const DueSpan& span) {
         if (!take(plan, span.date))
             continue;
         SetPlanStatus(kPlanTypeOnce, m_lists.once, kStatusWaiting, plan.id);
-        queued |= AddToPlayingQueue(plan);
-        GetPlanList(m_lists.once, kPlanTypeOnce);
+        queued |= AddToPlayingQueue(plan, span.date);
+        // Whatever the outcome of the status write.
+        WriteBatch::Reload(&m_lists.once, [this] { GetPlanList(m_lists.once, kPlanTypeOnce); });
     }
     return queued;
 }
@@ -215,7 +260,7 @@ bool Scheduler::checkRecurring(Kind kind, const DueSpan& span) {
     for (int row : indexOf(kind).RowsStartingIn(span.fromSecond, span.toSecond)) {
         const PlanRow plan = ReadPlanRow(list, row);
         if (isDue(kind, plan, span.date, QString()) && take(plan, span.date))
-            queued |= AddToPlayingQueue(plan);
+            queued |= AddToPlayingQueue(plan, span.date);
     }
     return queued;
 }
@@ -230,13 +275,25 @@ bool Scheduler::IsHolidayToday(const QDate& today) {
     return holiday;
 }
 
-bool Scheduler::AddToPlayingQueue(const PlanRow& plan) {
+bool Scheduler::AddToPlayingQueue(const PlanRow& plan, const QDate& dueDate) {
     TVirtualTreeAdapter& queue = m_lists.playing;
-    for (int row = 0; row < queue.RowCount(); ++row) {
-        if (queue.GetCell(kPlanCellType, row) == plan.planType &&
-            queue.GetCell(kPlanCellName, row) == plan.planName)
-            return false; // waiting or playing already
+    const auto keyOf = [](const QString& type, const QString& name) {
+        return type + QLatin1Char('\n') + name;
+    };
+    if (m_queueKeysStale) {
+        // Plans due together (thousands in a second) each look the key up instead of walking
+        // the whole queue.
+        m_queueKeys.clear();
+        for (int row = 0; row < queue.RowCount(); ++row)
+            m_queueKeys.insert(
+                keyOf(queue.GetCell(kPlanCellType, row), queue.GetCell(kPlanCellName, row)));
+        m_queueKeysStale = false;
     }
+    const QString key = keyOf(plan.planType, plan.planName);
+    if (m_queueKeys.contains(key))
+        return false; // waiting or playing already
+    m_queueKeys.insert(key);
+    m_appending = true;
     queue.BeginUpdate();
     queue.AddRow(1);
     const int row = queue.RowCount() - 1;
@@ -245,7 +302,10 @@ bool Scheduler::AddToPlayingQueue(const PlanRow& plan) {
     queue.SetCell(kPlanCellNo, row, QString::number(queue.RowCount()));
     WritePlanRow(queue, row, waiting);
     queue.SetCell(kPlanCellLimitRange, row, LimitRangeCell(plan.limitBeginDate, plan.limitEndDate));
+    queue.SetCell(kPlanCellDueDate, row,
+                  (dueDate.isValid() ? dueDate : m_clock.now().date()).toString(kDateFormat));
     queue.EndUpdate();
+    m_appending = false;
     return true;
 }
 

@@ -60,12 +60,33 @@ public:
     // dates are not valid date texts are ignored.
     bool IsHolidayToday(const QDate& today);
     // Appends a plan to the playing queue as "等待播放" unless a row of the same kind and name
-    // is there already; true when appended.
-    bool AddToPlayingQueue(const PlanRow& plan);
+    // is there already; true when appended. The row keeps the date the plan came due (today
+    // when not given), against which the player tests whether its end has passed.
+    bool AddToPlayingQueue(const PlanRow& plan, const QDate& dueDate = {});
+
+    // The plans due on a date with start seconds in [fromSecond, toSecond], in pass order, by
+    // the same rules as the tick (status, play date, weekday or day of the month, limit dates,
+    // holidays); nothing is queued or marked.
+    QList<PlanRow> DuePlans(const QDate& date, int fromSecond, int toSecond);
+
+    // Continues from a second evaluated by an earlier run of the program: the first tick then
+    // catches up to kMaxCatchUpSeconds of what came after it, as a late tick does, and reports
+    // the seconds before those as missed. Plans found in those caught-up seconds that the run
+    // log shows as ended already are not queued again.
+    void ResumeFrom(qint64 lastEvaluatedSecond);
+    // The last second evaluated (since the epoch); 0 before the first tick.
+    qint64 LastEvaluatedSecond() const { return m_hasLast ? m_lastSecond : 0; }
 
     // The music of the first plan due after the given local second of the day, up to
     // `seconds` ahead (into the next day when near midnight); empty when none.
     QString UpcomingMusic(const QDate& date, int secondOfDay, int seconds);
+
+signals:
+    // Seconds (since the epoch, both included) that came and went unevaluated: the program was
+    // not running, or a tick came later than the catch-up window.
+    void secondsMissed(qint64 firstSecond, qint64 lastSecond);
+    // The end of a tick that evaluated seconds up to `second`.
+    void evaluated(qint64 second);
 
 private:
     using Kind = PlanKind;
@@ -88,6 +109,7 @@ private:
     PlanStartIndex m_onceIndex, m_dayIndex, m_weekIndex, m_monthIndex;
 
     bool m_hasLast = false;
+    bool m_resumed = false;  // the first tick after ResumeFrom has not run yet
     qint64 m_lastSecond = 0; // last evaluated second, since the epoch
     DueSpan m_lastSpan;      // and its local date and time
 
@@ -101,6 +123,10 @@ private:
     QString m_text;
 
     QHash<QDate, QSet<QString>> m_taken; // per day: kind, plan and start second already queued
+
+    QSet<QString> m_queueKeys; // kind and name of every queue row
+    bool m_queueKeysStale = true;
+    bool m_appending = false;
 
     bool m_holidayStale = true;
     QDate m_holidayDate;

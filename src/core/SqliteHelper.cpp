@@ -116,9 +116,6 @@ public:
                 fail("Could not open database", rc, path);
         }
         if (tables == 0) {
-            // Write-ahead logging: a statement commits without waiting for the disk, and a
-            // killed process loses nothing whose statement had returned.
-            sqlite3_exec(m_db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
             // One transaction, so that a kill leaves either all three tables or none.
             char* err = nullptr;
             rc = sqlite3_exec(m_db, (QByteArray("BEGIN;") + kCreateSchema + "COMMIT;").constData(),
@@ -133,7 +130,7 @@ public:
                 throw OpenFailure{failureText("Could not create database", rc, path, msg)};
             }
         }
-        sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+        useDurableJournal();
         m_nativePath = QFile::encodeName(path);
         m_identity = FileIdentity::of(m_nativePath);
     }
@@ -163,6 +160,16 @@ public:
     }
 
 private:
+    // A rollback journal with full syncs: every commit is in the database file itself and on
+    // the disk before the statement returns, so a power cut loses nothing that had returned
+    // and a copy of the one file holds every row. A file left in write-ahead mode by an
+    // earlier version is converted here (its log is folded into the file); when another
+    // process holds it open, it stays as it is until the next open.
+    void useDurableJournal() {
+        sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, "PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+    }
+
     [[noreturn]] void fail(const char* step, int rc, const QString& path) {
         const QString msg =
             m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));

@@ -22,6 +22,9 @@ inline const QString kStatusDone = QStringLiteral("成功完成");
 inline const QString kStatusUserStopped = QStringLiteral("用户终止播放");
 // A plan whose music could not be opened or played.
 inline const QString kStatusFailed = QStringLiteral("播放失败");
+// A plan that was due but never started: the program was not running or not able to evaluate
+// its second, or its end time had passed before it reached the head of the queue.
+inline const QString kStatusMissed = QStringLiteral("错过播放");
 
 inline const QString kUnlimited = QStringLiteral("无限制");
 inline const QString kPlayDateEveryDay = QStringLiteral("每天");
@@ -40,6 +43,8 @@ enum PlanCell {
     kPlanCellLimitBegin,
     kPlanCellLimitEnd,
     kPlanCellLimitRange,
+    // Queue rows only, not shown: the date ("yyyy-MM-dd") on which the plan came due.
+    kPlanCellDueDate,
 };
 
 // Holiday row cells.

@@ -67,6 +67,20 @@ void skipId3v2Tags(SDL_RWops* file) {
     SDL_RWseek(file, pos, RW_SEEK_SET);
 }
 
+// True when the bytes at the file's current position start a WAV, Ogg or FLAC stream, which
+// SDL_mixer recognises and measures exactly; the position is kept. Anything else is taken for
+// MPEG audio and must pass libmpg123's scan.
+bool isContainerFormat(SDL_RWops* file) {
+    const Sint64 pos = SDL_RWtell(file);
+    Uint8 h[12] = {};
+    const bool read = SDL_RWread(file, h, 1, sizeof h) == sizeof h;
+    SDL_RWseek(file, pos, RW_SEEK_SET);
+    if (!read)
+        return false;
+    return (SDL_memcmp(h, "RIFF", 4) == 0 && SDL_memcmp(h + 8, "WAVE", 4) == 0) ||
+           SDL_memcmp(h, "OggS", 4) == 0 || SDL_memcmp(h, "fLaC", 4) == 0;
+}
+
 } // namespace
 
 SdlAudioOutput::SdlAudioOutput() = default;
@@ -78,24 +92,51 @@ SdlAudioOutput::~SdlAudioOutput() {
 }
 
 bool SdlAudioOutput::load(const QString& fileName, Loaded* loaded, QString* error) {
+    // Music is opened by what it holds, not by its name: a WAV, Ogg or FLAC file named .mp3
+    // plays as what it is.
+    SDL_RWops* file = SDL_RWFromFile(QFile::encodeName(fileName).constData(), "rb");
+    if (file && isContainerFormat(file))
+        return loadContainer(fileName, file, loaded, error);
+    if (file)
+        SDL_RWclose(file);
+
     // libmpg123 reads every frame first: it refuses what is not MPEG audio and gives the true
     // length, which SDL_mixer only estimates.
     const qint64 lengthMs = MusicLengthMs(fileName, error);
     if (lengthMs <= 0)
         return false;
-    SDL_RWops* file = SDL_RWFromFile(QFile::encodeName(fileName).constData(), "rb");
+    file = SDL_RWFromFile(QFile::encodeName(fileName).constData(), "rb");
     if (!file) {
         setError(error, QStringLiteral("无法读取音乐文件：%1（%2）")
                             .arg(QDir::toNativeSeparators(fileName), sdlError()));
         return false;
     }
     skipId3v2Tags(file);
-    // Decoded as MP3 whatever the content looks like, so that SDL_mixer plays exactly what
-    // libmpg123 measured (never a WAV or Ogg file that happens to be named .mp3).
+    // Decoded as MP3, so that SDL_mixer plays exactly what libmpg123 measured.
     Mix_Music* music = Mix_LoadMUSType_RW(file, MUS_MP3, 1);
     if (!music) {
         setError(error, QStringLiteral("无法播放音乐文件：%1（%2）")
                             .arg(QDir::toNativeSeparators(fileName), sdlError()));
+        return false;
+    }
+    *loaded = Loaded{fileName, music, lengthMs};
+    return true;
+}
+
+bool SdlAudioOutput::loadContainer(const QString& fileName, SDL_RWops* file, Loaded* loaded,
+                                   QString* error) {
+    const QString shown = QDir::toNativeSeparators(fileName);
+    // The library tells the type from the content; these formats carry their sample count, so
+    // its duration is the true length.
+    Mix_Music* music = Mix_LoadMUS_RW(file, 1);
+    if (!music) {
+        setError(error, QStringLiteral("无法播放音乐文件：%1（%2）").arg(shown, sdlError()));
+        return false;
+    }
+    const qint64 lengthMs = qint64(Mix_MusicDuration(music) * 1000.0);
+    if (lengthMs <= 0) {
+        Mix_FreeMusic(music);
+        setError(error, QStringLiteral("音乐文件中没有声音：%1").arg(shown));
         return false;
     }
     *loaded = Loaded{fileName, music, lengthMs};
@@ -197,6 +238,17 @@ void SdlAudioOutput::preload(const QString& fileName) {
     if (m_preloaded.size() >= kMaxPreloaded)
         Mix_FreeMusic(m_preloaded.takeFirst().music);
     m_preloaded.append(loaded);
+}
+
+bool SdlAudioOutput::checkMusic(const QString& fileName, QString* error) {
+    // The decoders need the open device; the file is loaded whole and dropped again.
+    if (!ensureDevice(error))
+        return false;
+    Loaded loaded;
+    if (!load(fileName, &loaded, error))
+        return false;
+    Mix_FreeMusic(loaded.music);
+    return true;
 }
 
 void SdlAudioOutput::dropPreloaded() {

@@ -6,6 +6,7 @@
 #include <functional>
 
 typedef struct _Mix_Music Mix_Music;
+struct SDL_RWops;
 
 // The audio output on SDL2_mixer: MP3 files play once through the default sound device, the
 // two channel volumes are a panning effect on the final mix, and lengths come from libmpg123.
@@ -47,6 +48,7 @@ public:
     void setVolume(quint32 value) override;
 
     void preload(const QString& fileName) override;
+    bool checkMusic(const QString& fileName, QString* error) override;
     bool ensureDevice(QString* error) override;
 
     // True while the opened music sounds: played, not paused, not yet run out.
@@ -61,8 +63,12 @@ private:
         qint64 lengthMs = 0;
     };
 
-    // Loads a file for playing; false with a reason when it holds no playable MP3 audio.
+    // Loads a file for playing by its content (MP3, or WAV, Ogg or FLAC whatever its name);
+    // false with a reason when it holds no playable sound.
     static bool load(const QString& fileName, Loaded* loaded, QString* error);
+    // A WAV, Ogg or FLAC stream; takes the file over.
+    static bool loadContainer(const QString& fileName, SDL_RWops* file, Loaded* loaded,
+                              QString* error);
     bool openDevice(QString* error);
     void closeDevice();
     bool deviceLost();

@@ -25,6 +25,7 @@ public:
     quint32 volume() const override { return m_volume; }
     void setVolume(quint32 value) override { m_volume = value; }
     void preload(const QString&) override {}
+    bool checkMusic(const QString&, QString*) override { return true; } // checked where it plays
     bool ensureDevice(QString*) override { return true; }
 
 private:

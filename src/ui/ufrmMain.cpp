@@ -45,7 +45,7 @@ QColor queueColour(const QString& text) {
         return QColor(0, 128, 0);
     if (text == kStatusWaiting)
         return QColor(0, 0, 255);
-    if (text == kStatusFailed)
+    if (text == kStatusFailed || text == kStatusMissed)
         return QColor(255, 0, 0);
     return {};
 }

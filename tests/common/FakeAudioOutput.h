@@ -55,6 +55,14 @@ public:
     quint32 volume() const override { return m_volume; }
     void setVolume(quint32 v) override { m_volume = v; }
     void preload(const QString& f) override { preloaded << f; }
+    bool checkMusic(const QString& f, QString* error) override {
+        calls << QStringLiteral("check:") + f;
+        if (lengths.contains(f))
+            return true;
+        if (error)
+            *error = QStringLiteral("cannot open ") + f;
+        return false;
+    }
     bool ensureDevice(QString* error) override {
         if (!deviceOk && error)
             *error = QStringLiteral("无法打开声音设备：no sound device");

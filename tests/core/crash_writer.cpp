@@ -5,20 +5,30 @@
 //
 //   crash_writer DATAFOLDER RUN          write until killed
 //   crash_writer DATAFOLDER RUN COUNT    write COUNT rounds, then exit
+//   crash_writer DATAFOLDER RUN step     write one round per line read from standard input,
+//                                        then print "D <i>" and wait (the program at rest)
 //   crash_writer DATAFOLDER lock MS      hold the database's write lock for MS milliseconds
+//   crash_writer DATAFOLDER engine       run the scheduler and player on the real clock, timers
+//                                        as in the program, with music that plays nothing
+//                                        (every file lasts 3 s); "S <name>" when a plan starts
 //
 // Lines: "P <run> <i>" plan "r<run>-p<i>" inserted; "U <run> <n>" plan "r<run>-p0" has status
 // "u<n>"; "L <run> <i>" log row for plan "r<run>-p<i>" inserted; "LOCKED" when the lock is held.
 
+#include "FakeAudioOutput.h"
 #include "core/Clock.h"
 #include "core/DataFolder.h"
+#include "core/Player.h"
 #include "core/RunLog.h"
+#include "core/RunWatch.h"
+#include "core/Scheduler.h"
 #include "core/SqliteHelper.h"
 #include "core/uPlanData.h"
 #include "core/uPlanLists.h"
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -38,7 +48,7 @@ void say(const QByteArray& line) {
 }
 
 int holdLock(int ms) {
-    const DbResult begun = ExecuteSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+    const DbResult begun = ExecuteSQL(QStringLiteral("BEGIN IMMEDIATE"));
     if (!begun)
         fail(begun.error());
     say("LOCKED");
@@ -47,6 +57,44 @@ int holdLock(int ms) {
     if (!end)
         fail(end.error());
     return 0;
+}
+
+int runEngine(QCoreApplication& app) {
+    PlanLists lists;
+    SystemClock clock;
+    FakeAudioOutput audio;
+    RunLog log(lists, clock);
+    Player player(lists, audio, clock, log);
+    Scheduler scheduler(lists, clock, &player);
+    RunWatch watch(lists, scheduler, log);
+    QString error;
+    for (const QString& type : {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth}) {
+        if (!GetPlanList(*lists.ForType(type), type, &error))
+            fail(error);
+        for (int row = 0; row < lists.ForType(type)->RowCount(); ++row)
+            audio.lengths.insert(lists.ForType(type)->GetCell(kPlanCellMusic, row), 3000);
+    }
+    GetHolidayList(lists.holiday);
+    GetOncePlayingList(lists.playing);
+    watch.Start();
+    QObject::connect(&lists.playing, &QAbstractItemModel::dataChanged, &app, [&lists] {
+        if (lists.playing.GetCell(kPlanCellStatus, 0) == kStatusPlaying)
+            say("S " + lists.playing.GetCell(kPlanCellName, 0).toUtf8());
+    });
+    QTimer check, playing, countDown;
+    check.setTimerType(Qt::PreciseTimer);
+    check.setSingleShot(true);
+    QObject::connect(&check, &QTimer::timeout, &app, [&] {
+        scheduler.tmrCheckPlanTimer();
+        check.start(scheduler.msecsToNextSecondBoundary());
+    });
+    QObject::connect(&playing, &QTimer::timeout, &player, &Player::tmrCheckPlayingTimer);
+    QObject::connect(&countDown, &QTimer::timeout, &player, &Player::tmrMusicPlayTimeTimer);
+    check.start(0);
+    playing.start(333);
+    countDown.start(1000);
+    say("READY");
+    return app.exec();
 }
 
 } // namespace
@@ -62,8 +110,11 @@ int main(int argc, char** argv) {
     {
         if (run == "lock")
             return holdLock(argc > 3 ? std::atoi(argv[3]) : 1000);
+        if (run == "engine")
+            return runEngine(app);
 
-        const long count = argc > 3 ? std::atol(argv[3]) : -1;
+        const bool step = argc > 3 && QByteArray(argv[3]) == "step";
+        const long count = argc > 3 && !step ? std::atol(argv[3]) : -1;
         PlanLists lists;
         SystemClock clock;
         RunLog log(lists, clock);
@@ -76,6 +127,9 @@ int main(int argc, char** argv) {
         const QString first = QStringLiteral("r%1-p0").arg(QString::fromLatin1(run));
         long updates = 0;
         for (long i = 0; count < 0 || i < count; ++i) {
+            char line[16];
+            if (step && !std::fgets(line, sizeof line, stdin))
+                return 0; // the test closed our input
             PlanRow plan{QString(),
                          kPlanTypeDay,
                          kStatusEnabled,
@@ -100,6 +154,8 @@ int main(int argc, char** argv) {
             if (!log.WriteRunLog(plan, kStatusDone))
                 fail(QStringLiteral("log failed"));
             say("L " + run + ' ' + QByteArray::number(qlonglong(i)));
+            if (step)
+                say("D " + run + ' ' + QByteArray::number(qlonglong(i)));
         }
     }
     return 0;

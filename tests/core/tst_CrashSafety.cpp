@@ -9,6 +9,7 @@
 #include "core/uPlanData.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -166,6 +167,46 @@ private slots:
         qInfo("%d of the writers were killed after they had written", killedWriting);
         QVERIFY(killedWriting >= kills / 2); // the kills did land among the writes
         CloseAllDatabases();
+    }
+
+    // The file users back up is Data.dll alone. A copy of it taken while a writer runs, at rest
+    // between its writes, holds every row whose call had returned, without any other file.
+    void copyOfTheFileAloneHoldsEveryReturnedRow() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QProcess p;
+        p.setProgram(QStringLiteral(TPM_CRASH_WRITER));
+        p.setArguments({folder.path(), QStringLiteral("k"), QStringLiteral("step")});
+        p.start();
+        QVERIFY(p.waitForStarted(10000));
+        Promises promises;
+        QByteArray out;
+        for (int round = 0; round < 12; ++round) {
+            p.write("\n");
+            const QByteArray done = "D k " + QByteArray::number(round) + '\n';
+            QElapsedTimer t;
+            t.start();
+            while (!out.contains(done) && t.elapsed() < 10000 && p.state() == QProcess::Running) {
+                p.waitForReadyRead(50);
+                out += p.readAllStandardOutput();
+            }
+            QVERIFY2(out.contains(done), p.readAllStandardError().constData());
+            takeLines(out, promises);
+
+            QTemporaryDir copy;
+            QVERIFY(QFile::copy(folder.filePath(QStringLiteral("Data.dll")),
+                                copy.filePath(QStringLiteral("Data.dll"))));
+            SetDataFolderOverride(copy.path());
+            verify(promises);
+            SetDataFolderOverride(m_dir.path());
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("copy after round %1").arg(round)));
+        }
+        QVERIFY(p.state() == QProcess::Running); // the copies were taken while it ran
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(promises.plans.size(), 12);
+        QCOMPARE(promises.logs.size(), 12);
     }
 
     // A writer killed while it creates a new database: the next start finds either no file

@@ -142,7 +142,7 @@ private slots:
     }
 
     // No database file (and no data folder): the first access creates it, keyed, with the three
-    // empty tables, in write-ahead-log mode; nothing is shown.
+    // empty tables, with a rollback journal and full syncs; nothing is shown.
     void missingFileIsCreated_data() {
         QTest::addColumn<bool>("folderExists");
         QTest::newRow("file missing") << true;
@@ -157,11 +157,47 @@ private slots:
             QVERIFY(queryFailure(QStringLiteral("select * from %1").arg(QLatin1String(table)))
                         .isEmpty());
         QCOMPARE(QueryTable(QStringLiteral("PRAGMA journal_mode")).FieldAsString(0),
-                 QStringLiteral("wal"));
+                 QStringLiteral("delete"));
+        QCOMPARE(QueryTable(QStringLiteral("PRAGMA synchronous")).FieldAsString(0),
+                 QStringLiteral("2")); // FULL
         CloseAllDatabases();
         QVERIFY(QFile::exists(dbPath()));
         QCOMPARE(QueryTable(QStringLiteral("select PlanName from tb_Plan")).FieldAsString(0),
                  QStringLiteral("first"));
+        QVERIFY(m_prompter->all().isEmpty());
+    }
+
+    // A database left in write-ahead mode with rows still in its log (as a process killed while
+    // it ran in that mode leaves it) is converted on open: the rows are folded into the file,
+    // the log is gone, and from then on the file alone holds everything.
+    void writeAheadFileIsConverted() {
+        seed(3);
+        QVERIFY(ExecuteSQL(QStringLiteral("PRAGMA journal_mode=WAL")));
+        QVERIFY(insertPlan(QStringLiteral("in the log")));
+        QVERIFY(QFileInfo(dbPath() + "-wal").size() > 0);
+        // The two files as they are while the connection is open: the state after a kill.
+        QTemporaryDir left;
+        QVERIFY(left.isValid());
+        const QString leftDb = left.filePath(QStringLiteral("Data.dll"));
+        QVERIFY(QFile::copy(dbPath(), leftDb));
+        QVERIFY(QFile::copy(dbPath() + "-wal", leftDb + "-wal"));
+        CloseAllDatabases();
+
+        SetDataFolderOverride(left.path());
+        QCOMPARE(QueryTable(QStringLiteral("PRAGMA journal_mode")).FieldAsString(0),
+                 QStringLiteral("delete"));
+        QVERIFY(!QFile::exists(leftDb + "-wal"));
+        CloseAllDatabases();
+        // The file alone, copied away from its folder, holds the row that was in the log.
+        QTemporaryDir alone;
+        QVERIFY(QFile::copy(leftDb, alone.filePath(QStringLiteral("Data.dll"))));
+        SetDataFolderOverride(alone.path());
+        bool found = false;
+        QVERIFY(RecordExists(QStringLiteral("select ID from tb_Plan where PlanName = ?"),
+                             {QStringLiteral("in the log")}, &found));
+        QVERIFY(found);
+        CloseAllDatabases();
+        SetDataFolderOverride(dataFolder());
         QVERIFY(m_prompter->all().isEmpty());
     }
 

@@ -105,12 +105,13 @@ private slots:
                            "d|上课|每天|08:10:00|08:40:00|/m/60000.mp3"}
             << QStringList{} << may1
             << QStringList{"晨读 08:00:00-08:30:00", "上课 08:30:00-08:31:01 推迟20分钟(等待晨读)"};
+        // Not started at all: logged missed at the second it reaches the head.
         QTest::newRow("missed: its end passes while it waits")
             << QStringList{"d|晨读|每天|08:00:00|08:30:00|/m/1800000.mp3",
                            "w|铃|周三|08:10:00|08:20:00|/m/5000.mp3"}
             << QStringList{} << may1
             << QStringList{"晨读 08:00:00-08:30:00",
-                           "铃 08:30:00-08:30:01 推迟20分钟(等待晨读)，将错过"};
+                           "铃 --:--:---08:30:00 推迟20分钟(等待晨读)，将错过"};
         QTest::newRow("short music ends a second after its whole seconds")
             << QStringList{"m|月会|每月 1 号|09:00:00|09:30:00|/m/90500.mp3",
                            "d|广播|每天|09:00:30|09:10:00|/m/1000.mp3"}

@@ -122,8 +122,6 @@ private slots:
         QTest::newRow("music runs out") << kPlanTypeDay << kShort << "08:10:00" << 91;
         QTest::newRow("end time comes") << kPlanTypeDay << kLong << "08:02:00" << 120;
         QTest::newRow("one-time plan") << kPlanTypeOnce << kShort << "08:10:00" << 91;
-        // Waited behind another plan past its own end: ends at the first count-down second.
-        QTest::newRow("started after its end") << kPlanTypeDay << kLong << "07:59:00" << 1;
     }
     void planEnds() {
         QFETCH(QString, type);
@@ -175,6 +173,67 @@ private slots:
         QCOMPARE(r.audio.opened, kShort);
         QCOMPARE(r.secondsUntilEnd(), 91);
         QCOMPARE(LogEntries(), (QStringList{"A=成功完成", "B=成功完成"}));
+    }
+
+    // A head row whose end has passed (its due day's end time; a restored one-time plan's play
+    // date) is not started: it is logged "错过播放" (stored too for a one-time plan), nothing
+    // sounds, no box opens, and the next row starts in the same tick. One whose span is still
+    // open plays.
+    void endPassedInQueue_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("dueDate"); // one-time: the play date, restored from tb_Plan
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("missed");
+        const QString d = kPlanTypeDay, o = kPlanTypeOnce;
+        QTest::newRow("waited past its end") << d << "2024-05-01"
+                                             << "07:59:00" << true;
+        QTest::newRow("end is now") << d << "2024-05-01"
+                                    << "08:00:00" << true;
+        QTest::newRow("due yesterday, end passed") << d << "2024-04-30"
+                                                   << "23:59:59" << true;
+        QTest::newRow("span open") << d << "2024-05-01"
+                                   << "08:00:01" << false;
+        QTest::newRow("restored from an earlier day") << o << "2024-04-30"
+                                                      << "09:00:00" << true;
+        QTest::newRow("restored today, end passed") << o << "2024-05-01"
+                                                    << "07:59:59" << true;
+        QTest::newRow("restored today, span open") << o << "2024-05-01"
+                                                   << "08:30:00" << false;
+    }
+    void endPassedInQueue() {
+        QFETCH(QString, type);
+        QFETCH(QString, dueDate);
+        QFETCH(QString, end);
+        QFETCH(bool, missed);
+        Rig r;
+        QString id;
+        if (type == kPlanTypeOnce) {
+            StoredPlan p{type, "late", dueDate, "07:00:00", end, kShort};
+            p.status = kStatusPlaying; // as left by a program that died while it played
+            id = StorePlan(p);
+            QVERIFY(GetOncePlayingList(r.lists.playing));
+        } else {
+            r.scheduler.AddToPlayingQueue({"1", type, kStatusEnabled, "late", kPlayDateEveryDay,
+                                           "07:00:00", end, kShort, kUnlimited, kUnlimited},
+                                          QDate::fromString(dueDate, "yyyy-MM-dd"));
+        }
+        r.queue(kPlanTypeWeek, "next", "08:00:00", "08:20:00", kOther);
+        r.player.tmrCheckPlayingTimer();
+        if (missed) {
+            QCOMPARE(QueueRows(r.lists.playing), QStringList{"每周/next/正在播放"});
+            QCOMPARE(r.audio.opened, kOther);
+            QVERIFY(!r.audio.calls.contains("open:" + kShort));
+            QCOMPARE(LogEntries(), QStringList{"late=错过播放"});
+            QCOMPARE(r.lists.log.RowCount(), 1);
+            if (type == kPlanTypeOnce)
+                QCOMPARE(StoredStatus(id), kStatusMissed);
+        } else {
+            QCOMPARE(QueueRows(r.lists.playing),
+                     (QStringList{type.left(2) + "/late/正在播放", "每周/next/等待播放"}));
+            QCOMPARE(r.audio.opened, kShort);
+            QVERIFY(LogEntries().isEmpty());
+        }
+        QVERIFY(r.prompter.all().isEmpty());
     }
 
     // Pause freezes the count-down and the end test; play resumes where it stopped; a plan

@@ -145,7 +145,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime() > begin.addMSecs(1500), 10000);
         out = status(env, &code);
         QCOMPARE(code, 0);
-        QVERIFY2(out.contains(QStringLiteral("消息:\t1\n")) &&
+        // Two messages of the broken plan: checked ahead at start-up, and its failure.
+        QVERIFY2(out.contains(QStringLiteral("消息:\t2\n")) &&
                      out.contains(QStringLiteral("坏文件 计划")),
                  qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("正在播放:\t")) &&

@@ -1,6 +1,6 @@
+#include "Mp3Fixture.h"
 #include "core/DataFolder.h"
 #include "core/IniHelper.h"
-#include "Mp3Fixture.h"
 #include "platform/SdlAudioOutput.h"
 
 #include <QElapsedTimer>
@@ -77,6 +77,8 @@ private slots:
     void deviceRetriesAfterFailure();
     void openRefusesBadFiles_data();
     void openRefusesBadFiles();
+    void playsByContent_data();
+    void playsByContent();
     void playsToneOnce();
     void volumeScalesChannels_data();
     void volumeScalesChannels();
@@ -138,6 +140,20 @@ void TestSdlAudioOutput::initTestCase() {
                  &error),
              qPrintable(error));
     QVERIFY(QFile::rename(path("wave.wav"), path("wave-named.mp3")));
+    for (const char* format : {"ogg", "flac"}) {
+        const QString made = path(QStringLiteral("tone2.") + QLatin1String(format));
+        QVERIFY2(
+            Mp3Fixture::run(
+                "sox", {"-n", "-r", "44100", "-c", "2", made, "synth", "2", "sine", "440"}, &error),
+            qPrintable(error));
+        QVERIFY(QFile::rename(made, path(QLatin1String(format) + QStringLiteral("-named.mp3"))));
+    }
+    // A WAV header over no samples: nothing to hear.
+    QFile wave(path("wave-named.mp3"));
+    QVERIFY(wave.open(QIODevice::ReadOnly));
+    QByteArray header = wave.read(44);
+    header.replace(40, 4, QByteArray(4, '\0'));
+    QVERIFY(Mp3Fixture::writeFile(path("silent-wave.mp3"), header));
 }
 
 void TestSdlAudioOutput::init() {
@@ -243,9 +259,9 @@ void TestSdlAudioOutput::openRefusesBadFiles_data() {
     const QList<std::pair<const char*, QString>> files{{"missing", "no-such.mp3"},
                                                        {"empty", "empty.mp3"},
                                                        {"text named .mp3", "text.mp3"},
-                                                       {"WAV named .mp3", "wave-named.mp3"},
+                                                       {"WAV without samples", "silent-wave.mp3"},
                                                        {"folder", "."}};
-    const QStringList reasons{"不存在", "空", "MP3", "MP3", "不是音乐文件"};
+    const QStringList reasons{"不存在", "空", "MP3", "silent-wave.mp3", "不是音乐文件"};
     for (qsizetype i = 0; i < files.size(); ++i) {
         QTest::newRow(files[i].first) << files[i].second << false << reasons[i];
         QTest::newRow(qPrintable(QString::fromLatin1(files[i].first) + ", preloaded"))
@@ -266,6 +282,9 @@ void TestSdlAudioOutput::openRefusesBadFiles() {
     QString error;
     QVERIFY(!m_out->open(&error));
     QVERIFY2(error.contains(reasonPart), qPrintable(error));
+    QString checked;
+    QVERIFY(!m_out->checkMusic(path(file), &checked)); // the check ahead finds it too
+    QCOMPARE(checked, error);
     QVERIFY(!m_out->isOpen());
     QCOMPARE(m_out->lengthMs(), qint64(0));
     m_out->play();
@@ -277,6 +296,30 @@ void TestSdlAudioOutput::openRefusesBadFiles() {
 
     QVERIFY(openFile("tone.mp3"));
     QCOMPARE(m_out->lengthMs(), qint64(3000));
+}
+
+void TestSdlAudioOutput::playsByContent_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("seconds");
+    QTest::newRow("WAV named .mp3") << "wave-named.mp3" << 1.0;
+    QTest::newRow("Ogg named .mp3") << "ogg-named.mp3" << 2.0;
+    QTest::newRow("FLAC named .mp3") << "flac-named.mp3" << 2.0;
+}
+
+// Music is opened by what it holds: these play the tone for their true length.
+void TestSdlAudioOutput::playsByContent() {
+    QFETCH(QString, file);
+    QFETCH(double, seconds);
+    QString error;
+    QVERIFY2(m_out->checkMusic(path(file), &error), qPrintable(error)); // checked ahead too
+    QVERIFY(openFile(file));
+    QCOMPARE(m_out->lengthMs(), qint64(seconds * 1000));
+    const qint64 from = playToEnd();
+    QVERIFY(from >= 0);
+    const Sound sound = analyse(readRaw(from));
+    QVERIFY2(qAbs(sound.seconds() - seconds) <= 0.05, qPrintable(QString::number(sound.seconds())));
+    // The tone, not noise: a 1 s capture counts its crossings less exactly than a 3 s one.
+    QVERIFY2(qAbs(sound.hertz() - 440) <= 10, qPrintable(QString::number(sound.hertz())));
 }
 
 void TestSdlAudioOutput::playsToneOnce() {

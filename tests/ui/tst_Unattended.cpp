@@ -153,11 +153,14 @@ private slots:
         QVERIFY(!watch.boxSeen);
 
         const QList<MessageCenter::Message>& messages = m_window->messageCenter().messages();
-        QCOMPARE(messages.size(), 2);
+        // The broken plan is told about twice: checked ahead at start-up, and when it failed.
+        QCOMPARE(messages.size(), 3);
         QVERIFY(messages.at(0).text.contains(QStringLiteral("<h1>broken</h1>")));
-        QCOMPARE(messages.at(0).count, 1);
-        QVERIFY(messages.at(1).text.contains(QStringLiteral("database or disk is full")));
-        QCOMPARE(messages.at(1).count, 2); // "等待播放" and "成功完成" of the one-time plan
+        QVERIFY(messages.at(0).text.contains(QStringLiteral("到时将无法播放")));
+        QVERIFY(messages.at(1).text.contains(QStringLiteral("<h1>broken</h1>")));
+        QCOMPARE(messages.at(1).count, 1);
+        QVERIFY(messages.at(2).text.contains(QStringLiteral("database or disk is full")));
+        QCOMPARE(messages.at(2).count, 2); // "等待播放" and "成功完成" of the one-time plan
         auto* panel = m_window->findChild<QWidget*>(QStringLiteral("pnlMessages"));
         QVERIFY(panel && panel->isVisible());
     }

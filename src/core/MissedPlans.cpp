@@ -1,0 +1,53 @@
+#include "core/MissedPlans.h"
+
+#include "core/PlanStatus.h"
+#include "core/RunLog.h"
+#include "core/Scheduler.h"
+#include "core/WriteBatch.h"
+#include "core/uPlanLists.h"
+
+#include <QDateTime>
+#include <QTime>
+
+MissedPlans::MissedPlans(PlanLists& lists, Scheduler& scheduler, RunLog& runLog, QObject* parent)
+    : QObject(parent), m_lists(lists), m_scheduler(scheduler), m_runLog(runLog) {
+    connect(&scheduler, &Scheduler::secondsMissed, this,
+            [this](qint64 first, qint64 last) { Report(first, last); });
+}
+
+QString MissedPlans::OccurrenceKey(const PlanRow& plan, const QDate& date) {
+    return plan.planType + QLatin1Char('\n') + plan.planName + QLatin1Char('\n') + plan.beginTime +
+           QLatin1Char('\n') + date.toString(Qt::ISODate);
+}
+
+void MissedPlans::Exclude(const PlanRow& plan, const QDate& date) {
+    m_excluded.insert(OccurrenceKey(plan, date));
+}
+
+int MissedPlans::Report(qint64 firstSecond, qint64 lastSecond) {
+    if (lastSecond < firstSecond)
+        return 0;
+    const QDateTime first = QDateTime::fromSecsSinceEpoch(firstSecond);
+    const QDateTime last = QDateTime::fromSecsSinceEpoch(lastSecond);
+    QDate day = qMax(first.date(), last.date().addDays(-(kMaxDays - 1)));
+    const WriteBatch batch;
+    int written = 0;
+    for (; day <= last.date(); day = day.addDays(1)) {
+        // Local seconds of the day inside the gap. Around a daylight-saving change this may be
+        // an hour too wide; the log check keeps a plan from being reported twice all the same.
+        const int from = day == first.date() ? first.time().msecsSinceStartOfDay() / 1000 : 0;
+        const int to = day == last.date() ? last.time().msecsSinceStartOfDay() / 1000 : 86399;
+        for (const PlanRow& plan : m_scheduler.DuePlans(day, from, to)) {
+            if (m_excluded.contains(OccurrenceKey(plan, day)) || IsPlanLogged(plan, day))
+                continue;
+            const QTime begin = QTime::fromString(plan.beginTime, QStringLiteral("HH:mm:ss"));
+            m_runLog.WriteRunLog(plan, kStatusMissed, QDateTime(day, begin));
+            if (plan.planType == kPlanTypeOnce)
+                SetPlanStatus(kPlanTypeOnce, m_lists.once, kStatusMissed, plan.id);
+            ++written;
+        }
+    }
+    if (written > 0)
+        WriteBatch::Reload(&m_lists.log, [this] { m_runLog.ShowRunLog(true); });
+    return written;
+}

@@ -1,0 +1,65 @@
+#include "core/WriteBatch.h"
+
+#include "core/Prompter.h"
+#include "core/SqliteHelper.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct BatchState {
+    int depth = 0;
+    bool inTransaction = false;
+    std::vector<std::pair<const void*, std::function<void()>>> reloads;
+};
+
+BatchState& state() {
+    static BatchState s;
+    return s;
+}
+
+} // namespace
+
+WriteBatch::WriteBatch() {
+    BatchState& s = state();
+    if (s.depth++ == 0) {
+        // When the database cannot be reached now, each statement reports that by itself.
+        s.inTransaction = ExecuteSQL(QStringLiteral("BEGIN")).ok();
+    }
+}
+
+WriteBatch::~WriteBatch() {
+    BatchState& s = state();
+    if (--s.depth > 0)
+        return;
+    if (s.inTransaction) {
+        s.inTransaction = false;
+        const DbResult committed = ExecuteSQL(QStringLiteral("COMMIT"));
+        if (!committed) {
+            ExecuteSQL(QStringLiteral("ROLLBACK"));
+            ShowDbFailure(committed); // the writes of this tick did not reach the file
+        }
+    }
+    // A reload may open a box whose nested loop runs further ticks: take the list first.
+    auto reloads = std::exchange(s.reloads, {});
+    for (auto& entry : reloads)
+        entry.second();
+}
+
+bool WriteBatch::Active() {
+    return state().depth > 0;
+}
+
+void WriteBatch::Reload(const void* key, std::function<void()> reload) {
+    BatchState& s = state();
+    if (s.depth == 0) {
+        reload();
+        return;
+    }
+    for (const auto& entry : s.reloads) {
+        if (entry.first == key)
+            return;
+    }
+    s.reloads.emplace_back(key, std::move(reload));
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+// Groups the database writes of one timer tick into one transaction, and runs each list reload
+// asked for meanwhile once, after the commit. Plans due together (thousands in one second)
+// then cost one disk sync and one reload per list instead of one each per plan.
+//
+// Scopes nest (a box opened inside a tick runs further ticks); the outermost one commits.
+// Everything runs on the interface thread.
+class WriteBatch {
+public:
+    WriteBatch();
+    ~WriteBatch();
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+
+    static bool Active();
+    // Runs `reload` now when no batch is open; otherwise once when the outermost batch ends,
+    // however often it is asked for under the same key (the first request's place counts).
+    static void Reload(const void* key, std::function<void()> reload);
+};
