@@ -95,7 +95,11 @@ void Player::tmrCheckPlayingTimer() {
     TimedPathScope timedPath;
     const WriteBatch batch;
     endHeldPlan();
-    if (!checkDevice() && m_planActive && m_lists.playing.RowCount() > 0 &&
+    // The device is only watched while it is needed (music open, plans queued) or while it is
+    // missing; otherwise a check would keep a resting device open.
+    const bool deviceNeeded =
+        m_deviceReported || m_audio.isOpen() || m_lists.playing.RowCount() > 0;
+    if (deviceNeeded && !checkDevice() && m_planActive && m_lists.playing.RowCount() > 0 &&
         m_lists.playing.GetCell(kPlanCellStatus, 0) == kStatusPlaying) {
         // The sound went away under the playing plan: it did not play to its end.
         endPlan(ReadPlanRow(m_lists.playing, 0), kStatusFailed);

@@ -407,8 +407,9 @@ private slots:
         QCOMPARE(LogEntries().size(), 1);
     }
 
-    // A lost device is reported once while it stays lost; plans meanwhile end "播放失败" without
-    // further messages; lost again after it came back, the same message counts up.
+    // A lost device is reported once while it stays lost (found when a plan needs it); plans
+    // meanwhile end "播放失败" without further messages; lost again after it came back, the
+    // same message counts up.
     void deviceLossReportedOnce() {
         Rig r;
         auto count = [&r] {
@@ -417,10 +418,11 @@ private slots:
                        : r.messages.center.messages().at(0).count;
         };
         r.audio.deviceOk = false;
+        // With nothing queued or open the device rests and is not checked.
         r.player.tmrCheckPlayingTimer();
-        r.player.tmrCheckPlayingTimer();
-        QCOMPARE(count(), 1);
+        QCOMPARE(count(), 0);
         r.queue(kPlanTypeDay, "A", "08:00:00", "08:05:00", kShort);
+        r.player.tmrCheckPlayingTimer();
         r.player.tmrCheckPlayingTimer();
         QCOMPARE(count(), 1);
         QCOMPARE(LogEntries(), QStringList{"A=播放失败"});
