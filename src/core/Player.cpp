@@ -45,6 +45,8 @@ QDateTime queueRowEnd(const TVirtualTreeAdapter& queue, int row, const QDate& to
     return end.isValid() ? QDateTime(due, end) : QDateTime();
 }
 
+// Well inside the output's idle release (a minute), well past the scheduler's preload lead.
+constexpr int kPreloadRenewSeconds = 30;
 } // namespace
 
 Player::Player(PlanLists& lists, AudioOutput& audio, Clock& clock, RunLog& runLog, QObject* parent)
@@ -338,8 +340,16 @@ VolumePositions Player::GetVolume() const {
 }
 
 void Player::PreloadMusic(const QString& musicUrl) {
-    if (musicUrl.isEmpty() || musicUrl == m_preloaded)
+    if (musicUrl.isEmpty())
+        return;
+    // Asked every second ahead of a plan: loaded once. A load that was never used (its plan did
+    // not start) may have been dropped with the resting device, so a later ask loads it again,
+    // which also opens the device ahead of the next plan.
+    const QDateTime now = m_clock.now();
+    if (musicUrl == m_preloaded && m_preloadedAt.isValid() && m_preloadedAt <= now &&
+        m_preloadedAt.secsTo(now) < kPreloadRenewSeconds)
         return;
     m_preloaded = musicUrl;
+    m_preloadedAt = now;
     m_audio.preload(musicUrl);
 }

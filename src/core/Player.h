@@ -122,5 +122,6 @@ private:
     QDateTime m_holdUntil; // when the held plan ends
     QString m_heldPlan;    // its kind and name
     QString m_preloaded;
+    QDateTime m_preloadedAt; // a preload older than this lead may have gone with a rested device
     Display m_shown;
 };

@@ -573,7 +573,8 @@ private slots:
         QCOMPARE(pos.right, int(after >> 24));
     }
 
-    // A file is preloaded once however often it is asked for, and again after it was played.
+    // A file is preloaded once however often it is asked for, and again after it was played or
+    // was left unused for a while.
     void preloadOnce() {
         Rig r;
         r.player.PreloadMusic(kShort);
@@ -583,6 +584,13 @@ private slots:
         r.player.tmrCheckPlayingTimer();
         r.player.PreloadMusic(kShort);
         QCOMPARE(r.audio.preloaded, (QStringList{kShort, kShort}));
+        // A load left unused for half a minute is asked for again (the device may have rested).
+        r.clock.advance(29000);
+        r.player.PreloadMusic(kShort);
+        QCOMPARE(r.audio.preloaded.size(), 2);
+        r.clock.advance(2000);
+        r.player.PreloadMusic(kShort);
+        QCOMPARE(r.audio.preloaded, (QStringList{kShort, kShort, kShort}));
     }
 };
 
