@@ -18,8 +18,8 @@
 namespace {
 
 // "kind|name|playDate|begin|end|music[|limitBegin|limitEnd[|status]]", kind one of o d w m.
-PlanRow planFrom(const QString& spec) {
-    const QStringList f = spec.split(QLatin1Char('|'));
+PlanRow planFrom(const QString& text) {
+    const QStringList f = text.split(QLatin1Char('|'));
     static const QHash<QString, QString> kinds = {{QStringLiteral("o"), kPlanTypeOnce},
                                                   {QStringLiteral("d"), kPlanTypeDay},
                                                   {QStringLiteral("w"), kPlanTypeWeek},
@@ -46,8 +46,8 @@ void addPlan(PlanLists& lists, const PlanRow& plan) {
 }
 
 // "name|status|begin|end".
-void addHoliday(PlanLists& lists, const QString& spec) {
-    const QStringList f = spec.split(QLatin1Char('|'));
+void addHoliday(PlanLists& lists, const QString& text) {
+    const QStringList f = text.split(QLatin1Char('|'));
     TVirtualTreeAdapter& list = lists.holiday;
     list.AddRow(1);
     const int row = list.RowCount() - 1;
