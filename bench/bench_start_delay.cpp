@@ -4,9 +4,9 @@
 // dummy driver; each plan's music (1 s) has ended before the
 // next plan is due, so every start is from an idle player with the music loaded ahead.
 //
-// One iteration takes about three seconds per plan. Reported: the median, maximum and minimum
-// delay over the plans (the time column is the median), the mean interval between the buffers
-// the driver asks for, and the one-minute load average at the end.
+// One iteration takes about the plans' spacing (3 or 14 s) per plan. Reported: the median, maximum
+// and minimum delay over the plans (the time column is the median), the mean interval between the
+// buffers the driver asks for, and the one-minute load average at the end.
 
 #include "Mp3Fixture.h"
 #include "core/Clock.h"
@@ -37,8 +37,7 @@
 namespace {
 
 constexpr int kMaxPlans = 500;
-constexpr int kSpacingSeconds = 3; // 1 s of music, ended by the count-down 2 s after the start
-constexpr int kLeadSeconds = 6;    // from setting up to the first plan's second
+constexpr int kLeadSeconds = 6; // from setting up to the first plan's second
 
 QString g_music;
 
@@ -117,6 +116,11 @@ double median(std::vector<double> v) {
 
 void BM_StartDelay(benchmark::State& state) {
     const int plans = int(state.range(0));
+    // 3 s: 1 s of music, ended by the count-down 2 s after the start; the device stays open.
+    // With a short idle release and more room between plans the device rests in between and
+    // only the preload ahead of each plan opens it again.
+    const int spacingSeconds = int(state.range(1));
+    const int idleReleaseMs = int(state.range(2));
     for (auto _ : state) {
         TempData data;
 
@@ -125,7 +129,7 @@ void BM_StartDelay(benchmark::State& state) {
         const QDateTime first = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
                                                             now.time().second()))
                                     .addSecs(kLeadSeconds);
-        const QDateTime last = first.addSecs(qint64(plans - 1) * kSpacingSeconds + 2);
+        const QDateTime last = first.addSecs(qint64(plans - 1) * spacingSeconds + 2);
         if (last.date() != now.date()) {
             state.SkipWithError("too close to midnight: run again after it");
             break;
@@ -133,7 +137,7 @@ void BM_StartDelay(benchmark::State& state) {
         auto listener = std::make_unique<Listener>();
         listener->count = plans;
         for (int i = 0; i < plans; ++i) {
-            const QDateTime due = first.addSecs(qint64(i) * kSpacingSeconds);
+            const QDateTime due = first.addSecs(qint64(i) * spacingSeconds);
             listener->dueUs[size_t(i)] = due.toMSecsSinceEpoch() * 1000;
             if (!storeDailyPlan(i + 1, due.time())) {
                 state.SkipWithError("cannot store the plans");
@@ -143,6 +147,8 @@ void BM_StartDelay(benchmark::State& state) {
 
         SystemClock clock;
         SdlAudioOutput audio;
+        if (idleReleaseMs > 0)
+            audio.setIdleReleaseMs(idleReleaseMs);
         NoPower power;
         Engine engine(clock, audio, power);
         const PlanLists& lists = engine.lists();
@@ -163,7 +169,9 @@ void BM_StartDelay(benchmark::State& state) {
         QTimer finish;
         finish.setInterval(200);
         const qint64 lastDueMs = listener->dueUs[size_t(plans - 1)] / 1000;
+        int restedChecks = 0; // checks that found the device released
         QObject::connect(&finish, &QTimer::timeout, [&] {
+            restedChecks += audio.isDeviceOpen() ? 0 : 1;
             const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
             const bool allEnded = nowMs > lastDueMs && lists.playing.RowCount() == 0;
             if (allEnded || nowMs > lastDueMs + 10000)
@@ -199,6 +207,7 @@ void BM_StartDelay(benchmark::State& state) {
         state.counters["min_ms"] = *std::min_element(delays.begin(), delays.end());
         state.counters["plans"] = plans;
         state.counters["missed"] = missed;
+        state.counters["rested_checks"] = restedChecks;
         const qint64 buffers = listener->buffers.load();
         if (buffers > 1)
             state.counters["buffer_ms"] =
@@ -211,7 +220,12 @@ void BM_StartDelay(benchmark::State& state) {
             state.SkipWithError("a plan was not heard");
     }
 }
-BENCHMARK(BM_StartDelay)->Arg(24)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartDelay)
+    ->Args({24, 3, 0})    // plans, seconds apart, idle release (0: the output's own minute)
+    ->Args({6, 14, 1000}) // the device rests between plans
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -19,7 +19,7 @@ public:
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual void resume() = 0;
-    // Stops the sound and releases the file (the device itself stays open).
+    // Stops the sound and releases the file (the device is released later, after a rest).
     virtual void close() = 0;
     virtual bool isPaused() const = 0;
     // True while music is playing or paused.
@@ -31,7 +31,8 @@ public:
     virtual quint32 volume() const = 0;
     virtual void setVolume(quint32 value) = 0;
 
-    // Decodes a file ahead of its start second so that the start is only the play call.
+    // Decodes a file ahead of its start second, opening the sound device if it rests, so that
+    // the start is only the play call.
     virtual void preload(const QString& fileName) = 0;
 
     // Whether a file holds music that this output can play, without playing it (checks made

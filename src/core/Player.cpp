@@ -45,6 +45,8 @@ QDateTime queueRowEnd(const TVirtualTreeAdapter& queue, int row, const QDate& to
     return end.isValid() ? QDateTime(due, end) : QDateTime();
 }
 
+// Well inside the output's idle release (a minute), well past the scheduler's preload lead.
+constexpr int kPreloadRenewSeconds = 30;
 } // namespace
 
 Player::Player(PlanLists& lists, AudioOutput& audio, Clock& clock, RunLog& runLog, QObject* parent)
@@ -95,7 +97,11 @@ void Player::tmrCheckPlayingTimer() {
     TimedPathScope timedPath;
     const WriteBatch batch;
     endHeldPlan();
-    if (!checkDevice() && m_planActive && m_lists.playing.RowCount() > 0 &&
+    // The device is only watched while it is needed (music open, plans queued) or while it is
+    // missing; otherwise a check would keep a resting device open.
+    const bool deviceNeeded =
+        m_deviceReported || m_audio.isOpen() || m_lists.playing.RowCount() > 0;
+    if (deviceNeeded && !checkDevice() && m_planActive && m_lists.playing.RowCount() > 0 &&
         m_lists.playing.GetCell(kPlanCellStatus, 0) == kStatusPlaying) {
         // The sound went away under the playing plan: it did not play to its end.
         endPlan(ReadPlanRow(m_lists.playing, 0), kStatusFailed);
@@ -334,8 +340,16 @@ VolumePositions Player::GetVolume() const {
 }
 
 void Player::PreloadMusic(const QString& musicUrl) {
-    if (musicUrl.isEmpty() || musicUrl == m_preloaded)
+    if (musicUrl.isEmpty())
+        return;
+    // Asked every second ahead of a plan: loaded once. A load that was never used (its plan did
+    // not start) may have been dropped with the resting device, so a later ask loads it again,
+    // which also opens the device ahead of the next plan.
+    const QDateTime now = m_clock.now();
+    if (musicUrl == m_preloaded && m_preloadedAt.isValid() && m_preloadedAt <= now &&
+        m_preloadedAt.secsTo(now) < kPreloadRenewSeconds)
         return;
     m_preloaded = musicUrl;
+    m_preloadedAt = now;
     m_audio.preload(musicUrl);
 }

@@ -33,7 +33,8 @@ public:
     Player(PlanLists& lists, AudioOutput& audio, Clock& clock, RunLog& runLog,
            QObject* parent = nullptr);
 
-    // The playing tick: checks the sound device, then starts the head row when it waits.
+    // The playing tick: checks the sound device while it is needed, then starts the head row
+    // when it waits.
     void tmrCheckPlayingTimer();
     // The one-second count-down: ends the plan or counts its remaining time down.
     void tmrMusicPlayTimeTimer();
@@ -121,5 +122,6 @@ private:
     QDateTime m_holdUntil; // when the held plan ends
     QString m_heldPlan;    // its kind and name
     QString m_preloaded;
+    QDateTime m_preloadedAt; // a preload older than this lead may have gone with a rested device
     Display m_shown;
 };

@@ -34,6 +34,10 @@ int bufferFrames() {
     return frames;
 }
 constexpr int kMaxPreloaded = 2;
+// An open device keeps SDL's audio thread mixing silence; a minute without music releases it.
+// The scheduler preloads a plan's music a few seconds ahead, which opens the device again in
+// time for a sleeping sound server to wake.
+constexpr int kIdleReleaseMs = 60000;
 
 // SDL_mixer's state is global; this is the object that holds the device.
 SdlAudioOutput* s_deviceOwner = nullptr;
@@ -83,7 +87,11 @@ bool isContainerFormat(SDL_RWops* file) {
 
 } // namespace
 
-SdlAudioOutput::SdlAudioOutput() = default;
+SdlAudioOutput::SdlAudioOutput() {
+    m_idleTimer.setSingleShot(true);
+    m_idleTimer.setInterval(kIdleReleaseMs);
+    QObject::connect(&m_idleTimer, &QTimer::timeout, &m_idleTimer, [this] { releaseIfIdle(); });
+}
 
 SdlAudioOutput::~SdlAudioOutput() {
     close();
@@ -198,6 +206,7 @@ void SdlAudioOutput::close() {
     m_music = nullptr;
     m_lengthMs = 0;
     m_started = false;
+    keepDevice(); // the rest is counted from the end of the music
 }
 
 bool SdlAudioOutput::isPaused() const {
@@ -257,10 +266,30 @@ void SdlAudioOutput::dropPreloaded() {
     m_preloaded.clear();
 }
 
+void SdlAudioOutput::keepDevice() {
+    if (m_deviceOpen)
+        m_idleTimer.start();
+}
+
+void SdlAudioOutput::releaseIfIdle() {
+    if (!m_deviceOpen)
+        return;
+    // Music that is open (playing, paused or run out and not yet closed) holds the device.
+    if (m_music) {
+        m_idleTimer.start();
+        return;
+    }
+    // Loads made ahead belong to the device; a plan whose load was dropped loads at its start.
+    dropPreloaded();
+    closeDevice();
+}
+
 bool SdlAudioOutput::ensureDevice(QString* error) {
     if (m_deviceOpen) {
-        if (!deviceLost())
+        if (!deviceLost()) {
+            keepDevice();
             return true;
+        }
         // The music and the loads ahead belong to the lost device; start over.
         qWarning("SdlAudioOutput: the sound device was lost, opening it again");
         close();
@@ -305,14 +334,17 @@ bool SdlAudioOutput::openDevice(QString* error) {
     SDL_FlushEvent(SDL_AUDIODEVICEREMOVED);
     m_deviceOpen = true;
     s_deviceOwner = this;
+    // Effects and the post-mix hook go with the closed device: set them on every opening.
     applyVolume();
     installPostMix();
+    keepDevice();
     return true;
 }
 
 void SdlAudioOutput::closeDevice() {
     if (!m_deviceOpen)
         return;
+    m_idleTimer.stop();
     Mix_SetPostMix(nullptr, nullptr);
     Mix_CloseAudio();
     Mix_Quit();

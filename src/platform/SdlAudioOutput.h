@@ -3,6 +3,7 @@
 #include "core/AudioOutput.h"
 
 #include <QList>
+#include <QTimer>
 #include <functional>
 
 typedef struct _Mix_Music Mix_Music;
@@ -53,6 +54,11 @@ public:
 
     // True while the opened music sounds: played, not paused, not yet run out.
     bool isPlaying() const;
+    // Whether the sound device is held now (without trying to open it).
+    bool isDeviceOpen() const { return m_deviceOpen; }
+    // How long the device stays open with no music open before it is released.
+    void setIdleReleaseMs(int ms) { m_idleTimer.setInterval(ms); }
+    int idleReleaseMs() const { return m_idleTimer.interval(); }
     // Replaces the observer; an empty function removes it.
     void setPostMixObserver(PostMixObserver observer);
 
@@ -75,6 +81,9 @@ private:
     void applyVolume();
     void installPostMix();
     void dropPreloaded();
+    // Starts the rest period anew; the device is released when it runs out with no music open.
+    void keepDevice();
+    void releaseIfIdle();
     static void postMix(void* self, unsigned char* stream, int length);
 
     QString m_fileName;
@@ -86,4 +95,5 @@ private:
     quint32 m_volume = 0xFFFFFFFFu;
     QList<Loaded> m_preloaded; // oldest first
     PostMixObserver m_observer;
+    QTimer m_idleTimer;
 };

@@ -17,6 +17,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -316,6 +317,13 @@ PlanValues TfrmEditMaster::planValues() const {
     return {FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl, FLimitBeginDate, FLimitEndDate};
 }
 
+QString TfrmEditMaster::missingMusicNote() const {
+    // The plan is stored anyway: the file may sit on a drive that is plugged in later.
+    if (QFileInfo(FMusicUrl).isFile())
+        return {};
+    return QStringLiteral(" 注意: 音乐文件不存在！");
+}
+
 bool TfrmEditMaster::AddPlan(const QString& APlanType, TVirtualTreeAdapter& AFVST) {
     bool exists = false;
     if (const DbResult checked = IsExists(APlanType, FPlanName, &exists); !checked) {
@@ -331,7 +339,7 @@ bool TfrmEditMaster::AddPlan(const QString& APlanType, TVirtualTreeAdapter& AFVS
         SetMessage(QStringLiteral("提示: 添加失败！"));
         return false;
     }
-    SetMessage(QStringLiteral("提示: 添加成功！"));
+    SetMessage(QStringLiteral("提示: 添加成功！") + missingMusicNote());
     GetPlanList(AFVST, APlanType);
     return true;
 }
@@ -346,7 +354,8 @@ bool TfrmEditMaster::EditPlan(const QString& APlanType, TVirtualTreeAdapter& AFV
         ShowInfo(QStringLiteral("修改失败！"));
         return false;
     }
-    ShowInfo(QStringLiteral("修改成功！"));
+    // The dialog closes after a modification, so the note goes into the success box.
+    ShowInfo(QStringLiteral("修改成功！") + missingMusicNote());
     GetPlanList(AFVST, APlanType);
     return true;
 }

@@ -144,6 +144,8 @@ protected:
 
 private:
     PlanValues planValues() const;
+    // Said after the success text when the plan's music file is not there (empty otherwise).
+    QString missingMusicNote() const;
     void btnSelectFileClick();
     void cbbBeginHourChange();
     void chkLimitDateClick();

@@ -407,8 +407,9 @@ private slots:
         QCOMPARE(LogEntries().size(), 1);
     }
 
-    // A lost device is reported once while it stays lost; plans meanwhile end "播放失败" without
-    // further messages; lost again after it came back, the same message counts up.
+    // A lost device is reported once while it stays lost (found when a plan needs it); plans
+    // meanwhile end "播放失败" without further messages; lost again after it came back, the
+    // same message counts up.
     void deviceLossReportedOnce() {
         Rig r;
         auto count = [&r] {
@@ -417,10 +418,11 @@ private slots:
                        : r.messages.center.messages().at(0).count;
         };
         r.audio.deviceOk = false;
+        // With nothing queued or open the device rests and is not checked.
         r.player.tmrCheckPlayingTimer();
-        r.player.tmrCheckPlayingTimer();
-        QCOMPARE(count(), 1);
+        QCOMPARE(count(), 0);
         r.queue(kPlanTypeDay, "A", "08:00:00", "08:05:00", kShort);
+        r.player.tmrCheckPlayingTimer();
         r.player.tmrCheckPlayingTimer();
         QCOMPARE(count(), 1);
         QCOMPARE(LogEntries(), QStringList{"A=播放失败"});
@@ -571,7 +573,8 @@ private slots:
         QCOMPARE(pos.right, int(after >> 24));
     }
 
-    // A file is preloaded once however often it is asked for, and again after it was played.
+    // A file is preloaded once however often it is asked for, and again after it was played or
+    // was left unused for a while.
     void preloadOnce() {
         Rig r;
         r.player.PreloadMusic(kShort);
@@ -581,6 +584,13 @@ private slots:
         r.player.tmrCheckPlayingTimer();
         r.player.PreloadMusic(kShort);
         QCOMPARE(r.audio.preloaded, (QStringList{kShort, kShort}));
+        // A load left unused for half a minute is asked for again (the device may have rested).
+        r.clock.advance(29000);
+        r.player.PreloadMusic(kShort);
+        QCOMPARE(r.audio.preloaded.size(), 2);
+        r.clock.advance(2000);
+        r.player.PreloadMusic(kShort);
+        QCOMPARE(r.audio.preloaded, (QStringList{kShort, kShort, kShort}));
     }
 };
 

@@ -178,6 +178,30 @@ private slots:
         QVERIFY(r.messages.texts().isEmpty());
     }
 
+    // After the device was released at rest, the preload ahead of the plan opens it again: the
+    // plan starts in its second, with the volume set before the rest and the observer in place.
+    void planStartsAfterTheDeviceRested() {
+        Rig r;
+        r.audio.setIdleReleaseMs(200);
+        QVERIFY(r.audio.ensureDevice(nullptr));
+        r.player.trckbrLeftChange(128);
+        QTRY_VERIFY_WITH_TIMEOUT(!r.audio.isDeviceOpen(), 5000);
+        r.storeDaily("bell", music("tone.mp3"));
+        r.scheduler.tmrCheckPlanTimer(); // half a second ahead: the preload
+        QVERIFY(r.audio.isDeviceOpen());
+        r.clock.set(QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0, 5)));
+        r.scheduler.tmrCheckPlanTimer();
+        QCOMPARE(QueueRows(r.lists.playing), QStringList{"每天/bell/正在播放"});
+        QVERIFY(r.audio.isOpen());
+
+        QVERIFY(waitUntil([&] { return !r.audio.isPlaying(); }));
+        QVERIFY(r.waitForMore(0.2));
+        const Sound sound = analyse(r.take());
+        QVERIFY2(qAbs(sound.seconds() - 3.0) <= 0.05, qPrintable(QString::number(sound.seconds())));
+        const double ratio = double(sound.peakLeft) / sound.peakRight;
+        QVERIFY2(qAbs(ratio - 128.0 / 255) < 0.02, qPrintable(QString::number(ratio)));
+    }
+
     // Pause gives silence and freezes the count-down; play resumes the tone.
     void pauseGivesSilence() {
         Rig r;

@@ -85,6 +85,10 @@ private slots:
     void volumeSetBeforeDeviceOpens();
     void pauseGivesSilenceAndResumeGoesOn();
     void closeKeepsDeviceRunning();
+    void deviceRestsAfterIdleDelay_data();
+    void deviceRestsAfterIdleDelay();
+    void openMusicHoldsTheDevice();
+    void volumeKeptAcrossReopen();
     void preloadedFileNeedsNoDiskAtStart();
     void preloadKeepsTheLatestTwo();
     void observerSeesWhatTheDeviceGets();
@@ -458,6 +462,82 @@ void TestSdlAudioOutput::closeKeepsDeviceRunning() {
     const qint64 from = playToEnd();
     QVERIFY(from >= 0);
     QCOMPARE(qRound(analyse(readRaw(from)).seconds()), 3);
+}
+
+void TestSdlAudioOutput::deviceRestsAfterIdleDelay_data() {
+    QTest::addColumn<QString>("opener");
+    for (const char* opener : {"preload", "checkMusic", "ensureDevice", "open and close"})
+        QTest::newRow(opener) << QString::fromLatin1(opener);
+}
+
+// Whatever opened the device, it is released once nothing was open for the idle delay, and the
+// audio thread stops writing buffers.
+void TestSdlAudioOutput::deviceRestsAfterIdleDelay() {
+    QFETCH(QString, opener);
+    QCOMPARE(m_out->idleReleaseMs(), 60000);
+    m_out->setIdleReleaseMs(300);
+    QVERIFY(!m_out->isDeviceOpen());
+    QString error;
+    if (opener == "preload") {
+        m_out->preload(path("tone.mp3"));
+    } else if (opener == "checkMusic") {
+        QVERIFY2(m_out->checkMusic(path("tone.mp3"), &error), qPrintable(error));
+    } else if (opener == "ensureDevice") {
+        QVERIFY2(m_out->ensureDevice(&error), qPrintable(error));
+    } else {
+        QVERIFY(openFile("tone.mp3"));
+        m_out->close();
+    }
+    QVERIFY(m_out->isDeviceOpen());
+    QVERIFY(waitForRaw(rawSize() + 3 * kBufferBytes)); // the device takes buffers
+    QTRY_VERIFY_WITH_TIMEOUT(!m_out->isDeviceOpen(), 5000);
+    const qint64 released = rawSize();
+    QTest::qWait(200);
+    QCOMPARE(rawSize(), released);
+
+    // The next use opens it again, and a load made ahead before the rest is loaded anew.
+    m_out->setFileName(path("tone.mp3"));
+    QVERIFY2(m_out->open(&error), qPrintable(error));
+    QVERIFY(m_out->isDeviceOpen());
+    QCOMPARE(m_out->lengthMs(), qint64(3000));
+    const qint64 from = playToEnd();
+    QVERIFY(from >= 0);
+    QCOMPARE(qRound(analyse(readRaw(from)).seconds()), 3);
+}
+
+// Paused or run-out music keeps the device; closing it starts the rest.
+void TestSdlAudioOutput::openMusicHoldsTheDevice() {
+    m_out->setIdleReleaseMs(200);
+    QVERIFY(openFile("long.mp3"));
+    m_out->play();
+    m_out->pause();
+    QVERIFY(m_out->isPaused());
+    QTest::qWait(700);
+    QVERIFY(m_out->isDeviceOpen());
+    QVERIFY(m_out->isPaused());
+    m_out->close();
+
+    QVERIFY(openFile("tone.mp3"));
+    QVERIFY(playToEnd() >= 0);
+    QVERIFY(m_out->isOpen()); // run out, not yet closed
+    QTest::qWait(700);
+    QVERIFY(m_out->isDeviceOpen());
+    m_out->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_out->isDeviceOpen(), 5000);
+}
+
+// Volumes set while the device was open apply again once it reopens after a rest.
+void TestSdlAudioOutput::volumeKeptAcrossReopen() {
+    m_out->setIdleReleaseMs(200);
+    QVERIFY(m_out->ensureDevice(nullptr));
+    m_out->setVolume(0x8000FFFFu);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_out->isDeviceOpen(), 5000);
+    QVERIFY(openFile("tone.mp3"));
+    const qint64 from = playToEnd();
+    QVERIFY(from >= 0);
+    const Sound sound = analyse(readRaw(from));
+    const double ratio = double(sound.peakRight) / sound.peakLeft;
+    QVERIFY2(qAbs(ratio - 128.0 / 255) <= 0.01, qPrintable(QString::number(ratio)));
 }
 
 void TestSdlAudioOutput::preloadedFileNeedsNoDiskAtStart() {

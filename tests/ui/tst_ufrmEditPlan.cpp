@@ -297,43 +297,58 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("play");
         QTest::addColumn<QString>("preset");
+        QTest::addColumn<bool>("musicThere"); // else the plan names the missing /music/bell.mp3
         QTest::newRow("same name in another kind") << "month"
                                                    << "Bell"
                                                    << "5"
-                                                   << "day|已启用|Bell";
+                                                   << "day|已启用|Bell" << false;
         QTest::newRow("same name beside a finished plan") << "once"
                                                           << "Bell"
                                                           << "2024-05-01"
-                                                          << "once|成功完成|Bell";
+                                                          << "once|成功完成|Bell" << false;
         QTest::newRow("letter case differs") << "day"
                                              << "Bell"
                                              << ""
-                                             << "day|已启用|bell";
+                                             << "day|已启用|bell" << false;
         QTest::newRow("a past date") << "once"
                                      << "Past"
                                      << "2001-01-01"
-                                     << "";
+                                     << "" << false;
+        // Stored either way; only a file that is there goes without the note.
+        QTest::newRow("music file there") << "day"
+                                          << "Bell"
+                                          << ""
+                                          << "" << true;
     }
     void accepted() {
         QFETCH(QString, kind);
         QFETCH(QString, name);
         QFETCH(QString, play);
         QFETCH(QString, preset);
+        QFETCH(bool, musicThere);
         DataFolderFixture f;
         insertPreset(preset);
+        QTemporaryDir dir;
+        QString music = QStringLiteral("/music/bell.mp3");
+        if (musicThere) {
+            music = dir.filePath("bell.mp3");
+            QFile file(music);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
         const int before = storedPlans(typeOf(kind)).size();
         PlanLists lists;
         auto e = makeEditor(kind, lists);
-        fill(e.get(), kind, Inputs(name, play));
+        fill(e.get(), kind, Inputs(name, play, "08:00:00", "08:05:00", music));
         e->setMode(EditMode::Add);
         e->okButton()->click();
-        QCOMPARE(message(e.get()), QStringLiteral("提示: 添加成功！"));
+        QCOMPARE(message(e.get()), musicThere
+                                       ? QStringLiteral("提示: 添加成功！")
+                                       : QStringLiteral("提示: 添加成功！ 注意: 音乐文件不存在！"));
         QCOMPARE(storedPlans(typeOf(kind)).size(), before + 1);
         // The list is reloaded and the name box emptied; the dialog stays for the next plan.
         QCOMPARE(lists.ForType(typeOf(kind))->RowCount(), before + 1);
         QVERIFY(child<QLineEdit>(e.get(), "edtPlanName")->text().isEmpty());
-        QCOMPARE(child<QLineEdit>(e.get(), "edtMusicUrl")->text(),
-                 QStringLiteral("/music/bell.mp3"));
+        QCOMPARE(child<QLineEdit>(e.get(), "edtMusicUrl")->text(), music);
         // Pressing OK again at once is refused: the same plan is not added twice.
         e->okButton()->click();
         QCOMPARE(message(e.get()), QStringLiteral("提示: 请填写计划名称！"));
@@ -422,7 +437,7 @@ private slots:
         fill(&e, "week", Inputs("Bell", "135"));
         e.setMode(EditMode::Add);
         e.okButton()->click();
-        QCOMPARE(message(&e), QStringLiteral("提示: 添加成功！"));
+        QVERIFY(message(&e).startsWith(QStringLiteral("提示: 添加成功！")));
         for (const char* name : {"chk1", "chk3", "chk5"})
             QVERIFY(!child<QCheckBox>(&e, name)->isChecked());
     }
@@ -536,7 +551,7 @@ private slots:
         d->show();
         d->setMode(EditMode::Modify);
         d->okButton()->click();
-        QCOMPARE(f.prompter.infos, QStringList{"修改成功！"});
+        QCOMPARE(f.prompter.infos, QStringList{"修改成功！ 注意: 音乐文件不存在！"});
         QCOMPARE(storedPlans(type), before); // status stays "已禁用"
         QVERIFY(!d->isVisible());
         QCOMPARE(list.RowCount(), 1);
