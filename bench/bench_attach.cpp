@@ -3,97 +3,36 @@
 // (pause, then resume, of a playing plan), and the engine's idle CPU with no, one and two
 // windows attached.
 
-#include "core/DataFolder.h"
-#include "core/SqliteHelper.h"
-#include "core/uPlanData.h"
+#include "HeadlessEngineProcess.h"
 #include "platform/EngineLink.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QProcess>
 #include <QRemoteObjectDynamicReplica>
-#include <QTemporaryDir>
 #include <QThread>
-#include <QTime>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 namespace {
 
-QString programPath() {
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../timingplaymusic");
+// The engine playing a long tone from two seconds after its start.
+bool startEngine(HeadlessEngineProcess& engine) {
+    const QString music = engine.makeTone(300);
+    if (music.isEmpty())
+        return false;
+    engine.openDatabase();
+    const QTime begin = QTime::currentTime().addSecs(2);
+    if (!engine.addDailyPlan(QStringLiteral("基准计划"), begin, begin.addSecs(600), music))
+        return false;
+    engine.closeDatabase();
+    if (!engine.start())
+        return false;
+    QThread::msleep(3500);
+    return true;
 }
 
-struct Fixture {
-    QTemporaryDir home, data;
-    QProcess engine;
-    QProcessEnvironment env;
-
-    bool start() {
-        const QString runtime = home.filePath("runtime");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-        // A long tone, due two seconds from now, so that a plan plays while commands are sent.
-        QProcess sox;
-        sox.start("sox", {"-n", "-r", "44100", "-c", "2", data.filePath("tone.wav"), "synth", "600",
-                          "sine", "440"});
-        if (!sox.waitForFinished(60000) || sox.exitCode() != 0)
-            return false;
-        QProcess lame;
-        lame.start("lame",
-                   {"--quiet", "-b", "32", data.filePath("tone.wav"), data.filePath("tone.mp3")});
-        if (!lame.waitForFinished(120000) || lame.exitCode() != 0)
-            return false;
-        SetDataFolderOverride(data.path());
-        const QTime begin = QTime::currentTime().addSecs(2);
-        const QString insert = SqlLines(
-            {QStringLiteral(" insert into tb_Plan (PlanType, Status, PlanName, PlayDate,"
-                            " BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate)"),
-             QStringLiteral(" values(?,?,?,?,?,?,?,?,?)")});
-        ExecuteSQL(insert,
-                   {kPlanTypeDay, kStatusEnabled, QStringLiteral("基准计划"), kPlayDateEveryDay,
-                    begin.toString("HH:mm:ss"), begin.addSecs(600).toString("HH:mm:ss"),
-                    data.filePath("tone.mp3"), kUnlimited, kUnlimited});
-        CloseAllDatabases();
-        env = QProcessEnvironment::systemEnvironment();
-        env.remove("DISPLAY");
-        env.insert("TIMINGPLAY_DATA_DIR", data.path());
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("SDL_AUDIODRIVER", "dummy");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        engine.setProcessEnvironment(env);
-        engine.start(programPath(), {"--headless"});
-        if (!engine.waitForStarted(5000))
-            return false;
-        QThread::msleep(3500);
-        return true;
-    }
-    ~Fixture() {
-        engine.terminate();
-        engine.waitForFinished(10000);
-    }
-
-    // CPU seconds the engine used so far (user + system).
-    double engineCpuSeconds() const {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(engine.processId()));
-        if (!stat.open(QIODevice::ReadOnly))
-            return 0;
-        const QList<QByteArray> fields = stat.readAll().split(' ');
-        if (fields.size() < 15)
-            return 0;
-        return (fields.at(13).toDouble() + fields.at(14).toDouble()) / sysconf(_SC_CLK_TCK);
-    }
-};
-
-Fixture* g_fixture = nullptr;
+HeadlessEngineProcess* g_fixture = nullptr;
 
 // Waits for the engine's player panel to show the pause button's state.
 bool waitPauseEnabled(QRemoteObjectDynamicReplica* replica, bool enabled, int timeoutMs) {
@@ -143,7 +82,7 @@ void BM_EngineCpuWithWindows(benchmark::State& state) {
     for (int i = 0; i < windows; ++i) {
         auto window = std::make_unique<QProcess>();
         window->setProcessEnvironment(g_fixture->env);
-        window->start(programPath(), {});
+        window->start(HeadlessEngineProcess::programPath(), {});
         window->waitForStarted(5000);
         attached.push_back(std::move(window));
     }
@@ -154,9 +93,9 @@ void BM_EngineCpuWithWindows(benchmark::State& state) {
             return;
         }
     for (auto _ : state) {
-        const double before = g_fixture->engineCpuSeconds();
+        const double before = g_fixture->cpuSeconds();
         QThread::msleep(10000);
-        state.counters["engine_cpu_percent"] = (g_fixture->engineCpuSeconds() - before) * 10.0;
+        state.counters["engine_cpu_percent"] = (g_fixture->cpuSeconds() - before) * 10.0;
     }
     for (auto& window : attached) {
         window->kill();
@@ -169,8 +108,8 @@ BENCHMARK(BM_EngineCpuWithWindows)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    Fixture fixture;
-    if (!fixture.start())
+    HeadlessEngineProcess fixture;
+    if (!startEngine(fixture))
         return 1;
     g_fixture = &fixture;
     benchmark::Initialize(&argc, argv);
