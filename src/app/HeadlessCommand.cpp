@@ -58,15 +58,6 @@ void LogLine(const QString& text) {
     std::fflush(stderr);
 }
 
-void ApplyDataFolderSetting(bool create) {
-    const QString dataDir = qEnvironmentVariable("TIMINGPLAY_DATA_DIR");
-    if (!dataDir.isEmpty()) {
-        if (create)
-            MakeDataFolder(dataDir);
-        SetDataFolderOverride(QDir(dataDir).absolutePath());
-    }
-}
-
 int RunHeadless(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("timingplaymusic"));

@@ -6,6 +6,7 @@
 
 #include "app/PreviewCommand.h"
 
+#include "app/Commands.h"
 #include "core/DataFolder.h"
 #include "core/DayPreview.h"
 #include "core/SqliteHelper.h"
@@ -59,9 +60,7 @@ int RunPreviewCommand(int argc, char* argv[]) {
             return fail(QStringLiteral("not a date (yyyy-MM-dd): ") + args.first());
     }
 
-    const QString dataDir = qEnvironmentVariable("TIMINGPLAY_DATA_DIR");
-    if (!dataDir.isEmpty())
-        SetDataFolderOverride(QDir(dataDir).absolutePath());
+    ApplyDataFolderSetting(false); // read only: the folder is never created
     const QString dbFile = GetDBFileName(kDataDbName);
     if (!QFileInfo(dbFile).isFile())
         return fail(QStringLiteral("no plan database at ") + QDir::toNativeSeparators(dbFile));
