@@ -13,6 +13,7 @@
 #include "platform/EngineStatus.h"
 #include "platform/QuitOnSignal.h"
 #include "platform/SdlAudioOutput.h"
+#include "platform/SdlLog.h"
 #include "platform/ShutdownTool.h"
 #include "platform/SingleInstance.h"
 
@@ -91,6 +92,7 @@ int RunHeadless(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("timingplaymusic"));
     const QtMessageHandler previousHandler = qInstallMessageHandler(logQtMessage);
+    RouteSdlLog(LogLine);
     ApplyDataFolderSetting();
 
     SingleInstance guard(DataFolder());
