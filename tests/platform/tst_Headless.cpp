@@ -212,7 +212,7 @@ private slots:
         QVERIFY2(Mp3Fixture::synth(data.path(), "bell.mp3", {"synth", "10", "sine", "440"},
                                    {"-b", "128"}, &error),
                  qPrintable(error));
-        const QTime begin = now.addSecs(4);
+        const QTime begin = now.addSecs(5);
         QVERIFY(storeInto(
             data.path(),
             {{kPlanTypeOnce, QStringLiteral("升旗"), QDate::currentDate().toString("yyyy-MM-dd"),
