@@ -16,5 +16,9 @@ int RunStatus(int argc, char* argv[]);
 // when asked to.
 void ApplyDataFolderSetting(bool create = true);
 
-// One line on standard error, stamped with the local date and time.
+// One line on standard error, stamped with the local date and time; control characters in the
+// text are written as escapes.
 void LogLine(const QString& text);
+// The text with its control characters (and line and paragraph separators) written as escapes:
+// "\n", "\r", "\t", "\x00", "\u2028".
+QString EscapeControls(const QString& text);

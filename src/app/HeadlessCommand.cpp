@@ -13,6 +13,7 @@
 #include "platform/EngineStatus.h"
 #include "platform/QuitOnSignal.h"
 #include "platform/SdlAudioOutput.h"
+#include "platform/SdlLog.h"
 #include "platform/ShutdownTool.h"
 #include "platform/SingleInstance.h"
 
@@ -41,26 +42,57 @@ public:
     }
 };
 
-QString oneLine(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
+// Qt's own warnings (a file name with a NUL in it gives "Broken filename passed to function")
+// are lines of the journal like every other message.
+void logQtMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    LogLine(text);
 }
 
 } // namespace
 
+QString EscapeControls(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+                c == QChar::ParagraphSeparator)
+                out += c.unicode() < 0x100
+                           ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                           : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
 void LogLine(const QString& text) {
-    const QString line =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-        QLatin1Char(' ') + oneLine(text) + QLatin1Char('\n');
-    std::fputs(line.toUtf8().constData(), stderr);
+    // One write of one whole line: a stored text with a NUL or a line break in it can neither
+    // cut the line nor start a new one.
+    const QByteArray line =
+        (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+         QLatin1Char(' ') + EscapeControls(text) + QLatin1Char('\n'))
+            .toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
 }
 
 int RunHeadless(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("timingplaymusic"));
+    const QtMessageHandler previousHandler = qInstallMessageHandler(logQtMessage);
+    RouteSdlLog(LogLine);
     ApplyDataFolderSetting();
 
     SingleInstance guard(DataFolder());
@@ -105,5 +137,6 @@ int RunHeadless(int argc, char* argv[]) {
     }
     SetPrompter(nullptr);
     CloseAllDatabases();
+    qInstallMessageHandler(previousHandler);
     return result;
 }

@@ -115,6 +115,7 @@ QStringList Engine::Load() {
         note(GetOncePlayingList(m_lists.playing, &error));
         m_runLog->ShowRunLog(true);
         m_databaseLoaded = true;
+        startRunWatch();
     }
     m_shutdownTick->GetSetting();
     return collect.texts;
@@ -122,19 +123,25 @@ QStringList Engine::Load() {
 
 void Engine::Start() {
     m_running = true;
+    startRunWatch();
     tmrCheckPlan->start();
     tmrCheckPlaying->start();
     tmrShutdown->start();
     followCountDown();
 }
 
+void Engine::startRunWatch() {
+    // Only an engine that runs the schedule accounts for what happened while none ran (a window
+    // attached to another process's engine never starts). Done once loaded and started, in
+    // whichever order those come, and before any timer fires: a plan cut by the end of the last
+    // run is recorded before a playing tick could start it again.
+    if (!m_databaseLoaded || !m_running || m_runWatchStarted)
+        return;
+    m_runWatchStarted = true;
+    m_runWatch->Start();
+}
+
 void Engine::tmrCheckPlanTimer() {
-    if (m_databaseLoaded && !m_runWatchStarted) {
-        // Only an engine that runs the schedule accounts for what happened while none ran (a
-        // window attached to another process's engine never ticks).
-        m_runWatchStarted = true;
-        m_runWatch->Start();
-    }
     m_scheduler->tmrCheckPlanTimer();
     // Fire again just after the next second boundary, so each second is evaluated once.
     tmrCheckPlan->start(m_scheduler->msecsToNextSecondBoundary());

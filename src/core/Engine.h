@@ -76,6 +76,7 @@ public:
 
 private:
     void followCountDown();
+    void startRunWatch();
 
     Clock& m_clock;
     AudioOutput& m_audio;

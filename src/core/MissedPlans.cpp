@@ -15,15 +15,6 @@ MissedPlans::MissedPlans(PlanLists& lists, Scheduler& scheduler, RunLog& runLog,
             [this](qint64 first, qint64 last) { Report(first, last); });
 }
 
-QString MissedPlans::OccurrenceKey(const PlanRow& plan, const QDate& date) {
-    return plan.planType + QLatin1Char('\n') + plan.planName + QLatin1Char('\n') + plan.beginTime +
-           QLatin1Char('\n') + date.toString(Qt::ISODate);
-}
-
-void MissedPlans::Exclude(const PlanRow& plan, const QDate& date) {
-    m_excluded.insert(OccurrenceKey(plan, date));
-}
-
 int MissedPlans::Report(qint64 firstSecond, qint64 lastSecond) {
     if (lastSecond < firstSecond)
         return 0;
@@ -38,10 +29,10 @@ int MissedPlans::Report(qint64 firstSecond, qint64 lastSecond) {
         const int from = day == first.date() ? first.time().msecsSinceStartOfDay() / 1000 : 0;
         const int to = day == last.date() ? last.time().msecsSinceStartOfDay() / 1000 : 86399;
         for (const PlanRow& plan : m_scheduler.DuePlans(day, from, to)) {
-            if (m_excluded.contains(OccurrenceKey(plan, day)) || IsPlanLogged(plan, day))
+            if (m_runLog.HasFinalRow(plan, day))
                 continue;
             const QTime begin = QTime::fromString(plan.beginTime, QStringLiteral("HH:mm:ss"));
-            m_runLog.WriteRunLog(plan, kStatusMissed, QDateTime(day, begin));
+            m_runLog.WriteRunLog(plan, kStatusMissed, QDateTime(day, begin), day);
             if (plan.planType == kPlanTypeOnce)
                 SetPlanStatus(kPlanTypeOnce, m_lists.once, kStatusMissed, plan.id);
             ++written;

@@ -3,7 +3,6 @@
 #include "core/uPlanData.h"
 
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 class RunLog;
@@ -13,7 +12,8 @@ struct PlanLists;
 // Accounts for the plans whose start second came and went while nothing evaluated it (the
 // program was not running, or a tick came too late to catch it up): each such plan, on a day it
 // was due, gets one run-log row "错过播放" stamped with its start second, and a one-time plan
-// stores that status. A plan whose occurrence has a log row already is never logged again.
+// stores that status. An occurrence with its final run-log row (RunLog::HasFinalRow) is never
+// logged again.
 class MissedPlans : public QObject {
     Q_OBJECT
 public:
@@ -27,14 +27,8 @@ public:
     // number of rows written.
     int Report(qint64 firstSecond, qint64 lastSecond);
 
-    // One occurrence (kind, name, start time, due date) already accounted for otherwise.
-    void Exclude(const PlanRow& plan, const QDate& date);
-
-    static QString OccurrenceKey(const PlanRow& plan, const QDate& date);
-
 private:
     PlanLists& m_lists;
     Scheduler& m_scheduler;
     RunLog& m_runLog;
-    QSet<QString> m_excluded;
 };

@@ -3,11 +3,12 @@
 #include "core/uPlanData.h"
 
 DbResult PlanStore::PlanExists(const QString& planType, const QString& planName, bool* exists) {
+    // Every stored status counts: a one-time plan that waits, plays or has ended still holds
+    // its name in the queue and the log.
     const QString sql =
         SqlLines({QStringLiteral(" select PlanName "), QStringLiteral(" from tb_Plan "),
-                  QStringLiteral(" where Status in (?,?)"), QStringLiteral(" and PlanName =?"),
-                  QStringLiteral(" and PlanType =?")});
-    return RecordExists(sql, {kStatusEnabled, kStatusDisabled, planName, planType}, exists);
+                  QStringLiteral(" where PlanName =?"), QStringLiteral(" and PlanType =?")});
+    return RecordExists(sql, {planName, planType}, exists);
 }
 
 DbResult PlanStore::AddPlan(const QString& planType, const PlanValues& plan) {

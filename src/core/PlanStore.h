@@ -20,7 +20,7 @@ struct HolidayValues {
 // list's ID cell and refuse the command when they are not whole numbers.
 class PlanStore {
 public:
-    // Whether an enabled or disabled plan of the kind has exactly this name.
+    // Whether a stored plan of the kind, of any status, has exactly this name.
     static DbResult PlanExists(const QString& planType, const QString& planName, bool* exists);
     // Inserts an enabled plan of the kind.
     static DbResult AddPlan(const QString& planType, const PlanValues& plan);

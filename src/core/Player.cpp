@@ -30,16 +30,20 @@ qint64 parseDuration(const QString& text) {
     return total * 1000;
 }
 
-// The moment a queue row's plan ends: its end time on the day it came due. That day is kept in
-// the row by the scheduler; a one-time plan restored at start-up has its play date; any other
-// row counts as due today. Invalid when the end time is not an "HH:mm:ss" text.
-QDateTime queueRowEnd(const TVirtualTreeAdapter& queue, int row, const QDate& today) {
+// The day a queue row's plan came due. That day is kept in the row by the scheduler; a one-time
+// plan restored at start-up has its play date; any other row counts as due today.
+QDate queueRowDue(const TVirtualTreeAdapter& queue, int row, const QDate& today) {
     const QString format = QStringLiteral("yyyy-MM-dd");
     QDate due = QDate::fromString(queue.GetCell(kPlanCellDueDate, row), format);
     if (!due.isValid() && queue.GetCell(kPlanCellType, row) == kPlanTypeOnce)
         due = QDate::fromString(queue.GetCell(kPlanCellPlayDate, row), format);
-    if (!due.isValid())
-        due = today;
+    return due.isValid() ? due : today;
+}
+
+// The moment a queue row's plan ends: its end time on the day it came due. Invalid when the end
+// time is not an "HH:mm:ss" text.
+QDateTime queueRowEnd(const TVirtualTreeAdapter& queue, int row, const QDate& today) {
+    const QDate due = queueRowDue(queue, row, today);
     const QTime end =
         QTime::fromString(queue.GetCell(kPlanCellEnd, row), QStringLiteral("HH:mm:ss"));
     return end.isValid() ? QDateTime(due, end) : QDateTime();
@@ -104,7 +108,7 @@ void Player::tmrCheckPlayingTimer() {
     if (deviceNeeded && !checkDevice() && m_planActive && m_lists.playing.RowCount() > 0 &&
         m_lists.playing.GetCell(kPlanCellStatus, 0) == kStatusPlaying) {
         // The sound went away under the playing plan: it did not play to its end.
-        endPlan(ReadPlanRow(m_lists.playing, 0), kStatusFailed);
+        endPlan(kStatusFailed);
     }
     // A head whose music cannot be opened ends at once and the next waiting row starts now.
     for (int tries = m_lists.playing.RowCount(); tries > 0; --tries) {
@@ -119,13 +123,20 @@ void Player::tmrCheckPlayingTimer() {
 bool Player::startHead() {
     const PlanRow head = ReadPlanRow(m_lists.playing, 0);
     const QDateTime now = m_clock.now();
+    const QDate due = queueRowDue(m_lists.playing, 0, now.date());
+    if (m_runLog.HasFinalRow(head, due)) {
+        // Its occurrence has had its outcome (a plan cut by the end of the program and
+        // recorded at the next start): it never sounds again.
+        m_lists.playing.DeleteRow(0);
+        return false;
+    }
     const QDateTime end = queueRowEnd(m_lists.playing, 0, now.date());
     if (end.isValid() && now >= end) {
         // It waited past its end (behind a longer plan, or restored from an earlier day): a
         // second of sound would be no play at all, so it is recorded as missed, not started.
         // An audition that plays meanwhile is left alone.
         m_lists.playing.DeleteRow(0);
-        recordEnd(head, kStatusMissed);
+        recordEnd(head, kStatusMissed, due);
         return false;
     }
     m_lists.playing.SetCell(kPlanCellStatus, 0, kStatusPlaying);
@@ -137,7 +148,7 @@ bool Player::startHead() {
         return true;
 
     // The plan did not play: it leaves the queue as failed, never as a success.
-    endPlan(head, kStatusFailed);
+    endPlan(kStatusFailed);
     if (!m_deviceReported) // a missing device has been reported once already
         ShowError(QStringLiteral("计划“%1”的音乐无法播放: %2").arg(head.planName, error));
     return false;
@@ -204,22 +215,24 @@ void Player::tmrMusicPlayTimeTimer() {
         return;
     }
     if (m_planActive && m_lists.playing.RowCount() > 0)
-        endPlan(ReadPlanRow(m_lists.playing, 0), kStatusDone);
+        endPlan(kStatusDone);
     else
         StopPlaying(); // an audition with no plan has played its file to the end
 }
 
-void Player::endPlan(const PlanRow& plan, const QString& status) {
+void Player::endPlan(const QString& status) {
+    const PlanRow plan = ReadPlanRow(m_lists.playing, 0);
+    const QDate due = queueRowDue(m_lists.playing, 0, m_clock.now().date());
     // Queue and player first: an error box of a later step runs a nested event loop, in which
     // the ticks must find the plan gone, not end it a second time.
     m_lists.playing.DeleteRow(0);
     m_hold = Hold::None;
     StopPlaying();
-    recordEnd(plan, status);
+    recordEnd(plan, status, due);
 }
 
-void Player::recordEnd(const PlanRow& plan, const QString& status) {
-    m_runLog.WriteRunLog(plan, status);
+void Player::recordEnd(const PlanRow& plan, const QString& status, const QDate& due) {
+    m_runLog.WriteRunLog(plan, status, {}, due);
     // After every plan end the log shows today again (once per tick when plans end together).
     WriteBatch::Reload(&m_lists.log, [this] { m_runLog.ShowRunLog(true); });
     if (plan.planType == kPlanTypeOnce)
@@ -288,10 +301,11 @@ bool Player::endHeldPlan() {
         return false;
     m_hold = Hold::None;
     const PlanRow plan = ReadPlanRow(queue, 0);
+    const QDate due = queueRowDue(queue, 0, m_clock.now().date());
     queue.DeleteRow(0);
     if (m_planActive)
         StopPlaying(); // the paused music; after the stop button an audition may play on
-    recordEnd(plan, kStatusUserStopped);
+    recordEnd(plan, kStatusUserStopped, due);
     return true;
 }
 
@@ -300,6 +314,7 @@ void Player::mniStopThisPlanClick(int focusedRow) {
     if (focusedRow < 0 || focusedRow >= queue.RowCount())
         return;
     const PlanRow plan = ReadPlanRow(queue, focusedRow);
+    const QDate due = queueRowDue(queue, focusedRow, m_clock.now().date());
     if (plan.status == kStatusPlaying)
         m_hold = Hold::None; // a held plan leaves now, not at its end time
     queue.DeleteRow(focusedRow);
@@ -307,7 +322,7 @@ void Player::mniStopThisPlanClick(int focusedRow) {
     // plays on.
     if (plan.status == kStatusPlaying && m_planActive)
         StopPlaying();
-    recordEnd(plan, kStatusUserStopped);
+    recordEnd(plan, kStatusUserStopped, due);
     notify();
 }
 

@@ -33,6 +33,9 @@ public:
     Player(PlanLists& lists, AudioOutput& audio, Clock& clock, RunLog& runLog,
            QObject* parent = nullptr);
 
+    // The run log in which each plan's end is recorded.
+    RunLog& runLog() const { return m_runLog; }
+
     // The playing tick: checks the sound device while it is needed, then starts the head row
     // when it waits.
     void tmrCheckPlayingTimer();
@@ -93,10 +96,11 @@ private:
     void notify();
 
     bool startHead();
-    // Removes the head row, stops the player and records how the plan ended.
-    void endPlan(const PlanRow& plan, const QString& status);
-    // Run log row, today's log view, and the stored status of a one-time plan.
-    void recordEnd(const PlanRow& plan, const QString& status);
+    // Removes the head row, stops the player and records how its plan ended.
+    void endPlan(const QString& status);
+    // Run log row (the plan's occurrence on its due day), today's log view, and the stored
+    // status of a one-time plan.
+    void recordEnd(const PlanRow& plan, const QString& status, const QDate& due);
     void setButtons(bool play, bool pause, bool stop);
     bool checkDevice();
     // The head plan was paused or stopped by a person: it ends at its end time.

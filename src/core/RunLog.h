@@ -3,7 +3,9 @@
 #include "core/uPlanData.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class Clock;
@@ -20,11 +22,6 @@ inline const QString kMenuLogToday = QStringLiteral("显示今天运行日志");
 inline const QString kMenuLogAll = QStringLiteral("显示全部运行日志");
 inline const QString kMenuLogDeleteAll = QStringLiteral("删除全部运行日志");
 
-// True when tb_Log holds a row of the plan (kind, name and start time) stamped between its
-// start second on the given day and its start second on the next day: its occurrence of that
-// day has been accounted for. A failing query counts as no row.
-bool IsPlanLogged(const PlanRow& plan, const QDate& date);
-
 // The run log: one tb_Log row for every plan that left the playing queue, listed in the log
 // list (today's rows or all rows, newest first).
 class RunLog : public QObject {
@@ -33,8 +30,16 @@ public:
     RunLog(PlanLists& lists, Clock& clock, QObject* parent = nullptr);
 
     // Inserts one tb_Log row for the plan with the given status, stamped with the clock's
-    // local time (or the given stamp). A failure is shown to the user and gives false.
-    bool WriteRunLog(const PlanRow& plan, const QString& status, const QDateTime& stamp = {});
+    // local time (or the given stamp). A failure is shown to the user and gives false. The
+    // row is the final one of the plan's occurrence on `day` (when not given: the day whose
+    // start second is the last one at or before the stamp), also when the write failed.
+    bool WriteRunLog(const PlanRow& plan, const QString& status, const QDateTime& stamp = {},
+                     const QDate& day = {});
+    // The one check that the scheduler, the player and the missed-plan accounting share: true
+    // when the plan's occurrence on `day` (kind, name and start time) has its final row, one
+    // written by this run or a tb_Log row stamped from its start second on that day to its
+    // start second on the next. A failing query counts as no row.
+    bool HasFinalRow(const PlanRow& plan, const QDate& day);
     // Sets the caption of the chosen view, then reloads the log list. A failing query is shown
     // to the user, leaves the list as it was and gives false.
     bool ShowRunLog(bool todayOnly);
@@ -50,7 +55,18 @@ signals:
     void captionChanged(const QString& caption);
 
 private:
+    // How many days of occurrences are kept in memory; more are read again when asked.
+    static constexpr int kKeptDays = 8;
+
+    static QString occurrenceKey(const PlanRow& plan);
+    bool loadDay(const QDate& day);
+    void keepRoomFor(const QDate& day);
+
     PlanLists& m_lists;
     Clock& m_clock;
     QString m_caption = kLogCaptionToday;
+    // Per day: the occurrences with a final row (kind, name and start time), and the days whose
+    // tb_Log rows have been read in.
+    QHash<QDate, QSet<QString>> m_finalRows;
+    QSet<QDate> m_loadedDays;
 };

@@ -70,8 +70,14 @@ void RunWatch::Start() {
             *fieldOf(cut.plan, f) = playing.value(QLatin1String(kFieldNames[f])).toString();
         cut.due = QDate::fromString(playing.value(kDueKey).toString(), kDateFormat);
         const WriteBatch batch;
-        m_runLog.WriteRunLog(cut.plan, kStatusFailed);
-        WriteBatch::Reload(&m_lists.log, [this] { m_runLog.ShowRunLog(true); });
+        // Unless its occurrence has been accounted for already (a record not brought up to
+        // date before the end).
+        if (!cut.due.isValid() || !m_runLog.HasFinalRow(cut.plan, cut.due)) {
+            m_runLog.WriteRunLog(cut.plan, kStatusFailed, {}, cut.due);
+            WriteBatch::Reload(&m_lists.log, [this] { m_runLog.ShowRunLog(true); });
+            if (cut.plan.planType == kPlanTypeOnce)
+                SetPlanStatus(kPlanTypeOnce, m_lists.once, kStatusFailed, cut.plan.id);
+        }
         if (cut.plan.planType == kPlanTypeOnce) {
             // Restored to the queue as waiting: it has ended, it does not play again.
             TVirtualTreeAdapter& queue = m_lists.playing;
@@ -80,10 +86,7 @@ void RunWatch::Start() {
                     queue.GetCell(kPlanCellId, row) == cut.plan.id)
                     queue.DeleteRow(row);
             }
-            SetPlanStatus(kPlanTypeOnce, m_lists.once, kStatusFailed, cut.plan.id);
         }
-        if (cut.due.isValid())
-            m_missed.Exclude(cut.plan, cut.due);
     }
     // Without a record (the first start of this data folder) nothing earlier is reported.
     if (lastSecond > 0)

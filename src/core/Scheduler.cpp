@@ -3,12 +3,14 @@
 #include "core/Clock.h"
 #include "core/MessageCenter.h"
 #include "core/PlanMatch.h"
+#include "core/PlanStatus.h"
 #include "core/Player.h"
 #include "core/RunLog.h"
 #include "core/WriteBatch.h"
 #include "core/uPlanLists.h"
 
 #include <QDateTime>
+#include <QTime>
 
 #include <climits>
 
@@ -83,7 +85,6 @@ void Scheduler::tmrCheckPlanTimer() {
     const bool newSecond = first <= current;
     m_hasLast = true;
     m_lastSecond = current;
-    m_resumed = false;
     emit evaluated(current);
 
     if (!m_player)
@@ -182,7 +183,6 @@ bool Scheduler::isDue(Kind kind, const PlanRow& plan, const QDate& date,
 void Scheduler::ResumeFrom(qint64 lastEvaluatedSecond) {
     m_hasLast = true;
     m_lastSecond = lastEvaluatedSecond;
-    m_resumed = true;
 }
 
 QList<PlanRow> Scheduler::DuePlans(const QDate& date, int fromSecond, int toSecond) {
@@ -208,8 +208,41 @@ bool Scheduler::take(const PlanRow& plan, const QDate& date) {
     if (day.contains(key))
         return false;
     day.insert(key);
-    // Seconds caught up after a restart may hold plans that the run before had played.
-    return !(m_resumed && IsPlanLogged(plan, date));
+    // An occurrence already accounted for never sounds: one played by the run before a restart,
+    // or one logged as missed before the clock was stepped back over it.
+    RunLog* log = runLog();
+    return !(log && log->HasFinalRow(plan, date));
+}
+
+RunLog* Scheduler::runLog() const {
+    return m_player ? &m_player->runLog() : nullptr;
+}
+
+void Scheduler::holdBack(const PlanRow& plan, const QDate& date) {
+    // The queue holds one row of each kind and name, so this occurrence does not sound: it is
+    // accounted for as missed, and a one-time plan is not left waiting for the next start.
+    if (plan.planType == kPlanTypeOnce)
+        SetPlanStatus(kPlanTypeOnce, m_lists.once, kStatusMissed, plan.id);
+    RunLog* log = runLog();
+    if (!log)
+        return;
+    // A second stored plan with the same kind, name and start time (only a database edited by
+    // hand holds one) is the queued row's occurrence to the log, which that row accounts for.
+    const TVirtualTreeAdapter& queue = m_lists.playing;
+    const QString due = date.toString(kDateFormat);
+    for (int row = 0; row < queue.RowCount(); ++row) {
+        if (queue.GetCell(kPlanCellType, row) == plan.planType &&
+            queue.GetCell(kPlanCellName, row) == plan.planName &&
+            queue.GetCell(kPlanCellBegin, row) == plan.beginTime &&
+            queue.GetCell(kPlanCellDueDate, row) == due)
+            return;
+    }
+    if (log->HasFinalRow(plan, date))
+        return;
+    const QTime begin = QTime::fromString(plan.beginTime, QStringLiteral("HH:mm:ss"));
+    log->WriteRunLog(plan, kStatusMissed, QDateTime(date, begin.isValid() ? begin : QTime(0, 0)),
+                     date);
+    WriteBatch::Reload(&m_lists.log, [log] { log->ShowRunLog(true); });
 }
 
 void Scheduler::forgetOldDays(const QDate& date) {
@@ -234,8 +267,12 @@ bool Scheduler::CheckOncePlans(const DueSpan& span) {
     for (const PlanRow& plan : due) {
         if (!take(plan, span.date))
             continue;
-        SetPlanStatus(kPlanTypeOnce, m_lists.once, kStatusWaiting, plan.id);
-        queued |= AddToPlayingQueue(plan, span.date);
+        if (AddToPlayingQueue(plan, span.date)) {
+            SetPlanStatus(kPlanTypeOnce, m_lists.once, kStatusWaiting, plan.id);
+            queued = true;
+        } else {
+            holdBack(plan, span.date);
+        }
         // Whatever the outcome of the status write.
         WriteBatch::Reload(&m_lists.once, [this] { GetPlanList(m_lists.once, kPlanTypeOnce); });
     }
@@ -259,8 +296,12 @@ bool Scheduler::checkRecurring(Kind kind, const DueSpan& span) {
     bool queued = false;
     for (int row : indexOf(kind).RowsStartingIn(span.fromSecond, span.toSecond)) {
         const PlanRow plan = ReadPlanRow(list, row);
-        if (isDue(kind, plan, span.date, QString()) && take(plan, span.date))
-            queued |= AddToPlayingQueue(plan, span.date);
+        if (!isDue(kind, plan, span.date, QString()) || !take(plan, span.date))
+            continue;
+        if (AddToPlayingQueue(plan, span.date))
+            queued = true;
+        else
+            holdBack(plan, span.date);
     }
     return queued;
 }

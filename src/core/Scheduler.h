@@ -13,6 +13,7 @@
 
 class Clock;
 class Player;
+class RunLog;
 struct PlanLists;
 
 // The due-plan check: queues the enabled plans whose start second has come.
@@ -60,7 +61,8 @@ public:
     // dates are not valid date texts are ignored.
     bool IsHolidayToday(const QDate& today);
     // Appends a plan to the playing queue as "等待播放" unless a row of the same kind and name
-    // is there already; true when appended. The row keeps the date the plan came due (today
+    // is there already; true when appended. (The passes account for a plan held back so as
+    // "错过播放".) The row keeps the date the plan came due (today
     // when not given), against which the player tests whether its end has passed.
     bool AddToPlayingQueue(const PlanRow& plan, const QDate& dueDate = {});
 
@@ -71,8 +73,8 @@ public:
 
     // Continues from a second evaluated by an earlier run of the program: the first tick then
     // catches up to kMaxCatchUpSeconds of what came after it, as a late tick does, and reports
-    // the seconds before those as missed. Plans found in those caught-up seconds that the run
-    // log shows as ended already are not queued again.
+    // the seconds before those as missed. (An occurrence that the run log shows as ended
+    // already is never queued, in those seconds or any other.)
     void ResumeFrom(qint64 lastEvaluatedSecond);
     // The last second evaluated (since the epoch); 0 before the first tick.
     qint64 LastEvaluatedSecond() const { return m_hasLast ? m_lastSecond : 0; }
@@ -97,8 +99,13 @@ private:
     const QString& dateText(const QDate& date);
     bool checkRecurring(Kind kind, const DueSpan& span);
     bool isDue(Kind kind, const PlanRow& plan, const QDate& date, const QString& dateText) const;
-    // Marks a plan as taken for its day and start second; false when it was taken before.
+    // Marks a plan as taken for its day and start second; false when it was taken before or
+    // its occurrence has its final run-log row.
     bool take(const PlanRow& plan, const QDate& date);
+    // A due plan that the queue's kind-and-name rule held back.
+    void holdBack(const PlanRow& plan, const QDate& date);
+    // The player's run log; none without a player.
+    RunLog* runLog() const;
     void forgetOldDays(const QDate& date);
     TVirtualTreeAdapter& listOf(Kind kind) const;
     PlanStartIndex& indexOf(Kind kind);
@@ -109,7 +116,6 @@ private:
     PlanStartIndex m_onceIndex, m_dayIndex, m_weekIndex, m_monthIndex;
 
     bool m_hasLast = false;
-    bool m_resumed = false;  // the first tick after ResumeFrom has not run yet
     qint64 m_lastSecond = 0; // last evaluated second, since the epoch
     DueSpan m_lastSpan;      // and its local date and time
 

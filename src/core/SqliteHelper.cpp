@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
+#include <limits>
 #include <map>
 
 #include <fcntl.h>
@@ -417,6 +419,48 @@ DbResult RecordExists(const QString& sql, const SqlParams& params, bool* exists)
     return table.result();
 }
 
+bool TransactionOpen(const QString& dbName) {
+    const auto it = connections().find(GetDBFileName(dbName));
+    return it != connections().end() && sqlite3_get_autocommit(it->second->db()) == 0;
+}
+
+namespace {
+
+// What an insert that ended in SQLITE_FULL ran into when its table's row IDs are used up: the
+// largest ID is taken (AUTOINCREMENT never reuses a smaller one), which SQLite reports as a
+// full disk. Empty when it is a full disk indeed.
+QString exhaustedIdText(sqlite3* db, const QString& sql) {
+    static const QRegularExpression insertInto(
+        QStringLiteral("^\\s*insert\\s+into\\s+(tb_Plan|tb_Holiday|tb_Log)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = insertInto.match(sql);
+    if (!match.hasMatch())
+        return {};
+    const QString table = match.captured(1);
+    Statement st;
+    const QString query = QStringLiteral("select seq from sqlite_sequence where lower(name) = ? "
+                                         "union all select max(ID) from %1")
+                              .arg(table);
+    if (!prepare(db, query, {table.toLower()}, st).isEmpty())
+        return {};
+    bool exhausted = false;
+    while (sqlite3_step(st.stmt) == SQLITE_ROW) {
+        if (sqlite3_column_type(st.stmt, 0) == SQLITE_INTEGER &&
+            sqlite3_column_int64(st.stmt, 0) == std::numeric_limits<sqlite3_int64>::max())
+            exhausted = true;
+    }
+    if (!exhausted)
+        return {};
+    const QString lower = table.toLower();
+    const QString what = lower == QLatin1String("tb_log")       ? QStringLiteral("运行日志")
+                         : lower == QLatin1String("tb_holiday") ? QStringLiteral("假期")
+                                                                : QStringLiteral("计划");
+    return QStringLiteral("%1的记录ID已用尽（%2 中已有最大的ID %3），无法再添加记录。")
+        .arg(what, table, QString::number(std::numeric_limits<qint64>::max()));
+}
+
+} // namespace
+
 DbResult ExecuteSQL(const QString& sql, const SqlParams& params, const QString& dbName) {
     auto failed = [](const QString& text) {
         return DbResult::failure(DbResult::Kind::Statement, text);
@@ -435,8 +479,12 @@ DbResult ExecuteSQL(const QString& sql, const SqlParams& params, const QString& 
     while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) {
-        const QString text = failureText("Error executing SQL statement", rc, sql,
-                                         QString::fromUtf8(sqlite3_errmsg(db)));
+        QString text = failureText("Error executing SQL statement", rc, sql,
+                                   QString::fromUtf8(sqlite3_errmsg(db)));
+        if ((rc & 0xff) == SQLITE_FULL) {
+            if (const QString exhausted = exhaustedIdText(db, sql); !exhausted.isEmpty())
+                text = exhausted;
+        }
         dropIfBroken(dbName, rc);
         return failed(text);
     }

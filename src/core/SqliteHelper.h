@@ -105,6 +105,10 @@ inline DbResult DeleteSQL(const QString& sql, const SqlParams& params = {},
     return ExecuteSQL(sql, params, dbName);
 }
 
+// True when the kept connection is inside a transaction (BEGIN ran, and no COMMIT, ROLLBACK or
+// failure ended it). A failing statement (a full disk) may roll the transaction back by itself.
+bool TransactionOpen(const QString& dbName = kDataDbName);
+
 // Opens (and, for a new file, creates with its three tables) the database now.
 DbResult OpenDatabase(const QString& dbName = kDataDbName);
 

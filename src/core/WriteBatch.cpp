@@ -19,6 +19,13 @@ BatchState& state() {
     return s;
 }
 
+void runReloads(BatchState& s) {
+    // A reload may open a box whose nested loop runs further ticks: take the list first.
+    auto reloads = std::exchange(s.reloads, {});
+    for (auto& entry : reloads)
+        entry.second();
+}
+
 } // namespace
 
 WriteBatch::WriteBatch() {
@@ -33,18 +40,16 @@ WriteBatch::~WriteBatch() {
     BatchState& s = state();
     if (--s.depth > 0)
         return;
-    if (s.inTransaction) {
-        s.inTransaction = false;
+    // A statement that failed on a full disk may have rolled the transaction back by itself;
+    // that failure has been shown, and a COMMIT would only add "no transaction is active" to it.
+    if (std::exchange(s.inTransaction, false) && TransactionOpen()) {
         const DbResult committed = ExecuteSQL(QStringLiteral("COMMIT"));
         if (!committed) {
             ExecuteSQL(QStringLiteral("ROLLBACK"));
             ShowDbFailure(committed); // the writes of this tick did not reach the file
         }
     }
-    // A reload may open a box whose nested loop runs further ticks: take the list first.
-    auto reloads = std::exchange(s.reloads, {});
-    for (auto& entry : reloads)
-        entry.second();
+    runReloads(s);
 }
 
 bool WriteBatch::Active() {

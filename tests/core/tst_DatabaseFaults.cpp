@@ -2,11 +2,16 @@
 // process holding the lock, a read-only data folder and a full disk. Each fault gives a clear
 // message, and nothing stored before it is lost.
 
+#include "FakeClock.h"
 #include "FakePrompter.h"
 #include "TmpfsMount.h"
 #include "core/DataFolder.h"
+#include "core/PlanStore.h"
+#include "core/RunLog.h"
 #include "core/SqliteHelper.h"
+#include "core/WriteBatch.h"
 #include "core/uPlanData.h"
+#include "core/uPlanLists.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -446,6 +451,100 @@ private slots:
         CloseAllDatabases();
         expectSeeded(stored + 1);
         CloseAllDatabases();
+    }
+
+    // Ticks that each write a run-log row in their batch while the disk stays full: each tick
+    // says once what failed (the row could not be written), never "no transaction is active".
+    void diskFullTicks() {
+        TmpfsMount mount(1024);
+        if (!mount.isMounted())
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (") + mount.error() + ")"));
+        SetDataFolderOverride(mount.path());
+        seed();
+        QFile filler(mount.filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+
+        PlanLists lists;
+        FakeClock clock(QDateTime(QDate(2024, 5, 1), QTime(8, 5, 0)));
+        RunLog log(lists, clock);
+        const PlanRow plan{QStringLiteral("1"),
+                           kPlanTypeDay,
+                           kStatusPlaying,
+                           QString(3000, 'x'),
+                           kPlayDateEveryDay,
+                           QStringLiteral("08:00:00"),
+                           QStringLiteral("08:05:00"),
+                           QStringLiteral("/m/a.mp3"),
+                           kUnlimited,
+                           kUnlimited};
+        for (int tick = 1; tick <= 3; ++tick) {
+            {
+                const WriteBatch batch;
+                QVERIFY(!log.WriteRunLog(plan, kStatusDone));
+            }
+            const QStringList shown = m_prompter->all();
+            QCOMPARE(shown.size(), tick);
+            QVERIFY2(shown.last().contains(QStringLiteral("database or disk is full")) &&
+                         shown.last().contains(QStringLiteral("tb_Log")),
+                     qPrintable(shown.last()));
+            for (const QString& message : shown)
+                QVERIFY2(!message.contains(QStringLiteral("no transaction is active")),
+                         qPrintable(message));
+            clock.advance(1000);
+        }
+        QVERIFY(QFile::remove(mount.filePath(QStringLiteral("filler"))));
+        expectSeeded();
+        CloseAllDatabases();
+    }
+
+    // A table whose largest row ID (9223372036854775807) is taken accepts no further row, and
+    // says so in plain words instead of "database or disk is full"; the other tables work on.
+    void exhaustedRowId_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("run log") << "tb_Log" << QStringLiteral("运行日志的记录ID已用尽");
+        QTest::newRow("plans") << "tb_Plan" << QStringLiteral("计划的记录ID已用尽");
+        QTest::newRow("holidays") << "tb_Holiday" << QStringLiteral("假期的记录ID已用尽");
+    }
+    void exhaustedRowId() {
+        QFETCH(QString, table);
+        QFETCH(QString, message);
+        seed();
+        QVERIFY(ExecuteSQL(
+            QStringLiteral("insert into %1 (ID) values (9223372036854775807)").arg(table)));
+
+        PlanLists lists;
+        FakeClock clock;
+        RunLog log(lists, clock);
+        const PlanRow plan{QStringLiteral("1"),
+                           kPlanTypeDay,
+                           kStatusPlaying,
+                           QStringLiteral("铃"),
+                           kPlayDateEveryDay,
+                           QStringLiteral("08:00:00"),
+                           QStringLiteral("08:05:00"),
+                           QStringLiteral("/m/a.mp3"),
+                           kUnlimited,
+                           kUnlimited};
+        const bool logged = log.WriteRunLog(plan, kStatusDone);
+        const bool planAdded = shown(PlanStore::AddPlan(
+            kPlanTypeDay,
+            {QStringLiteral("新计划"), kPlayDateEveryDay, QStringLiteral("09:00:00"),
+             QStringLiteral("09:05:00"), QStringLiteral("/m/b.mp3"), kUnlimited, kUnlimited}));
+        const bool holidayAdded =
+            shown(PlanStore::AddHoliday({QStringLiteral("新假期"), QStringLiteral("2024-10-01"),
+                                         QStringLiteral("2024-10-07")}));
+        QCOMPARE(logged, table != "tb_Log");
+        QCOMPARE(planAdded, table != "tb_Plan");
+        QCOMPARE(holidayAdded, table != "tb_Holiday");
+        QCOMPARE(m_prompter->all().size(), 1);
+        const QString shownText = m_prompter->all().first();
+        QVERIFY2(shownText.contains(message), qPrintable(shownText));
+        QVERIFY2(!shownText.contains(QStringLiteral("disk is full")), qPrintable(shownText));
     }
 };
 

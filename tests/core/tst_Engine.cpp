@@ -133,6 +133,81 @@ private slots:
         QVERIFY(m_prompter->all().isEmpty());
     }
 
+    // A one-time plan cut by the end of the program while it played (the run record names it;
+    // destroying the engine leaves what a kill leaves) is recorded "播放失败" at the next start
+    // before any timer fires. It never sounds again, also when the playing tick comes before
+    // the first scheduler tick, and its occurrence has that one row.
+    void cutWhilePlaying_data() {
+        QTest::addColumn<QTime>("restart");
+        QTest::newRow("restarted before its end") << QTime(8, 0, 10);
+        QTest::newRow("restarted after its end") << QTime(8, 0, 40);
+    }
+    void cutWhilePlaying() {
+        QFETCH(QTime, restart);
+        QVERIFY(OpenDatabase());
+        const QString id =
+            StorePlan(plan(kPlanTypeOnce, QStringLiteral("升旗"), kWednesday.toString(Qt::ISODate),
+                           QStringLiteral("08:00:00")));
+        CloseAllDatabases();
+        m_audio.lengths.insert(kMusic, 20000);
+        SteppedClock clock;
+        clock.jumpTo(QDateTime(kWednesday, QTime(7, 59, 59)));
+        {
+            Engine first(clock, m_audio, m_power);
+            QCOMPARE(first.Load(), QStringList());
+            first.Start();
+            QTRY_COMPARE_WITH_TIMEOUT(QueueRows(first.lists().playing),
+                                      QStringList{QStringLiteral("一次/升旗/正在播放")}, 5000);
+        }
+        QVERIFY(LogEntries().isEmpty());
+
+        clock.jumpTo(QDateTime(kWednesday, restart));
+        m_audio.calls.clear();
+        Engine second(clock, m_audio, m_power);
+        QCOMPARE(second.Load(), QStringList());
+        second.Start();
+        QCOMPARE(LogEntries(), QStringList{QStringLiteral("升旗=播放失败")});
+        QCOMPARE(second.lists().playing.RowCount(), 0);
+        // A coarse playing timer may fire before the precise scheduler timer.
+        auto* playing = second.findChild<QTimer*>(QStringLiteral("tmrCheckPlaying"));
+        QVERIFY(playing);
+        QVERIFY(QMetaObject::invokeMethod(playing, "timeout"));
+        QTest::qWait(1500);
+        QCOMPARE(LogEntries(), QStringList{QStringLiteral("升旗=播放失败")});
+        QCOMPARE(StoredStatus(id), kStatusFailed);
+        QCOMPARE(m_audio.calls.filter(QStringLiteral("open:")), QStringList());
+        QVERIFY2(m_prompter->all().isEmpty(), qPrintable(m_prompter->all().join('\n')));
+    }
+
+    // The clock stepped ten minutes forward (two daily plans passed over are logged "错过播放")
+    // and back: when their seconds come round again they do not play, and no second row is
+    // written for either occurrence.
+    void clockSteppedForwardAndBack() {
+        QVERIFY(OpenDatabase());
+        StorePlan(plan(kPlanTypeDay, QStringLiteral("第一节"), kPlayDateEveryDay,
+                       QStringLiteral("08:00:03")));
+        StorePlan(plan(kPlanTypeDay, QStringLiteral("第二节"), kPlayDateEveryDay,
+                       QStringLiteral("08:00:04")));
+        CloseAllDatabases();
+        SteppedClock clock;
+        clock.jumpTo(QDateTime(kWednesday, QTime(8, 0, 0)));
+        Engine engine(clock, m_audio, m_power);
+        QCOMPARE(engine.Load(), QStringList());
+        engine.Start();
+        QTest::qWait(1200);
+        const QStringList missed{QStringLiteral("第一节=错过播放"),
+                                 QStringLiteral("第二节=错过播放")};
+        clock.jumpTo(QDateTime(kWednesday, QTime(8, 10, 0)));
+        QTRY_COMPARE_WITH_TIMEOUT(LogEntries(), missed, 3000);
+        clock.jumpTo(QDateTime(kWednesday, QTime(8, 0, 1)));
+        QTRY_VERIFY_WITH_TIMEOUT(clock.now().time() > QTime(8, 0, 6), 8000);
+        QTest::qWait(500);
+        QCOMPARE(LogEntries(), missed);
+        QCOMPARE(m_audio.calls.filter(QStringLiteral("open:")), QStringList());
+        QCOMPARE(engine.lists().playing.RowCount(), 0);
+        QVERIFY2(m_prompter->all().isEmpty(), qPrintable(m_prompter->all().join('\n')));
+    }
+
     // Every load error comes back in the one list; nothing is shown by the engine itself.
     void loadErrorsCollected() {
         QFile damaged(m_data->path() + QStringLiteral("/Data.dll"));

@@ -211,6 +211,50 @@ private slots:
         QCOMPARE(sortedLog(), (QStringList{"d0800=错过播放", "o0801=错过播放"}));
     }
 
+    // Two plans of one kind and name due two seconds apart, the first still playing: the queue
+    // holds one of each kind and name, so the second does not sound. It is logged "错过播放"
+    // at its start second (a one-time plan stores that status) and does not play late at the
+    // next start, also while its end time has not come yet.
+    void sameKindAndName_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("playDate");
+        QTest::newRow("one-time") << kPlanTypeOnce << kDay;
+        QTest::newRow("daily") << kPlanTypeDay << kPlayDateEveryDay;
+    }
+    void sameKindAndName() {
+        QFETCH(QString, type);
+        QFETCH(QString, playDate);
+        QVERIFY(ExecuteSQL("delete from tb_Plan"));
+        const QString bell = QStringLiteral("上课铃");
+        StorePlan({type, bell, playDate, "10:00:00", "10:00:30", "/m/first.mp3"});
+        const QString second =
+            StorePlan({type, bell, playDate, "10:00:02", "10:00:40", "/m/second.mp3"});
+        const auto addMusic = [](Life& life) {
+            life.audio.lengths.insert("/m/first.mp3", 5000);
+            life.audio.lengths.insert("/m/second.mp3", 5000);
+        };
+        {
+            Life first(m_clock);
+            addMusic(first);
+            first.run("09:59:58", "10:00:20");
+            QCOMPARE(LogEntries(), (QStringList{bell + "=错过播放", bell + "=成功完成"}));
+            QVERIFY(!first.audio.calls.contains("open:/m/second.mp3"));
+            first.watch.Stop();
+        }
+        const TSQLiteTable missed =
+            QueryTable("select CreateTime from tb_Log where Status = ?", {kStatusMissed});
+        QCOMPARE(missed.FieldAsString(0), kDay + " 10:00:02");
+        if (type == kPlanTypeOnce)
+            QCOMPARE(StoredStatus(second), kStatusMissed);
+
+        Life next(m_clock);
+        addMusic(next);
+        next.run("10:00:25", "10:00:45");
+        QCOMPARE(next.audio.calls.filter("open:"), QStringList());
+        QCOMPARE(LogEntries().size(), 2);
+        QVERIFY2(m_prompter->all().isEmpty(), qPrintable(m_prompter->all().join('\n')));
+    }
+
     // The program (a helper running the scheduler and player on the real clock) is killed
     // while its first plan plays, the second waits and the third is not due yet. The next
     // start logs the first "播放失败" and the other two "错过播放", each once, also after a

@@ -159,6 +159,26 @@ private slots:
         QCOMPARE(holidays(), holidaysBefore);
     }
 
+    // The editors' name check finds a one-time plan of that name whatever its stored status:
+    // a plan waiting, playing or ended still holds its name in the queue and the log.
+    void onceNameTakenInEveryStatus_data() {
+        QTest::addColumn<QString>("status");
+        for (const QString& status :
+             {kStatusEnabled, kStatusDisabled, kStatusWaiting, kStatusPlaying, kStatusDone,
+              kStatusUserStopped, kStatusFailed, kStatusMissed})
+            QTest::newRow(qPrintable(status)) << status;
+    }
+    void onceNameTakenInEveryStatus() {
+        QFETCH(QString, status);
+        QVERIFY(PlanStore::AddPlan(kPlanTypeOnce, kLunch));
+        QVERIFY(PlanStore::SetPlanStatus(QStringLiteral("1"), status));
+        bool exists = false;
+        QVERIFY(PlanStore::PlanExists(kPlanTypeOnce, kLunch.planName, &exists));
+        QVERIFY(exists);
+        QVERIFY(PlanStore::PlanExists(kPlanTypeDay, kLunch.planName, &exists));
+        QVERIFY(!exists); // other kinds do not count
+    }
+
     // A missing table: a statement fails as a statement, an existence check as a query.
     void failuresCarryTheirKind() {
         QVERIFY(OpenDatabase());

@@ -2,10 +2,10 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
+#include "TimeZone.h"
 #include "core/Player.h"
 #include "core/RunLog.h"
 #include "core/Scheduler.h"
-#include "TimeZone.h"
 
 #include <ctime>
 
@@ -247,7 +247,7 @@ private slots:
 
     // Kind and name together are the queue's key: a plan already waiting or playing is not
     // queued again, while another kind with the same name is. A one-time plan kept out so is
-    // still stored "等待播放" (it comes back at the next start).
+    // stored "错过播放": it does not come back late at the next start.
     void kindAndNameDeduplication() {
         Rig r;
         r.store(plan(kPlanTypeDay, "bell", "08:00:00"));
@@ -263,7 +263,7 @@ private slots:
         r.tickEverySecond(at("2024-05-01", "08:00:00"), at("2024-05-01", "08:00:01"));
         QCOMPARE(QueueRows(r.lists.playing),
                  (QStringList{"一次/gong/正在播放", "每天/bell/等待播放", "每周/bell/等待播放"}));
-        QCOMPARE(StoredStatus(onceId), kStatusWaiting);
+        QCOMPARE(StoredStatus(onceId), kStatusMissed);
         QVERIFY(!r.scheduler.AddToPlayingQueue(ReadPlanRow(r.lists.day, 0)));
         QCOMPARE(r.lists.playing.RowCount(), 3);
     }

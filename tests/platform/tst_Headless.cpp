@@ -11,8 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 class TestHeadless : public QObject {
     Q_OBJECT
@@ -61,6 +64,27 @@ private:
             if (qAbs(samples[i]) > 1000)
                 return true;
         return false;
+    }
+
+    // Stores the plans in a database of their own, then moves it into the program's folder.
+    static bool storeInto(const QString& dataDir, const QList<StoredPlan>& plans) {
+        {
+            TempDataFolder setup;
+            for (const StoredPlan& plan : plans) {
+                if (StorePlan(plan).isEmpty())
+                    return false;
+            }
+            CloseAllDatabases();
+            if (!QFile::copy(QDir(setup.path()).filePath("Data.dll"),
+                             QDir(dataDir).filePath("Data.dll")))
+                return false;
+        }
+        return true;
+    }
+
+    // Waits (running the event loop) until the wall clock has passed a time of today.
+    static void waitUntil(const QTime& time) {
+        QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime() > time, 30000);
     }
 
 private slots:
@@ -169,6 +193,98 @@ private slots:
                             QDir(check.path()).filePath("Data.dll")));
         QCOMPARE(LogEntries(), (QStringList{QStringLiteral("坏文件\t计划=播放失败"),
                                             QStringLiteral("无人值守铃声=成功完成")}));
+    }
+
+    // The program is killed while a one-time plan plays and started again, before or after the
+    // plan's end time: the plan is logged once, "播放失败", and makes no sound after the restart.
+    void killedWhilePlaying_data() {
+        QTest::addColumn<int>("restartAfter"); // seconds after the plan's start
+        QTest::newRow("restarted before its end") << 3;
+        QTest::newRow("restarted after its end") << 7;
+    }
+    void killedWhilePlaying() {
+        QFETCH(int, restartAfter);
+        const QTime now = QTime::currentTime();
+        if (now > QTime(23, 59, 0))
+            QSKIP("too close to midnight for a plan due in a few seconds");
+        QTemporaryDir data;
+        QString error;
+        QVERIFY2(Mp3Fixture::synth(data.path(), "bell.mp3", {"synth", "10", "sine", "440"},
+                                   {"-b", "128"}, &error),
+                 qPrintable(error));
+        const QTime begin = now.addSecs(5);
+        QVERIFY(storeInto(
+            data.path(),
+            {{kPlanTypeOnce, QStringLiteral("升旗"), QDate::currentDate().toString("yyyy-MM-dd"),
+              begin.toString("HH:mm:ss"), begin.addSecs(6).toString("HH:mm:ss"),
+              QDir(data.path()).filePath("bell.mp3")}}));
+
+        const QString firstRaw = QDir(data.path()).filePath("first.raw");
+        QProcess first;
+        first.setProcessEnvironment(environment(data.path(), firstRaw));
+        first.start(programPath(), {"--headless"});
+        QVERIFY(first.waitForStarted(5000));
+        waitUntil(begin.addMSecs(1500));
+        ::kill(pid_t(first.processId()), SIGKILL);
+        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(hasSound(firstRaw)); // it was playing
+
+        waitUntil(begin.addSecs(restartAfter));
+        const QString secondRaw = QDir(data.path()).filePath("second.raw");
+        QProcess second;
+        second.setProcessEnvironment(environment(data.path(), secondRaw));
+        second.start(programPath(), {"--headless"});
+        QVERIFY(second.waitForStarted(5000));
+        QTest::qWait(3000);
+        second.terminate();
+        QVERIFY(second.waitForFinished(10000));
+        const QString log = QString::fromUtf8(second.readAllStandardError());
+        QVERIFY2(log.contains(QStringLiteral("已退出")), qPrintable(log));
+        QVERIFY(!hasSound(secondRaw));
+
+        TempDataFolder check;
+        QVERIFY(QFile::copy(QDir(data.path()).filePath("Data.dll"),
+                            QDir(check.path()).filePath("Data.dll")));
+        QCOMPARE(LogEntries(), QStringList{QStringLiteral("升旗=播放失败")});
+        QCOMPARE(QueryTable("select Status from tb_Plan").FieldAsString(0), kStatusFailed);
+    }
+
+    // A stored name and music path holding a NUL and line breaks: every line the program writes
+    // on standard error is one whole line stamped with the date and time, the characters shown
+    // as escapes.
+    void controlCharactersStayInTheirLine() {
+        const QTime now = QTime::currentTime();
+        if (now > QTime(23, 59, 0))
+            QSKIP("too close to midnight for a plan due in a few seconds");
+        QTemporaryDir data;
+        const QTime begin = now.addSecs(3);
+        const QString name = QStringLiteral("坏\n名\r");
+        const QString music =
+            QStringLiteral("/no/such") + QChar(0) + QStringLiteral("dir/a\nb.mp3");
+        QVERIFY(storeInto(data.path(),
+                          {{kPlanTypeDay, name, kPlayDateEveryDay, begin.toString("HH:mm:ss"),
+                            begin.addSecs(30).toString("HH:mm:ss"), music}}));
+        QProcess engine;
+        engine.setProcessEnvironment(environment(data.path(), "/dev/null"));
+        engine.start(programPath(), {"--headless"});
+        QVERIFY(engine.waitForStarted(5000));
+        waitUntil(begin.addSecs(2));
+        engine.terminate();
+        QVERIFY(engine.waitForFinished(10000));
+
+        const QByteArray err = engine.readAllStandardError();
+        QVERIFY(!err.contains('\0'));
+        QVERIFY(err.endsWith('\n'));
+        const QStringList lines = QString::fromUtf8(err).split('\n', Qt::SkipEmptyParts);
+        const QRegularExpression stamped(
+            QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} \\S"));
+        for (const QString& line : lines)
+            QVERIFY2(stamped.match(line).hasMatch(), qPrintable(QString::fromUtf8(err)));
+        QVERIFY2(lines.filter(QStringLiteral("坏\\n名\\r")).size() > 0,
+                 qPrintable(QString::fromUtf8(err)));
+        QVERIFY2(lines.filter(QStringLiteral("/no/such\\x00dir/a\\nb.mp3")).size() > 0,
+                 qPrintable(QString::fromUtf8(err)));
+        QVERIFY2(lines.last().contains(QStringLiteral("已退出")), qPrintable(lines.last()));
     }
 };
 

@@ -261,6 +261,18 @@ private slots:
             << "School's Out"
             << "2024-05-01" << ok << ok2 << mp3 << false << "once|已启用|School's Out"
             << "提示: 此计划名称已存在: Schools Out";
+        // A one-time plan that has ended still holds its name (in the log, and in the queue
+        // while one of that kind and name waits).
+        QTest::newRow("duplicate of a finished one-time plan")
+            << "once"
+            << "Bell"
+            << "2024-05-01" << ok << ok2 << mp3 << false << "once|成功完成|Bell"
+            << "提示: 此计划名称已存在: Bell";
+        QTest::newRow("duplicate of a waiting one-time plan")
+            << "once"
+            << "Bell"
+            << "2024-05-02" << ok << ok2 << mp3 << false << "once|等待播放|Bell"
+            << "提示: 此计划名称已存在: Bell";
     }
     void refusals() {
         QFETCH(QString, kind);
@@ -302,10 +314,6 @@ private slots:
                                                    << "Bell"
                                                    << "5"
                                                    << "day|已启用|Bell" << false;
-        QTest::newRow("same name beside a finished plan") << "once"
-                                                          << "Bell"
-                                                          << "2024-05-01"
-                                                          << "once|成功完成|Bell" << false;
         QTest::newRow("letter case differs") << "day"
                                              << "Bell"
                                              << ""
