@@ -13,6 +13,9 @@ class TVirtualTreeAdapter;
 struct PlanLists;
 
 inline const QString kZeroTime = QStringLiteral("00:00:00");
+// The queue's head row as shown while the pause or stop button holds it (stored: "正在播放").
+inline const QString kShownPaused = QStringLiteral("已暂停");
+inline const QString kShownStopped = QStringLiteral("已停止");
 
 // The two track-bar positions (0..255) of a 32-bit channel volume.
 struct VolumePositions {
@@ -79,6 +82,12 @@ public:
     bool planActive() const { return m_planActive; }
     // True while the head plan was paused or stopped by the buttons and waits for its end time.
     bool planHeld() const { return m_hold != Hold::None; }
+    // What holds the queue then: "已暂停" or "已停止" (the head row's shown status; the stored
+    // row keeps "正在播放"), a sentence for the player panel, and when the hold ends. Empty, and
+    // invalid, while nothing is held.
+    QString heldStatusText() const;
+    QString holdNoteText() const;
+    QDateTime holdUntil() const { return planHeld() ? m_holdUntil : QDateTime(); }
 
 signals:
     void stateChanged();
@@ -87,6 +96,7 @@ private:
     struct Display {
         QString remainingPlan, allTime, remainingTime;
         bool play, pause, stop, countDown;
+        QString heldStatus, holdNote;
         bool operator==(const Display&) const = default;
     };
     Display display() const;
@@ -104,6 +114,11 @@ private:
     void holdHead(Hold how);
     // Ends a held head plan whose end time has come; true when it ended.
     bool endHeldPlan();
+    // With nothing playing after the stop button: the plan's end time, its music's length and
+    // the time left until the end time, and the play button to start it again.
+    void showStoppedHold();
+    // The play button after the stop button: the head plan's music starts again from the top.
+    void restartStoppedPlan();
     QString headKey() const;
 
     PlanLists& m_lists;
@@ -121,6 +136,7 @@ private:
     Hold m_hold = Hold::None;
     QDateTime m_holdUntil; // when the held plan ends
     QString m_heldPlan;    // its kind and name
+    QString m_heldLength;  // the length of its music, as shown when it was held
     QString m_preloaded;
     QDateTime m_preloadedAt; // a preload older than this lead may have gone with a rested device
     Display m_shown;
