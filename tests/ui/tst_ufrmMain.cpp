@@ -562,7 +562,7 @@ private slots:
         shownWindow();
         QTRY_VERIFY(child<QTimer>("tmrMusicPlayTime")->isActive());
         auto* note = child<QLabel>("lblHoldNote");
-        QVERIFY(!note->isVisible());
+        QVERIFY(note && !note->isVisible());
         QTest::mouseClick(child<QPushButton>("btnStop"), Qt::LeftButton);
 
         auto* queue = child<GridTreeView>("vstPlaying");
