@@ -46,12 +46,14 @@ public:
     // file cannot be opened; the display is then left to the caller.
     bool StartPlaying(const QString& musicUrl, QString* error = nullptr);
     void PausePlaying();
-    // Closes the player and resets the display; the queue is not touched.
+    // Closes the player and resets the display (to the stopped plan's while the stop button
+    // holds the queue); the queue is not touched.
     void StopPlaying();
 
     // The three buttons by tag: 1 play (resume), 2 pause, 3 stop. A plan paused or stopped by
     // them keeps the head of the queue until its end time, then ends as "用户终止播放" and the
-    // next waiting row starts; resumed before then, it plays on.
+    // next waiting row starts; resumed before then (a stopped one from the top of its music), it
+    // plays on and ends as usual.
     void btnPlayClick(int tag);
     // Removes a queue row by the user ("用户终止播放"); stops the music when it was playing.
     void mniStopThisPlanClick(int focusedRow);
