@@ -129,6 +129,10 @@ void NextPlan::Update() {
         moved = true;
     }
     m_hasNext = best != nullptr;
+    if (m_heldBack != (best == &m_held)) {
+        m_heldBack = best == &m_held;
+        moved = true;
+    }
     m_secondsToGo = left;
     if (moved)
         emit changed();

@@ -39,6 +39,8 @@ public:
     bool hasNext() const { return m_hasNext; }
     const PreviewRow& next() const { return m_next; }
     int secondsToGo() const { return m_secondsToGo; }
+    // Whether the next plan starts later because the queue's head is held (setHoldUntil).
+    bool heldBack() const { return m_heldBack; }
     // Whether an enabled holiday period holds today, and its name.
     bool holiday() const { return m_holiday; }
     const QString& holidayName() const { return m_holidayName; }
@@ -76,6 +78,7 @@ private:
     QDateTime m_holdUntil;
     PreviewRow m_held; // the next plan as the hold makes it
     bool m_hasNext = false;
+    bool m_heldBack = false;
     PreviewRow m_next;
     int m_secondsToGo = 0;
 };

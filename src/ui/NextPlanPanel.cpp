@@ -91,8 +91,7 @@ void NextPlanPanel::refresh() {
         m_nextTail = QStringLiteral("  【") + row.plan.planType + QStringLiteral("】");
         if (row.marks & kMarkDelayed) {
             // Held behind a plan paused or stopped by the buttons: say so.
-            const bool held = !m_holdStatus.isEmpty() && !row.delayedBehind.isEmpty() &&
-                              m_next->secondsToGo() > 0;
+            const bool held = m_next->heldBack() && !m_holdStatus.isEmpty();
             m_nextTail += held ? QStringLiteral(" (推迟%1，等待%2的计划)")
                                      .arg(DelayText(row.delaySeconds), m_holdStatus)
                                : QStringLiteral(" (推迟%1)").arg(DelayText(row.delaySeconds));

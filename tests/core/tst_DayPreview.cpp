@@ -249,6 +249,7 @@ private slots:
         QVERIFY(next.hasNext());
         QCOMPARE(next.next().plan.planName, QStringLiteral("上课"));
         QCOMPARE(next.secondsToGo(), 40 * 60);
+        QVERIFY(!next.heldBack());
 
         // 晨读 is stopped at 08:20 and holds the queue until 09:00:30 (its end, say).
         lists.playing.AddRow(1);
@@ -259,6 +260,7 @@ private slots:
         QCOMPARE(next.next().predictedStart, 9 * 3600 + 30);
         QCOMPARE(next.secondsToGo(), 40 * 60 + 30);
         QCOMPARE(MarkWords(next.next()), QStringLiteral("推迟30秒(等待晨读)"));
+        QVERIFY(next.heldBack());
 
         // A row waiting behind the held head is the one that starts then.
         lists.playing.AddRow(1);
@@ -272,6 +274,7 @@ private slots:
         next.Update();
         QCOMPARE(next.next().plan.planName, QStringLiteral("上课"));
         QCOMPARE(next.next().marks & kMarkDelayed, 0);
+        QVERIFY(!next.heldBack());
     }
 
     void neverPlaying_data() {
