@@ -4,6 +4,43 @@
 
 #include <QDir>
 
+#include <cstdio>
+
+namespace {
+
+// Every option the program knows, and the settings it takes from the environment.
+const char kHelp[] =
+    "用法: timingplaymusic [选项]\n"
+    "按计划的时间播放音乐。不带选项时打开主窗口；已有程序在同一数据文件夹上运行时，\n"
+    "把它的窗口调到前面，或打开一个连接到后台程序的窗口。\n"
+    "\n"
+    "选项:\n"
+    "  --headless              不开窗口运行定时播放 (不需要显示器)，消息写到标准错误\n"
+    "  --status                显示在本数据文件夹上运行的程序正在播放什么、等待的队列、\n"
+    "                          下一个计划和未处理的问题\n"
+    "  --preview [yyyy-MM-dd]  列出某一天 (不写日期为今天) 的计划和预计开始时间\n"
+    "  --help                  显示本帮助并退出\n"
+    "  --version               显示版本并退出\n"
+    "\n"
+    "环境变量:\n"
+    "  TIMINGPLAY_DATA_DIR     使用这个数据文件夹\n"
+    "  TIMINGPLAY_DB_KEY       数据库的密钥 (不设置时用 Config.ini 中的设置或默认值)\n";
+
+int print(const char* text) {
+    std::fputs(text, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int PrintHelp() {
+    return print(kHelp);
+}
+
+int PrintVersion() {
+    return print("timingplaymusic " TPM_VERSION "\n");
+}
+
 void ApplyDataFolderSetting(bool create) {
     const QString dataDir = qEnvironmentVariable("TIMINGPLAY_DATA_DIR");
     if (!dataDir.isEmpty()) {

@@ -12,6 +12,11 @@ int RunHeadless(int argc, char* argv[]);
 // the next plan and the open messages; exit status 3 when no engine runs there.
 int RunStatus(int argc, char* argv[]);
 
+// "--help" and "--version": print to standard output and return the exit status (0). They need
+// no display, no data folder and no Qt application object.
+int PrintHelp();
+int PrintVersion();
+
 // Applies TIMINGPLAY_DATA_DIR (a fixed data folder for this run) when it is set; creates it
 // when asked to.
 void ApplyDataFolderSetting(bool create = true);

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -77,7 +78,9 @@ int RunPreviewCommand(int argc, char* argv[]) {
         return fail(QStringLiteral("cannot read the plan database %1: %2")
                         .arg(QDir::toNativeSeparators(dbFile), error));
 
-    const DayPreview day = PreviewDay(lists, date, MusicLengthCache(MusicLengthMs));
+    // As of now: a one-time plan whose second has passed reads "已过 · <its status>".
+    const DayPreview day = PreviewDay(lists, date, MusicLengthCache(MusicLengthMs),
+                                      PreviewDetail::Full, QDateTime::currentDateTime());
     QByteArray out;
     for (const PreviewRow& row : day.rows) {
         const QStringList fields = {SecondText(row.predictedStart),

@@ -67,6 +67,11 @@ int RunAttachedWindow(EngineClient& engine) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before any Qt object: these two need no display and touch nothing.
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0)
+        return PrintHelp();
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0)
+        return PrintVersion();
     if (argc > 1 && std::strcmp(argv[1], "--headless") == 0)
         return RunHeadless(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--status") == 0)

@@ -57,12 +57,13 @@ public:
         std::vector<int> due;
         for (int i = 0; i < static_cast<int>(m_rows.size()); ++i) {
             PreviewRow& row = *m_rows[i];
-            row.marks &= kMarkHoliday | kMarkOutsideLimit; // what the walk finds is found anew
+            // What the walk finds is found anew.
+            row.marks &= kMarkHoliday | kMarkOutsideLimit | kMarkPassed;
             row.predictedStart = row.predictedEnd = -1;
             row.delaySeconds = 0;
             row.delayedBehind.clear();
             row.musicError.clear();
-            if (!(row.marks & (kMarkHoliday | kMarkOutsideLimit)))
+            if (!(row.marks & (kMarkHoliday | kMarkOutsideLimit | kMarkPassed)))
                 due.push_back(i);
         }
         size_t next = 0;
@@ -192,29 +193,53 @@ constexpr PlanKind kPassOrder[] = {PlanKind::Once, PlanKind::Day, PlanKind::Week
 
 } // namespace
 
+int PassedBefore(const QDate& date, const QDateTime& now) {
+    if (!now.isValid() || date > now.date())
+        return -1;
+    if (date < now.date())
+        return INT_MAX;
+    return now.time().msecsSinceStartOfDay() / 1000 - Scheduler::kMaxCatchUpSeconds;
+}
+
 std::vector<PreviewRow> ListRowsOn(PlanKind kind, const TVirtualTreeAdapter& list,
-                                   const QDate& date, const QString* holiday,
-                                   PreviewDetail detail) {
+                                   const QDate& date, const QString* holiday, PreviewDetail detail,
+                                   int passedBefore) {
     const QString dateText = date.toString(QStringLiteral("yyyy-MM-dd"));
     std::vector<PreviewRow> rows;
     rows.reserve(static_cast<size_t>(list.RowCount()));
     for (int r = 0; r < list.RowCount(); ++r) {
         const auto& cells = list.GetNodeOnRow(r)->value;
-        if (cells[kPlanCellStatus] != kStatusEnabled)
+        const QString& status = cells[kPlanCellStatus];
+        const bool enabled = status == kStatusEnabled;
+        if (!enabled && kind != PlanKind::Once)
+            continue;
+        // A one-time plan that has run (or is queued) has its outcome as its status.
+        const bool ran = kind == PlanKind::Once && !enabled &&
+                         (status == kStatusDone || status == kStatusUserStopped ||
+                          status == kStatusFailed || status == kStatusMissed);
+        const bool queued = kind == PlanKind::Once && status == kStatusWaiting;
+        if (!enabled && !ran && !queued)
             continue;
         const int begin = PlanStartIndex::SecondOfDay(cells[kPlanCellBegin]);
         if (begin < 0)
             continue; // never matches the clock
+        // Queued today, it is waiting or playing; queued on an earlier day, it is gone.
+        const bool passed =
+            kind == PlanKind::Once && (queued ? passedBefore == INT_MAX : begin < passedBefore);
+        if (ran && !passed)
+            continue;
         if (!MatchesPlayDate(kind, cells[kPlanCellPlayDate], date, dateText))
             continue;
         PreviewRow& row = rows.emplace_back();
+        if (passed)
+            row.marks |= kMarkPassed;
         row.plannedStart = begin;
         row.plannedEnd = PlanStartIndex::SecondOfDay(cells[kPlanCellEnd]);
         if (detail == PreviewDetail::Full) {
             row.plan = ReadPlanRow(list, r);
         } else { // what the queue and the player need: kind, name, music
             row.plan.planType = PlanTypeText(kind);
-            row.plan.status = kStatusEnabled;
+            row.plan.status = status;
             row.plan.planName = cells[kPlanCellName];
             row.plan.musicUrl = cells[kPlanCellMusic];
         }
@@ -257,14 +282,16 @@ bool HolidayNameOn(const PlanLists& lists, const QDate& date, QString* name) {
 }
 
 DayPreview PreviewDay(const PlanLists& lists, const QDate& date, const MusicLengthFn& length,
-                      PreviewDetail detail) {
+                      PreviewDetail detail, const QDateTime& now) {
+    const int passedBefore = PassedBefore(date, now);
     DayPreview day;
     day.date = date;
     day.holiday = HolidayNameOn(lists, date, &day.holidayName);
     std::vector<PreviewRow> byKind[4];
     for (PlanKind kind : kPassOrder)
-        byKind[static_cast<int>(kind)] = ListRowsOn(
-            kind, listOf(lists, kind), date, day.holiday ? &day.holidayName : nullptr, detail);
+        byKind[static_cast<int>(kind)] =
+            ListRowsOn(kind, listOf(lists, kind), date, day.holiday ? &day.holidayName : nullptr,
+                       detail, passedBefore);
     std::vector<PreviewRow>* const lists4[4] = {&byKind[0], &byKind[1], &byKind[2], &byKind[3]};
     const std::vector<PreviewRow*> order = QueueOrder(lists4);
     PredictQueue(order, length);
@@ -358,6 +385,8 @@ QString DelayText(int seconds) {
 
 QString MarkWords(const PreviewRow& row) {
     QStringList words;
+    if (row.marks & kMarkPassed)
+        words << QStringLiteral("已过 · ") + row.plan.status;
     if (row.marks & kMarkHoliday)
         words << QStringLiteral("节假日停播(%1)").arg(row.holidayName);
     if (row.marks & kMarkOutsideLimit)

@@ -47,6 +47,7 @@ enum PreviewMark {
     kMarkNoFile = 1 << 4,       // the music file does not exist
     kMarkUnplayable = 1 << 5,   // the music file exists but cannot be played
     kMarkDuplicate = 1 << 6,    // a plan of the same kind and name is queued: not added
+    kMarkPassed = 1 << 7,       // a one-time plan whose second has passed: it will not play
 };
 
 // One plan of the day, planned and predicted. Seconds are seconds of the day.
@@ -89,14 +90,26 @@ enum class PreviewDetail { Full, Brief };
 // one plan at a time; a plan ends when its music has run out (about a second after its length
 // in whole seconds) or at the first second at or after its end time, whichever comes first;
 // music that cannot be opened ends at once. The day starts with an empty queue.
+//
+// With `now` given, a one-time plan whose second lies before it (beyond the scheduler's
+// catch-up) is shown as passed with its stored status, and not walked: still "已启用" it was
+// never queued, and one that has run ("成功完成", ...) will not run again. A one-time plan
+// "等待播放" is in the queue: it is walked like an enabled one.
 DayPreview PreviewDay(const PlanLists& lists, const QDate& date, const MusicLengthFn& length,
-                      PreviewDetail detail = PreviewDetail::Full);
+                      PreviewDetail detail = PreviewDetail::Full, const QDateTime& now = {});
 
 // The steps of PreviewDay, for callers that keep the rows of each list between changes.
 // The enabled plans of one list whose play-date rule matches the day, in row order, marked when
-// the holiday (when given) or their limit dates hold them back; nothing predicted yet.
+// the holiday (when given) or their limit dates hold them back; nothing predicted yet. One-time
+// plans starting before `passedBefore` (a second of the day, see PassedBefore) are marked
+// passed, and then those that have run are listed too.
 std::vector<PreviewRow> ListRowsOn(PlanKind kind, const TVirtualTreeAdapter& list,
-                                   const QDate& date, const QString* holiday, PreviewDetail detail);
+                                   const QDate& date, const QString* holiday, PreviewDetail detail,
+                                   int passedBefore = -1);
+// The second of `date` before which a one-time plan's start has passed at `now`: none (-1) for
+// a later day or an invalid `now`, all of a day before today, and today up to the scheduler's
+// catch-up before `now`.
+int PassedBefore(const QDate& date, const QDateTime& now);
 // The rows of the four lists (in pass order: one-time, daily, weekly, monthly) in the order
 // the scheduler queues them: by start second, then pass order, then row order.
 std::vector<PreviewRow*> QueueOrder(std::vector<PreviewRow>* const (&byKind)[4]);

@@ -65,8 +65,27 @@ QString Player::MillisecondToHHMMSS(qint64 m) {
 }
 
 Player::Display Player::display() const {
-    return {m_remainingPlan, m_allTime,     m_remainingTime, m_playEnabled,
-            m_pauseEnabled,  m_stopEnabled, m_countDown};
+    return {m_remainingPlan, m_allTime,   m_remainingTime,  m_playEnabled, m_pauseEnabled,
+            m_stopEnabled,   m_countDown, heldStatusText(), holdNoteText()};
+}
+
+QString Player::heldStatusText() const {
+    switch (m_hold) {
+    case Hold::Paused:
+        return kShownPaused;
+    case Hold::Stopped:
+        return kShownStopped;
+    case Hold::None:
+        break;
+    }
+    return {};
+}
+
+QString Player::holdNoteText() const {
+    if (m_hold == Hold::None)
+        return {};
+    return QStringLiteral("%1，计划结束时间 %2 后播放下一个")
+        .arg(heldStatusText(), m_holdUntil.time().toString(QStringLiteral("HH:mm:ss")));
 }
 
 void Player::notify() {
@@ -100,7 +119,8 @@ bool Player::checkDevice() {
 void Player::tmrCheckPlayingTimer() {
     TimedPathScope timedPath;
     const WriteBatch batch;
-    endHeldPlan();
+    if (!endHeldPlan() && m_hold == Hold::Stopped && !m_planActive && !m_audio.isOpen())
+        showStoppedHold(); // the time left until the end time counts down
     // The device is only watched while it is needed (music open, plans queued) or while it is
     // missing; otherwise a check would keep a resting device open.
     const bool deviceNeeded =
@@ -172,6 +192,8 @@ bool Player::StartPlaying(const QString& musicUrl, QString* error) {
         if (musicUrl == m_preloaded)
             m_preloaded.clear(); // the preloaded copy is used up
         m_audio.play();
+        if (!m_planActive)
+            m_remainingPlan = kZeroTime; // an audition: no plan's end time
         m_allTime = MillisecondToHHMMSS(m_audio.lengthMs());
         m_remainingTime = m_allTime;
     }
@@ -196,7 +218,33 @@ void Player::StopPlaying() {
     m_allTime = kZeroTime;
     m_remainingTime = kZeroTime;
     setButtons(false, false, false);
+    if (m_hold == Hold::Stopped)
+        showStoppedHold();
     notify();
+}
+
+void Player::showStoppedHold() {
+    const QDateTime now = m_clock.now();
+    m_remainingPlan = m_holdUntil.time().toString(QStringLiteral("HH:mm:ss"));
+    m_allTime = m_heldLength;
+    // Rounded up: the last second before the end time still reads "00:00:01".
+    const qint64 left = qMax<qint64>(0, now.msecsTo(m_holdUntil));
+    m_remainingTime = MillisecondToHHMMSS((left + 999) / 1000 * 1000);
+    setButtons(true, false, false);
+}
+
+void Player::restartStoppedPlan() {
+    const PlanRow head = ReadPlanRow(m_lists.playing, 0);
+    m_hold = Hold::None; // it plays on and ends as usual
+    m_remainingPlan = head.endTime;
+    m_planActive = true;
+    QString error;
+    if (StartPlaying(head.musicUrl, &error))
+        return;
+    // Still stopped: it keeps the head until its end time, as before the click.
+    m_hold = Hold::Stopped;
+    StopPlaying();
+    ShowError(QStringLiteral("无法播放: ") + error);
 }
 
 void Player::tmrMusicPlayTimeTimer() {
@@ -242,6 +290,10 @@ void Player::recordEnd(const PlanRow& plan, const QString& status, const QDate& 
 void Player::btnPlayClick(int tag) {
     switch (tag) {
     case 1: {
+        if (m_hold == Hold::Stopped && !m_audio.isOpen() && headKey() == m_heldPlan) {
+            restartStoppedPlan();
+            break;
+        }
         QString error;
         if (!StartPlaying(m_audio.fileName(), &error)) {
             if (!m_planActive)
@@ -251,9 +303,9 @@ void Player::btnPlayClick(int tag) {
         break;
     }
     case 2:
-        PausePlaying();
-        if (m_planActive)
+        if (m_planActive) // held first, so that the pause's notice says so
             holdHead(Hold::Paused);
+        PausePlaying();
         break;
     case 3:
         if (m_planActive)
@@ -277,6 +329,7 @@ void Player::holdHead(Hold how) {
             QTime::fromString(queue.GetCell(kPlanCellEnd, 0), QStringLiteral("HH:mm:ss"));
         m_holdUntil = end.isValid() ? QDateTime(now.date(), end) : now;
         m_heldPlan = headKey();
+        m_heldLength = m_allTime;
     }
     m_hold = how;
 }
@@ -295,6 +348,8 @@ bool Player::endHeldPlan() {
     TVirtualTreeAdapter& queue = m_lists.playing;
     if (headKey() != m_heldPlan || queue.GetCell(kPlanCellStatus, 0) != kStatusPlaying) {
         m_hold = Hold::None; // the held plan has left the queue some other way
+        if (!m_planActive && !m_audio.isOpen())
+            StopPlaying(); // the stopped plan's display goes with it
         return false;
     }
     if (m_clock.now() < m_holdUntil)
@@ -303,8 +358,10 @@ bool Player::endHeldPlan() {
     const PlanRow plan = ReadPlanRow(queue, 0);
     const QDate due = queueRowDue(queue, 0, m_clock.now().date());
     queue.DeleteRow(0);
-    if (m_planActive)
-        StopPlaying(); // the paused music; after the stop button an audition may play on
+    // The paused music, or the stopped plan's display; after the stop button an audition may
+    // play on.
+    if (m_planActive || !m_audio.isOpen())
+        StopPlaying();
     recordEnd(plan, kStatusUserStopped, due);
     return true;
 }
@@ -320,7 +377,7 @@ void Player::mniStopThisPlanClick(int focusedRow) {
     queue.DeleteRow(focusedRow);
     // Stop the music only when it is this plan's: an audition started after the stop button
     // plays on.
-    if (plan.status == kStatusPlaying && m_planActive)
+    if (plan.status == kStatusPlaying && (m_planActive || !m_audio.isOpen()))
         StopPlaying();
     recordEnd(plan, kStatusUserStopped, due);
     notify();

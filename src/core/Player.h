@@ -13,6 +13,9 @@ class TVirtualTreeAdapter;
 struct PlanLists;
 
 inline const QString kZeroTime = QStringLiteral("00:00:00");
+// The queue's head row as shown while the pause or stop button holds it (stored: "正在播放").
+inline const QString kShownPaused = QStringLiteral("已暂停");
+inline const QString kShownStopped = QStringLiteral("已停止");
 
 // The two track-bar positions (0..255) of a 32-bit channel volume.
 struct VolumePositions {
@@ -46,12 +49,14 @@ public:
     // file cannot be opened; the display is then left to the caller.
     bool StartPlaying(const QString& musicUrl, QString* error = nullptr);
     void PausePlaying();
-    // Closes the player and resets the display; the queue is not touched.
+    // Closes the player and resets the display (to the stopped plan's while the stop button
+    // holds the queue); the queue is not touched.
     void StopPlaying();
 
     // The three buttons by tag: 1 play (resume), 2 pause, 3 stop. A plan paused or stopped by
     // them keeps the head of the queue until its end time, then ends as "用户终止播放" and the
-    // next waiting row starts; resumed before then, it plays on.
+    // next waiting row starts; resumed before then (a stopped one from the top of its music), it
+    // plays on and ends as usual.
     void btnPlayClick(int tag);
     // Removes a queue row by the user ("用户终止播放"); stops the music when it was playing.
     void mniStopThisPlanClick(int focusedRow);
@@ -82,6 +87,12 @@ public:
     bool planActive() const { return m_planActive; }
     // True while the head plan was paused or stopped by the buttons and waits for its end time.
     bool planHeld() const { return m_hold != Hold::None; }
+    // What holds the queue then: "已暂停" or "已停止" (the head row's shown status; the stored
+    // row keeps "正在播放"), a sentence for the player panel, and when the hold ends. Empty, and
+    // invalid, while nothing is held.
+    QString heldStatusText() const;
+    QString holdNoteText() const;
+    QDateTime holdUntil() const { return planHeld() ? m_holdUntil : QDateTime(); }
 
 signals:
     void stateChanged();
@@ -90,6 +101,7 @@ private:
     struct Display {
         QString remainingPlan, allTime, remainingTime;
         bool play, pause, stop, countDown;
+        QString heldStatus, holdNote;
         bool operator==(const Display&) const = default;
     };
     Display display() const;
@@ -108,6 +120,11 @@ private:
     void holdHead(Hold how);
     // Ends a held head plan whose end time has come; true when it ended.
     bool endHeldPlan();
+    // With nothing playing after the stop button: the plan's end time, its music's length and
+    // the time left until the end time, and the play button to start it again.
+    void showStoppedHold();
+    // The play button after the stop button: the head plan's music starts again from the top.
+    void restartStoppedPlan();
     QString headKey() const;
 
     PlanLists& m_lists;
@@ -125,6 +142,7 @@ private:
     Hold m_hold = Hold::None;
     QDateTime m_holdUntil; // when the held plan ends
     QString m_heldPlan;    // its kind and name
+    QString m_heldLength;  // the length of its music, as shown when it was held
     QString m_preloaded;
     QDateTime m_preloadedAt; // a preload older than this lead may have gone with a rested device
     Display m_shown;

@@ -128,9 +128,10 @@ void EngineStatus::refresh() {
         m_queueCells = cells;
         emit queueCellsChanged(m_queueCells);
     }
-    const QVariantList panel{player.remainingPlanText(), player.allTimeText(),
-                             player.remainingTimeText(), player.playEnabled(),
-                             player.pauseEnabled(),      player.stopEnabled()};
+    const QVariantList panel{
+        player.remainingPlanText(), player.allTimeText(),  player.remainingTimeText(),
+        player.playEnabled(),       player.pauseEnabled(), player.stopEnabled(),
+        player.heldStatusText(),    player.holdNoteText(), player.holdUntil()};
     if (panel != m_playerPanel) {
         m_playerPanel = panel;
         emit playerPanelChanged(m_playerPanel);

@@ -19,7 +19,9 @@ class EngineStatus : public QObject {
     Q_PROPERTY(QString nextPlan READ nextPlan NOTIFY nextPlanChanged)
     Q_PROPERTY(QStringList messages READ messages NOTIFY messagesChanged)
     // For attached windows: the queue's rows (cells of each), the player panel (three time
-    // texts, then whether play, pause and stop are enabled), the volume positions (left, right)
+    // texts, then whether play, pause and stop are enabled, then what holds the queue after the
+    // pause or stop button: the shown status, the panel's sentence and until when), the volume
+    // positions (left, right)
     // and a number that grows whenever the run log or the plan lists changed.
     Q_PROPERTY(QVariantList queueCells READ queueCells NOTIFY queueCellsChanged)
     Q_PROPERTY(QVariantList playerPanel READ playerPanel NOTIFY playerPanelChanged)

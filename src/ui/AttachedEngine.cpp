@@ -57,6 +57,8 @@ void AttachedEngine::syncPanel() {
         return;
     emit playerPanelChanged(panel.at(0).toString(), panel.at(1).toString(), panel.at(2).toString(),
                             panel.at(3).toBool(), panel.at(4).toBool(), panel.at(5).toBool());
+    if (panel.size() >= 9)
+        emit holdChanged(panel.at(6).toString(), panel.at(7).toString(), panel.at(8).toDateTime());
 }
 
 void AttachedEngine::syncVolume() {

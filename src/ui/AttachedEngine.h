@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -38,6 +39,8 @@ signals:
     // The player panel: three time texts and whether play, pause and stop are enabled.
     void playerPanelChanged(const QString& remainingPlan, const QString& allTime,
                             const QString& remainingTime, bool play, bool pause, bool stop);
+    // What holds the queue after the pause or stop button (all empty when nothing does).
+    void holdChanged(const QString& status, const QString& note, const QDateTime& until);
     void volumeChanged(int left, int right);
     // The engine is gone (stopped, or its socket closed).
     void engineLost();

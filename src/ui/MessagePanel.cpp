@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -56,10 +57,10 @@ MessagePanel::MessagePanel(MessageCenter& center, QWidget* parent)
     lstMessages->setTextElideMode(Qt::ElideRight);
     lstMessages->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstMessages->header()->setStretchLastSection(true);
-    // The header and four rows at most (more scroll): the plan lists stay the main part of the
-    // window.
-    lstMessages->setMaximumHeight((lstMessages->fontMetrics().height() + 6) * 5 + 4);
     layout->addWidget(lstMessages);
+    fitRows();
+    if (parent)
+        parent->installEventFilter(this);
 
     connect(btnDismissMessage, &QPushButton::clicked, this, &MessagePanel::dismissSelected);
     connect(btnDismissAllMessages, &QPushButton::clicked, &m_center, &MessageCenter::dismissAll);
@@ -71,6 +72,21 @@ MessagePanel::MessagePanel(MessageCenter& center, QWidget* parent)
             QApplication::alert(window());
     });
     reload();
+}
+
+bool MessagePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        fitRows();
+    return QFrame::eventFilter(watched, event);
+}
+
+void MessagePanel::fitRows() {
+    // The header and up to four rows (more scroll), in about an eighth of the area it sits in:
+    // the plan lists stay the main part of the window, also on a low screen.
+    const int row = lstMessages->fontMetrics().height() + 6;
+    const int area = parentWidget() ? parentWidget()->height() : 0;
+    const int rows = qBound(1, area / 8 / row - 1, kMaxRows);
+    lstMessages->setMaximumHeight(row * (rows + 1) + 4);
 }
 
 void MessagePanel::reload() {

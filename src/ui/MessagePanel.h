@@ -22,12 +22,19 @@ public:
     // Longest text of a list row, and of a tooltip.
     static constexpr int kRowChars = 300;
     static constexpr int kToolTipChars = 2000;
+    // Most list rows in view at once.
+    static constexpr int kMaxRows = 4;
 
     // Opens the whole text of a message in a window of its own (not modal).
     void showDetails(quint64 id);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void reload();
+    // Fewer rows in view when the area it sits in is low.
+    void fitRows();
     void dismissSelected();
 
     MessageCenter& m_center;

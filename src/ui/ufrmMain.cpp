@@ -7,6 +7,7 @@
 #include "core/RunLog.h"
 #include "ui/AttachedEngine.h"
 #include "ui/GridTreeView.h"
+#include "ui/NextPlanPanel.h"
 #include "ui/PlanListMenus.h"
 #include "ui/ufrmSetting.h"
 
@@ -47,6 +48,8 @@ QColor queueColour(const QString& text) {
         return QColor(0, 0, 255);
     if (text == kStatusFailed || text == kStatusMissed)
         return QColor(255, 0, 0);
+    if (text == kShownPaused || text == kShownStopped)
+        return QColor(160, 64, 0); // as the player panel's sentence
     return {};
 }
 
@@ -182,6 +185,7 @@ void TfrmMain::followAttachedEngine() {
                    const QString& remainingTime, bool play, bool pause, bool stop) {
                 showPlayerPanel(remainingPlan, allTime, remainingTime, play, pause, stop);
             });
+    connect(m_attached, &AttachedEngine::holdChanged, this, &TfrmMain::showHold);
     connect(m_attached, &AttachedEngine::volumeChanged, this, [this](int left, int right) {
         const QSignalBlocker blockLeft(trckbrLeft), blockRight(trckbrRight);
         trckbrLeft->setValue(left);
@@ -191,6 +195,7 @@ void TfrmMain::followAttachedEngine() {
     connect(trckbrRight, &QSlider::valueChanged, m_attached, &AttachedEngine::trckbrRightChange);
     connect(m_attached, &AttachedEngine::engineLost, this, [this] {
         showPlayerPanel(kZeroTime, kZeroTime, kZeroTime, false, false, false);
+        showHold({}, {}, {});
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("错误"),
                                     QStringLiteral("后台运行的定时播放程序已停止，本窗口不再显示"
                                                    "它的播放状态。"),
@@ -226,6 +231,17 @@ void TfrmMain::onPlayerStateChanged() {
     const Player& player = m_engine.player();
     showPlayerPanel(player.remainingPlanText(), player.allTimeText(), player.remainingTimeText(),
                     player.playEnabled(), player.pauseEnabled(), player.stopEnabled());
+    showHold(player.heldStatusText(), player.holdNoteText(), player.holdUntil());
+}
+
+void TfrmMain::showHold(const QString& status, const QString& note, const QDateTime& until) {
+    lblHoldNote->setText(note);
+    lblHoldNote->setVisible(!note.isEmpty());
+    gbNextPlan->setHold(until, status);
+    if (status != m_heldStatus) {
+        m_heldStatus = status;
+        vstPlaying->viewport()->update();
+    }
 }
 
 void TfrmMain::showPlayerPanel(const QString& remainingPlan, const QString& allTime,

@@ -13,6 +13,7 @@ class Clock;
 class GridTreeView;
 class MessageCenter;
 class MessagePanel;
+class NextPlanPanel;
 class Player;
 class PowerControl;
 class QAction;
@@ -112,6 +113,9 @@ private:
     void onPlayerStateChanged();
     void showPlayerPanel(const QString& remainingPlan, const QString& allTime,
                          const QString& remainingTime, bool play, bool pause, bool stop);
+    // What holds the queue after the pause or stop button: the head row's shown status, the
+    // player panel's sentence, the next plan's start.
+    void showHold(const QString& status, const QString& note, const QDateTime& until);
     void followAttachedEngine();
     void showStartupErrors(const QStringList& errors);
 
@@ -147,9 +151,11 @@ private:
     QLabel* lblRemainingPlan = nullptr;
     QLabel* lblAllTime = nullptr;
     QLabel* lblRemainingTime = nullptr;
+    QLabel* lblHoldNote = nullptr;
     QPushButton* btnSetting = nullptr;
     QGroupBox* grpMain = nullptr;
     MessagePanel* pnlMessages = nullptr;
+    NextPlanPanel* gbNextPlan = nullptr;
     QLabel* lblPlanTip = nullptr;
     QTabWidget* pgcPlan = nullptr;
     GridTreeView* vstOnce = nullptr;
@@ -165,6 +171,9 @@ private:
     GridTreeView* vstLog = nullptr;
     QMenu* pmPlaying = nullptr;
     QMenu* pmLog = nullptr;
+
+    // The head row's status as shown while the pause or stop button holds it; empty otherwise.
+    QString m_heldStatus;
 
     // The clock display; the schedule's timers are the engine's.
     QTimer* tmrDateTime = nullptr;

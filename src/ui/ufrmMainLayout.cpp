@@ -2,11 +2,11 @@
 // main area with the plan tabs, the playing queue and the run log between two splitters.
 
 #include "core/RunLog.h"
+#include "platform/MusicLength.h"
 #include "ui/GridTreeView.h"
 #include "ui/MessagePanel.h"
-#include "ui/ufrmMain.h"
-#include "platform/MusicLength.h"
 #include "ui/NextPlanPanel.h"
+#include "ui/ufrmMain.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -113,15 +114,19 @@ private:
 
 // Shares the main area's height between the plans, the playing queue and the run log (about
 // 45 : 20 : 35), keeping at least five log rows and two queue rows in view, until the operator
-// moves a splitter; from then on the splitters keep what the operator chose.
+// moves a splitter; from then on the splitters keep what the operator chose. On a low screen
+// the plans keep three rows: the log gives way first (down to two rows), then the queue (down
+// to one).
 class MainAreaSplit : public QObject {
 public:
     struct Panel {
         QLabel* tip;
         GridTreeView* list;
+        QTabWidget* tabs = nullptr; // the plan lists' pages
     };
-    MainAreaSplit(QSplitter* outer, QSplitter* inner, Panel queue, Panel log)
-        : QObject(outer), m_outer(outer), m_inner(inner), m_queue(queue), m_log(log) {
+    MainAreaSplit(QSplitter* outer, QSplitter* inner, Panel plans, Panel queue, Panel log)
+        : QObject(outer), m_outer(outer), m_inner(inner), m_plans(plans), m_queue(queue),
+          m_log(log) {
         outer->installEventFilter(this);
         for (QSplitter* s : {outer, inner})
             connect(s, &QSplitter::splitterMoved, this, [this] { m_userMoved = true; });
@@ -147,19 +152,52 @@ private:
                p.list->horizontalScrollBar()->sizeHint().height() + frame;
     }
 
+    // The plans' panel showing `rows` rows: what it takes besides the rows is measured on the
+    // list of the current tab once laid out (tab bar, page frame, header), with room for a
+    // horizontal scroll bar.
+    int plansHeight(int rows) const {
+        QWidget* panel = m_plans.tip->parentWidget();
+        const auto* list = m_plans.tabs->currentWidget()
+                               ? m_plans.tabs->currentWidget()->findChild<GridTreeView*>()
+                               : nullptr;
+        if (!list || list->viewport()->height() <= 0 || panel->height() <= 0)
+            return panelHeight(m_plans, rows) + m_plans.tabs->tabBar()->sizeHint().height();
+        const QScrollBar* bar = list->horizontalScrollBar();
+        return panel->height() - list->viewport()->height() +
+               (bar->isVisible() ? 0 : bar->sizeHint().height()) + GridTreeView::kRowHeight * rows;
+    }
+
+    static int handleHeight(QSplitter* splitter) {
+        return qMax(splitter->handleWidth(), splitter->handle(1)->sizeHint().height());
+    }
+
     void share() {
-        const int total = m_outer->height() - m_outer->handleWidth() - m_inner->handleWidth();
+        // The splitters' frames and handles (as the style draws them) are theirs: the panels
+        // share what is left.
+        const int innerFrame = m_inner->height() - m_inner->contentsRect().height();
+        const int innerHandle = handleHeight(m_inner);
+        const int total =
+            m_outer->contentsRect().height() - handleHeight(m_outer) - innerHandle - innerFrame;
         if (total <= 0)
             return;
-        const int log = qMax(total * 35 / 100, panelHeight(m_log, 5));
-        const int queue = qMax(total * 20 / 100, panelHeight(m_queue, 2));
+        int log = qMax(total * 35 / 100, panelHeight(m_log, 5));
+        int queue = qMax(total * 20 / 100, panelHeight(m_queue, 2));
+        int missing = plansHeight(3) - (total - log - queue);
+        for (auto [height, least] :
+             {std::pair{&log, panelHeight(m_log, 2)}, std::pair{&queue, panelHeight(m_queue, 1)}}) {
+            const int give = qBound(0, missing, *height - least);
+            *height -= give;
+            missing -= give;
+        }
         const int plans = qMax(total - log - queue, 0);
+        // The outer split first: resizing the inner one shares it out anew.
+        m_outer->setSizes({plans + queue + innerHandle + innerFrame, log});
         m_inner->setSizes({plans, queue});
-        m_outer->setSizes({plans + queue + m_inner->handleWidth(), log});
     }
 
     QSplitter* m_outer;
     QSplitter* m_inner;
+    Panel m_plans;
     Panel m_queue;
     Panel m_log;
     bool m_userMoved = false;
@@ -232,7 +270,16 @@ QWidget* TfrmMain::buildSide() {
     playLayout->addWidget(grdpnlVolume);
     col->addWidget(gbPlay);
 
-    col->addSpacing(24);
+    // Shown while the pause or stop button holds the queue: why the next plan waits.
+    col->addSpacing(12);
+    lblHoldNote = named(new QLabel, "lblHoldNote");
+    lblHoldNote->setTextFormat(Qt::PlainText);
+    lblHoldNote->setWordWrap(true); // Chinese text, between characters; the time stays whole
+    lblHoldNote->setFont(makeFont(kSansFamilies, 15, true));
+    lblHoldNote->setStyleSheet(QStringLiteral("color: #a04000;"));
+    lblHoldNote->hide();
+    col->addWidget(lblHoldNote);
+    col->addSpacing(12);
     col->addWidget(timeBox("gbRemainingPlan", QStringLiteral("当前计划－结束时间"),
                            &lblRemainingPlan, "lblRemainingPlan"));
     col->addSpacing(12);
@@ -257,8 +304,8 @@ QWidget* TfrmMain::buildMain() {
     auto* layout = new QVBoxLayout(grpMain);
     layout->setContentsMargins(0, 0, 0, 0);
     // Beside the clock: the next plan and today's holiday.
-    layout->addWidget(
-        new NextPlanPanel(lists(), m_engine.clock(), MusicLengthCache(MusicLengthMs)));
+    gbNextPlan = new NextPlanPanel(lists(), m_engine.clock(), MusicLengthCache(MusicLengthMs));
+    layout->addWidget(gbNextPlan);
 
     auto tipLabel = [](const char* name, const QString& text) {
         auto* l = named(new QLabel(text), name);
@@ -333,7 +380,8 @@ QWidget* TfrmMain::buildMain() {
         s->setHandleWidth(10);
         s->setChildrenCollapsible(false);
     }
-    new MainAreaSplit(spltr2, spltr1, {lblPlayTip, vstPlaying}, {lblLogTip, vstLog});
+    new MainAreaSplit(spltr2, spltr1, {lblPlanTip, vstOnce, pgcPlan}, {lblPlayTip, vstPlaying},
+                      {lblLogTip, vstLog});
     // Problems of the timed paths, above the lists; shown only while there are some.
     pnlMessages = new MessagePanel(m_engine.messageCenter(), grpMain);
     layout->addWidget(pnlMessages);

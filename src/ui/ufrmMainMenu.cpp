@@ -4,15 +4,14 @@
 #include "core/DataFolder.h"
 #include "core/FileSafety.h"
 #include "core/IniHelper.h"
-#include "core/Player.h"
 #include "core/Prompter.h"
 #include "core/RunLog.h"
 #include "platform/DesktopShortcut.h"
+#include "platform/MusicLength.h"
 #include "ui/GridTreeView.h"
+#include "ui/PlanListMenus.h"
 #include "ui/WebPage.h"
 #include "ui/ufrmMain.h"
-#include "platform/MusicLength.h"
-#include "ui/PlanListMenus.h"
 #include "ui/ufrmPreview.h"
 
 #include <QAction>
@@ -33,10 +32,6 @@ const QString kMenuQQ = QStringLiteral("联系【QQ  客服】");
 const QString kMenuShortcut = QStringLiteral("创建桌面快捷方式");
 const QString kMenuStopPlan = QStringLiteral("停止所选计划");
 const QString kMenuPreview = QStringLiteral("计划预览");
-// Shown for the head plan of the queue while its music is paused; what is stored stays
-// "正在播放".
-const QString kShownPaused = QStringLiteral("已暂停");
-
 // The settings section of the three web addresses.
 const QString kLinksSection = QStringLiteral("Links");
 
@@ -166,7 +161,8 @@ void TfrmMain::createDesktopShortcut() {
     // No desktop to put it on: the launcher goes into the data folder, and the user is offered
     // that folder to copy it from.
     const QString folder = DataFolder();
-    const QString path = WriteLauncher(folder, kProductTitle, kProductVersion, program, icon, &error);
+    const QString path =
+        WriteLauncher(folder, kProductTitle, kProductVersion, program, icon, &error);
     if (path.isEmpty()) {
         ShowError(QStringLiteral("没有找到桌面文件夹，也无法保存快捷方式：\r%1").arg(error));
         return;
@@ -182,20 +178,17 @@ void TfrmMain::buildPopupMenus() {
     pmPlaying->setObjectName(QStringLiteral("pmPlaying"));
     QAction* stop = addItem(pmPlaying, "mniStopThisPlan", kMenuStopPlan,
                             QStringLiteral(":/main/icons/stop.svg"));
-    connect(stop, &QAction::triggered, this,
-            [this] { stopQueueRow(vstPlaying->focusedRow()); });
+    connect(stop, &QAction::triggered, this, [this] { stopQueueRow(vstPlaying->focusedRow()); });
     connect(vstPlaying, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         pmPlaying->popup(vstPlaying->viewport()->mapToGlobal(pos));
     });
-    // The head plan's music is paused while its plan is on and its count-down is not.
+    // The head plan paused or stopped by the buttons reads "已暂停" / "已停止" (of this window's
+    // engine or the one it is attached to); what is stored stays "正在播放".
     vstPlaying->setDisplayTextRule([this](int row, int column, const QString& text) {
-        const Player& player = m_engine.player();
-        const bool paused = row == 0 && column == kPlanCellStatus && text == kStatusPlaying &&
-                            player.planActive() && !player.countDownActive();
-        return paused ? kShownPaused : text;
+        const bool held = row == 0 && column == kPlanCellStatus && text == kStatusPlaying &&
+                          !m_heldStatus.isEmpty();
+        return held ? m_heldStatus : text;
     });
-    connect(&m_engine.player(), &Player::stateChanged, vstPlaying->viewport(),
-            qOverload<>(&QWidget::update));
 
     pmLog = new QMenu(this);
     pmLog->setObjectName(QStringLiteral("pmLog"));

@@ -31,9 +31,10 @@ QTreeWidget* planTree(const char* name, const QStringList& captions) {
     return tree;
 }
 
-// The row colour tells at a glance: grey held back, red will not sound, dark yellow late.
+// The row colour tells at a glance: grey passed or held back, red will not sound, dark yellow
+// late.
 QColor rowColour(const PreviewRow& row) {
-    if (row.marks & (kMarkHoliday | kMarkOutsideLimit | kMarkDuplicate))
+    if (row.marks & (kMarkPassed | kMarkHoliday | kMarkOutsideLimit | kMarkDuplicate))
         return QColor(150, 150, 150);
     if (row.marks & (kMarkMissed | kMarkNoFile | kMarkUnplayable))
         return QColor(200, 0, 0);
@@ -129,8 +130,9 @@ void TfrmPreview::listChanged() {
 }
 
 void TfrmPreview::Reload() {
-    m_day = PreviewDay(m_lists, deDate->date(), m_length);
-    m_never = FindNeverPlaying(m_lists, m_clock.now());
+    const QDateTime now = m_clock.now();
+    m_day = PreviewDay(m_lists, deDate->date(), m_length, PreviewDetail::Full, now);
+    m_never = FindNeverPlaying(m_lists, now);
 
     lblHoliday->setText(
         m_day.holiday

@@ -177,6 +177,106 @@ private slots:
         QCOMPARE(day.holiday, !day.holidayName.isEmpty());
     }
 
+    // As of 10:00:01 on May 1: a one-time plan whose second has passed is shown passed with its
+    // stored status and not walked; one within the scheduler's catch-up, one still to come and
+    // one queued ("等待播放") are walked as before.
+    void passedOneTime_data() {
+        QTest::addColumn<QStringList>("plans");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QStringList>("expected");
+        const QDate may1(2024, 5, 1);
+        QTest::newRow("never queued, still enabled")
+            << QStringList{"o|升旗|2024-05-01|08:00:00|08:30:00|/m/60000.mp3"} << may1
+            << QStringList{"升旗 --:--:-----:--:-- 已过 · 已启用"};
+        QTest::newRow("ran: its status, and no delay for the plan after it")
+            << QStringList{"o|升旗|2024-05-01|08:00:00|08:30:00|/m/"
+                           "1800000.mp3|无限制|无限制|成功完成",
+                           "d|晨读|每天|08:10:00|08:40:00|/m/60000.mp3"}
+            << may1
+            << QStringList{"升旗 --:--:-----:--:-- 已过 · 成功完成", "晨读 08:10:00-08:11:01"};
+        QTest::newRow("stopped and missed ones too")
+            << QStringList{"o|甲|2024-05-01|08:00:00|08:30:00|/m/"
+                           "1000.mp3|无限制|无限制|用户终止播放",
+                           "o|乙|2024-05-01|09:00:00|09:30:00|/m/1000.mp3|无限制|无限制|错过播放"}
+            << may1
+            << QStringList{"甲 --:--:-----:--:-- 已过 · 用户终止播放",
+                           "乙 --:--:-----:--:-- 已过 · 错过播放"};
+        QTest::newRow("within the catch-up, later, queued: walked")
+            << QStringList{"o|近|2024-05-01|09:59:57|10:30:00|/m/1000.mp3",
+                           "o|后|2024-05-01|11:00:00|11:30:00|/m/1000.mp3",
+                           "o|队|2024-05-01|09:00:00|12:00:00|/m/1000.mp3|无限制|无限制|等待播放"}
+            << may1
+            << QStringList{"队 09:00:00-09:00:02", "近 09:59:57-09:59:59", "后 11:00:00-11:00:02"};
+        QTest::newRow("disabled, passed: not listed")
+            << QStringList{"o|停|2024-05-01|08:00:00|08:30:00|/m/1000.mp3|无限制|无限制|已禁用"}
+            << may1 << QStringList{};
+        QTest::newRow("a day before: all passed, queued ones too")
+            << QStringList{"o|晚|2024-04-30|23:00:00|23:30:00|/m/1000.mp3",
+                           "o|队|2024-04-30|22:00:00|23:30:00|/m/1000.mp3|无限制|无限制|等待播放"}
+            << QDate(2024, 4, 30)
+            << QStringList{"队 --:--:-----:--:-- 已过 · 等待播放",
+                           "晚 --:--:-----:--:-- 已过 · 已启用"};
+        QTest::newRow("a day ahead: none passed")
+            << QStringList{"o|早|2024-05-02|08:00:00|08:30:00|/m/1000.mp3",
+                           "o|完|2024-05-02|08:00:00|08:30:00|/m/1000.mp3|无限制|无限制|成功完成"}
+            << QDate(2024, 5, 2) << QStringList{"早 08:00:00-08:00:02"};
+    }
+    void passedOneTime() {
+        QFETCH(QStringList, plans);
+        QFETCH(QDate, date);
+        QFETCH(QStringList, expected);
+        PlanLists lists;
+        for (const QString& p : plans)
+            addPlan(lists, planFrom(p));
+        const DayPreview day = PreviewDay(lists, date, lengthFromName, PreviewDetail::Full,
+                                          QDateTime(QDate(2024, 5, 1), QTime(10, 0, 1)));
+        QCOMPARE(rowsText(day), expected);
+        for (const PreviewRow& row : day.rows)
+            QCOMPARE(bool(row.marks & kMarkPassed), row.predictedStart < 0);
+    }
+
+    // The next plan: never a one-time plan whose second passed without it being queued (the
+    // day's walk would put it behind a long plan, later than now); behind a held head of the
+    // queue, the next plan starts when the hold ends.
+    void nextPlanPassedAndHeld() {
+        PlanLists lists;
+        FakeClock clock(QDateTime(QDate(2024, 5, 1), QTime(8, 20, 0)));
+        addPlan(lists, planFrom("d|晨读|每天|08:00:00|09:00:00|/m/1800000.mp3"));
+        addPlan(lists, planFrom("o|升旗|2024-05-01|08:10:00|08:50:00|/m/60000.mp3"));
+        addPlan(lists, planFrom("d|上课|每天|09:00:00|09:40:00|/m/60000.mp3"));
+        NextPlan next(lists, clock, lengthFromName);
+        next.Update();
+        QVERIFY(next.hasNext());
+        QCOMPARE(next.next().plan.planName, QStringLiteral("上课"));
+        QCOMPARE(next.secondsToGo(), 40 * 60);
+        QVERIFY(!next.heldBack());
+
+        // 晨读 is stopped at 08:20 and holds the queue until 09:00:30 (its end, say).
+        lists.playing.AddRow(1);
+        WritePlanRow(lists.playing, 0, planFrom("d|晨读|每天|08:00:00|09:00:30|/m/1800000.mp3"));
+        next.setHoldUntil(QDateTime(QDate(2024, 5, 1), QTime(9, 0, 30)));
+        next.Update();
+        QCOMPARE(next.next().plan.planName, QStringLiteral("上课"));
+        QCOMPARE(next.next().predictedStart, 9 * 3600 + 30);
+        QCOMPARE(next.secondsToGo(), 40 * 60 + 30);
+        QCOMPARE(MarkWords(next.next()), QStringLiteral("推迟30秒(等待晨读)"));
+        QVERIFY(next.heldBack());
+
+        // A row waiting behind the held head is the one that starts then.
+        lists.playing.AddRow(1);
+        WritePlanRow(lists.playing, 1, planFrom("d|广播|每天|08:15:00|09:30:00|/m/60000.mp3"));
+        next.Update();
+        QCOMPARE(next.next().plan.planName, QStringLiteral("广播"));
+        QCOMPARE(next.next().predictedStart, 9 * 3600 + 30);
+        QCOMPARE(next.next().delaySeconds, 45 * 60 + 30);
+
+        next.setHoldUntil({});
+        next.Update();
+        QCOMPARE(next.next().plan.planName, QStringLiteral("上课"));
+        QCOMPARE(next.next().marks & kMarkDelayed, 0);
+        QVERIFY(!next.heldBack());
+    }
+
     void neverPlaying_data() {
         QTest::addColumn<QString>("plan");
         QTest::addColumn<QString>("reason"); // empty: it can play
@@ -331,18 +431,23 @@ private slots:
                     *error = QStringLiteral("cannot open");
                     return -1;
                 });
-            // The next plan, kept list by list, agrees with the whole day's preview.
+            // The next plan, kept list by list, agrees with the whole day's preview as of the
+            // same moment (one-time plans whose second has passed unqueued drop out of both).
             FakeClock at(QDateTime(date, QTime(7, 59, 59)));
-            NextPlan next(lists, at, [&audio](const QString& path, QString* error) -> qint64 {
+            const MusicLengthFn nextLength = [&audio](const QString& path,
+                                                      QString* error) -> qint64 {
                 *error = QStringLiteral("cannot open");
                 return audio.lengths.value(path, -1);
-            });
+            };
+            NextPlan next(lists, at, nextLength);
             for (int probe = 0; probe < 20; ++probe) {
                 at.set(QDateTime(date, QTime(8, 0)).addSecs(rng.bounded(window + 900) - 1));
                 next.Update();
                 const int now = at.now().time().msecsSinceStartOfDay() / 1000;
+                const DayPreview asOfNow =
+                    PreviewDay(lists, date, nextLength, PreviewDetail::Brief, at.now());
                 const PreviewRow* expected = nullptr;
-                for (const PreviewRow& r : day.rows) {
+                for (const PreviewRow& r : asOfNow.rows) {
                     if (r.sounds() && r.predictedStart > now &&
                         (!expected || r.predictedStart < expected->predictedStart))
                         expected = &r;

@@ -8,6 +8,7 @@
 #include "core/Scheduler.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 
@@ -310,6 +311,106 @@ private slots:
         QVERIFY(r.messages.texts().isEmpty());
     }
 
+    // After the pause or stop button the player says what holds the queue and until when; the
+    // stored row keeps "正在播放". Stopped, the panel keeps the end time and the music's length
+    // and counts down to the end time; paused, it keeps the music's remaining time. The playing
+    // tick runs on the real event loop against the fake clock.
+    void heldDisplay_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("remaining");
+        QTest::addColumn<QString>("remainingLater");
+        QTest::newRow("stop") << 3 << "已停止"
+                              << "00:18:59"
+                              << "00:18:49";
+        QTest::newRow("pause") << 2 << "已暂停"
+                               << "00:09:59"
+                               << "00:09:59";
+    }
+    void heldDisplay() {
+        QFETCH(int, button);
+        QFETCH(QString, status);
+        QFETCH(QString, remaining);
+        QFETCH(QString, remainingLater);
+        Rig r;
+        r.queue(kPlanTypeDay, "A", "08:00:00", "08:19:00", kLong);
+        r.queue(kPlanTypeDay, "B", "08:00:00", "08:30:00", kShort);
+        QTimer playingTick;
+        connect(&playingTick, &QTimer::timeout, &r.player, &Player::tmrCheckPlayingTimer);
+        playingTick.start(10);
+        QTRY_VERIFY(r.player.countDownActive());
+        r.second(); // 08:00:01.1
+        QSignalSpy changes(&r.player, &Player::stateChanged);
+        r.player.btnPlayClick(button);
+
+        QCOMPARE(r.player.heldStatusText(), status);
+        QCOMPARE(r.player.holdNoteText(),
+                 status + QStringLiteral("，计划结束时间 08:19:00 后播放下一个"));
+        QCOMPARE(r.player.holdUntil(), QDateTime(QDate(2024, 5, 1), QTime(8, 19, 0)));
+        QCOMPARE(r.player.remainingPlanText(), QStringLiteral("08:19:00"));
+        QCOMPARE(r.player.allTimeText(), QStringLiteral("00:10:00"));
+        QCOMPARE(r.player.remainingTimeText(), remaining);
+        QVERIFY(r.player.playEnabled() && !r.player.pauseEnabled() && !r.player.stopEnabled());
+        QVERIFY(changes.size() >= 1);
+        QCOMPARE(QueueRows(r.lists.playing), (QStringList{"每天/A/正在播放", "每天/B/等待播放"}));
+
+        r.clock.advance(10000);
+        QTRY_COMPARE(r.player.remainingTimeText(), remainingLater);
+        QTest::qWait(50);
+        QCOMPARE(r.player.remainingTimeText(), remainingLater);
+        QVERIFY(LogEntries().isEmpty());
+
+        // At the end time the hold ends as before and the next row starts.
+        r.clock.set(QDateTime(QDate(2024, 5, 1), QTime(8, 19, 0, 200)));
+        QTRY_COMPARE(QueueRows(r.lists.playing), QStringList{"每天/B/正在播放"});
+        QCOMPARE(LogEntries(), QStringList{"A=用户终止播放"});
+        QCOMPARE(r.player.heldStatusText(), QString());
+        QCOMPARE(r.player.holdNoteText(), QString());
+        QVERIFY(!r.player.holdUntil().isValid());
+        QCOMPARE(r.player.remainingPlanText(), QStringLiteral("08:30:00"));
+        QCOMPARE(r.player.allTimeText(), QStringLiteral("00:01:30"));
+    }
+
+    // The play button before the end time: paused music resumes where it was, stopped music
+    // starts again from the top; either way the plan plays on and ends as usual.
+    void heldResumedByPlay_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QString>("remaining");
+        QTest::newRow("pause") << 2 << QStringList{"resume", "play"} << "00:09:59";
+        QTest::newRow("stop") << 3 << QStringList{"open:" + kLong, "play"} << "00:10:00";
+    }
+    void heldResumedByPlay() {
+        QFETCH(int, button);
+        QFETCH(QStringList, calls);
+        QFETCH(QString, remaining);
+        Rig r;
+        r.queue(kPlanTypeDay, "A", "08:00:00", "08:19:00", kLong);
+        QTimer playingTick;
+        connect(&playingTick, &QTimer::timeout, &r.player, &Player::tmrCheckPlayingTimer);
+        playingTick.start(10);
+        QTRY_VERIFY(r.player.countDownActive());
+        r.second();
+        r.player.btnPlayClick(button);
+        r.clock.advance(5000);
+        QTest::qWait(30);
+        QVERIFY(r.player.planHeld());
+
+        r.audio.calls.clear();
+        r.player.btnPlayClick(1);
+        QCOMPARE(r.audio.calls, calls);
+        QVERIFY(!r.player.planHeld());
+        QCOMPARE(r.player.heldStatusText(), QString());
+        QVERIFY(r.player.countDownActive() && r.player.planActive());
+        QVERIFY(!r.player.playEnabled() && r.player.pauseEnabled() && r.player.stopEnabled());
+        QCOMPARE(r.player.remainingPlanText(), QStringLiteral("08:19:00"));
+        QCOMPARE(r.player.remainingTimeText(), remaining);
+        QCOMPARE(r.audio.opened, kLong);
+        QVERIFY(!r.audio.isPaused());
+        QVERIFY(r.secondsUntilEnd() > 0);
+        QCOMPARE(LogEntries(), QStringList{"A=成功完成"});
+    }
+
     // Resumed before its end time, a paused plan plays on and ends as usual, also when it is
     // paused again later; "停止所选计划" on a held plan ends it at once.
     void heldPlanResumedOrRemoved() {
@@ -472,7 +573,7 @@ private slots:
     }
 
     // "试听" with no plan playing plays the file to its end, counting down, and does not end a
-    // head row left "正在播放" by the stop button.
+    // head row left "正在播放" by the stop button; that plan's held display comes back.
     void auditionWithoutPlanPlaysToEnd() {
         Rig r;
         r.queue(kPlanTypeDay, "A", "08:00:00", "08:05:00", kLong);
@@ -492,7 +593,10 @@ private slots:
         QCOMPARE(r.player.remainingTimeText(), kZeroTime);
         QVERIFY(r.audio.isOpen());
         r.second();
-        r.expectIdle();
+        QVERIFY(!r.audio.isOpen() && !r.player.countDownActive());
+        QCOMPARE(r.player.remainingPlanText(), QStringLiteral("08:05:00"));
+        QCOMPARE(r.player.heldStatusText(), QStringLiteral("已停止"));
+        QVERIFY(r.player.playEnabled() && !r.player.pauseEnabled());
         QCOMPARE(QueueRows(r.lists.playing), QStringList{"每天/A/正在播放"});
         QVERIFY(LogEntries().isEmpty());
 

@@ -46,8 +46,10 @@ class TestPreviewCommand : public QObject {
 
 private slots:
     // A holiday, a missing file, a file that is no audio, a name with a tab, and a plan of
-    // another day; the folder is held by a "running program" all the while.
+    // another day, on a day ahead; the folder is held by a "running program" all the while.
     void printsTheDay() {
+        const QDate day = QDate::currentDate().addDays(30);
+        const QString dayText = day.toString(Qt::ISODate);
         TempDataFolder data;
         QVERIFY(data.isValid());
         const QString noAudio = QDir(data.path()).filePath(QStringLiteral("note.mp3"));
@@ -58,27 +60,53 @@ private slots:
         StorePlan({kPlanTypeDay, QStringLiteral("晨读"), kPlayDateEveryDay,
                    QStringLiteral("07:30:00"), QStringLiteral("07:40:00"),
                    QStringLiteral("/nowhere/a.mp3")});
-        StorePlan({kPlanTypeOnce, QStringLiteral("校\t庆"), QStringLiteral("2024-10-01"),
-                   QStringLiteral("09:00:00"), QStringLiteral("09:30:00"), noAudio});
-        StorePlan({kPlanTypeOnce, QStringLiteral("升旗"), QStringLiteral("2024-10-01"),
-                   QStringLiteral("08:00:00"), QStringLiteral("08:10:00"),
-                   QStringLiteral("/nowhere/flag.mp3")});
-        StorePlan({kPlanTypeOnce, QStringLiteral("明天"), QStringLiteral("2024-10-02"),
+        StorePlan({kPlanTypeOnce, QStringLiteral("校\t庆"), dayText, QStringLiteral("09:00:00"),
+                   QStringLiteral("09:30:00"), noAudio});
+        StorePlan({kPlanTypeOnce, QStringLiteral("升旗"), dayText, QStringLiteral("08:00:00"),
+                   QStringLiteral("08:10:00"), QStringLiteral("/nowhere/flag.mp3")});
+        StorePlan({kPlanTypeOnce, QStringLiteral("明天"), day.addDays(1).toString(Qt::ISODate),
                    QStringLiteral("08:00:00"), QStringLiteral("08:10:00"),
                    QStringLiteral("/nowhere/b.mp3")});
-        StoreHoliday(QStringLiteral("国庆"), kStatusEnabled, QStringLiteral("2024-10-01"),
-                     QStringLiteral("2024-10-07"));
+        StoreHoliday(QStringLiteral("国庆"), kStatusEnabled, dayText,
+                     day.addDays(6).toString(Qt::ISODate));
         CloseAllDatabases();
 
         SingleInstance running(data.path());
         QVERIFY(running.tryStart());
-        const Result r = runPreview(data.path(), {QStringLiteral("2024-10-01")});
+        const Result r = runPreview(data.path(), {dayText});
         QCOMPARE(r.err, QString());
         QCOMPARE(r.exitCode, 0);
         const QStringList expected = {
             "--:--:--\t07:30:00\t07:40:00\t每天定时播放\t晨读\t/nowhere/a.mp3\t节假日停播(国庆)",
             "08:00:00\t08:00:00\t08:10:00\t一次性定时播放\t升旗\t/nowhere/flag.mp3\t文件缺失",
             "09:00:00\t09:00:00\t09:30:00\t一次性定时播放\t校 庆\t" + noAudio + "\t无法播放",
+        };
+        QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+    }
+
+    // One-time plans of a day gone by are passed, with their stored status, whether they ran
+    // or were never queued; they have no predicted start.
+    void passedOneTimePlans() {
+        TempDataFolder data;
+        StoredPlan done{kPlanTypeOnce,
+                        QStringLiteral("升旗"),
+                        QStringLiteral("2024-10-01"),
+                        QStringLiteral("08:00:00"),
+                        QStringLiteral("08:10:00"),
+                        QStringLiteral("/nowhere/flag.mp3")};
+        done.status = kStatusDone;
+        StorePlan(done);
+        StorePlan({kPlanTypeOnce, QStringLiteral("校庆"), QStringLiteral("2024-10-01"),
+                   QStringLiteral("08:05:00"), QStringLiteral("08:30:00"),
+                   QStringLiteral("/nowhere/b.mp3")});
+        CloseAllDatabases();
+        const Result r = runPreview(data.path(), {QStringLiteral("2024-10-01")});
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.exitCode, 0);
+        const QStringList expected = {
+            "--:--:--\t08:00:00\t08:10:00\t一次性定时播放\t升旗\t/nowhere/flag.mp3\t已过 · "
+            "成功完成",
+            "--:--:--\t08:05:00\t08:30:00\t一次性定时播放\t校庆\t/nowhere/b.mp3\t已过 · 已启用",
         };
         QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
     }

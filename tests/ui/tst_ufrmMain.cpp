@@ -2,6 +2,7 @@
 #include "FakeClock.h"
 #include "FakePower.h"
 #include "FakePrompter.h"
+#include "Mp3Fixture.h"
 #include "core/DataFolder.h"
 #include "core/IniHelper.h"
 #include "core/Player.h"
@@ -25,6 +26,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSize>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -549,6 +551,129 @@ private slots:
         QCOMPARE(child<QLabel>("lblRemainingPlan")->text(), QStringLiteral("00:00:00"));
         QCOMPARE(m_window->lists().log.RowCount(), 1);
         QCOMPARE(m_window->lists().log.GetCell(4, 0), kStatusUserStopped);
+    }
+
+    // After 停止 the window says what holds the queue: the head row reads "已停止" (stored:
+    // "正在播放"), the player panel has the end time, the music's length, the time left to the
+    // end time and the sentence why the next plan waits; 播放 starts the plan again.
+    void stoppedHoldShown() {
+        OpenDatabase();
+        insertPlan(kPlanTypeOnce, kStatusWaiting, "升旗", "07:00:00", "09:30:00");
+        shownWindow();
+        QTRY_VERIFY(child<QTimer>("tmrMusicPlayTime")->isActive());
+        auto* note = child<QLabel>("lblHoldNote");
+        QVERIFY(note && !note->isVisible());
+        QTest::mouseClick(child<QPushButton>("btnStop"), Qt::LeftButton);
+
+        auto* queue = child<GridTreeView>("vstPlaying");
+        const QModelIndex status = m_window->lists().playing.index(0, kPlanCellStatus);
+        QCOMPARE(queue->displayText(status), QStringLiteral("已停止"));
+        QCOMPARE(m_window->lists().playing.GetCell(kPlanCellStatus, 0), kStatusPlaying);
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), QStringLiteral("已停止，计划结束时间 09:30:00 后播放下一个"));
+        QCOMPARE(child<QLabel>("lblRemainingPlan")->text(), QStringLiteral("09:30:00"));
+        QCOMPARE(child<QLabel>("lblAllTime")->text(), QStringLiteral("00:01:30"));
+        QCOMPARE(child<QLabel>("lblRemainingTime")->text(), QStringLiteral("01:30:00"));
+        m_clock.advance(60'000);
+        QTRY_COMPARE(child<QLabel>("lblRemainingTime")->text(), QStringLiteral("01:29:00"));
+        auto* play = child<QPushButton>("btnPlay");
+        QVERIFY(play->isEnabled());
+        QVERIFY(!child<QPushButton>("btnPause")->isEnabled());
+
+        QTest::mouseClick(play, Qt::LeftButton);
+        QCOMPARE(queue->displayText(status), kStatusPlaying);
+        QVERIFY(!note->isVisible());
+        QCOMPARE(m_audio.opened, kMusic);
+        QCOMPARE(child<QLabel>("lblRemainingTime")->text(), QStringLiteral("00:01:30"));
+        QVERIFY(child<QPushButton>("btnPause")->isEnabled());
+    }
+
+    // On a 1024x768 screen (less a title bar) and a large one, with open messages and a
+    // holiday: at least three plan rows stay in view, and the next-plan line and the holiday
+    // notice are whole, on one line each, never broken inside a word or the bracketed kind.
+    void lowScreenLayout_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1024x768") << QSize(1024, 738);
+        QTest::newRow("1600x1000") << QSize(1600, 970);
+    }
+    void lowScreenLayout() {
+        QFETCH(QSize, size);
+        // The next plan needs music that plays: the strip reads its true length. The tools are
+        // on the PATH this test otherwise hides.
+        qputenv("PATH", m_path);
+        const QString missing = Mp3Fixture::missingTools();
+        QString error;
+        const bool made =
+            missing.isEmpty() && Mp3Fixture::synth(m_data->path(), "bell.mp3",
+                                                   {"synth", "2", "sine", "440"}, {}, &error);
+        qputenv("PATH", m_home.filePath("no-opener").toUtf8());
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing + " missing"));
+        QVERIFY2(made, qPrintable(error));
+        const QString music = QDir(m_data->path()).filePath("bell.mp3");
+        m_clock.set(QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0)));
+        OpenDatabase();
+        QVERIFY(InsertSQL(" insert into tb_Holiday (HolidayName, Status, BeginDate, EndDate)"
+                          " values (?,?,?,?)",
+                          {"劳动节", kStatusEnabled, "2024-05-01", "2024-05-05"}));
+        for (int i = 0; i < 6; ++i) {
+            QVERIFY(
+                InsertSQL(SqlLines({" insert into tb_Plan (PlanType, Status, PlanName, PlayDate, "
+                                    "BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate)",
+                                    " values (?,?,?,?,?,?,?,?,?)"}),
+                          {kPlanTypeOnce, kStatusEnabled, QStringLiteral("课间操音乐%1").arg(i),
+                           "2024-05-01", QStringLiteral("08:0%1:00").arg(i + 1), "09:30:00", music,
+                           kUnlimited, kUnlimited}));
+        }
+        m_window = std::make_unique<TfrmMain>(m_clock, m_audio, m_power);
+        m_window->messageCenter().add(QStringLiteral("计划“早操”的音乐无法播放: 文件不存在"));
+        m_window->messageCenter().add(QStringLiteral("无法打开声音设备: no sound device"));
+        m_window->resize(size);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCOMPARE(m_window->size(), size);
+
+        auto* plans = child<GridTreeView>("vstOnce");
+        QTRY_COMPARE(m_window->lists().once.RowCount(), 6);
+        QVERIFY(child<QWidget>("pnlMessages")->isVisible());
+        // What is wrong with the window as laid out now; the layout settles through the event
+        // loop (the strip fills in once the lists have loaded).
+        const auto problems = [&] {
+            QStringList found;
+            const QRect third = plans->visualRect(m_window->lists().once.index(2, 0));
+            if (!third.isValid() || third.bottom() >= plans->viewport()->height())
+                found << QStringLiteral("third plan row %1..%2, list %3 high")
+                             .arg(third.top())
+                             .arg(third.bottom())
+                             .arg(plans->viewport()->height());
+            if (!child<QLabel>("lblNextPlan")
+                     ->text()
+                     .contains(QStringLiteral("  【一次性定时播放】")))
+                found << QStringLiteral("next plan: ") + child<QLabel>("lblNextPlan")->text();
+            if (child<QLabel>("lblHoliday")->text() !=
+                QStringLiteral("今天是节假日“劳动节”：每天/每周/每月计划今日不播放"))
+                found << QStringLiteral("holiday: ") + child<QLabel>("lblHoliday")->text();
+            for (const char* name : {"lblNextPlan", "lblNextCountDown", "lblHoliday"}) {
+                auto* label = child<QLabel>(name);
+                // The whole text on one line inside the label, and the label inside the strip.
+                const QRect strip = label->parentWidget()->contentsRect();
+                if (label->wordWrap() || !label->isVisible() ||
+                    label->fontMetrics().horizontalAdvance(label->text()) >
+                        label->contentsRect().width() ||
+                    label->height() >= 2 * label->fontMetrics().height() ||
+                    !strip.contains(label->geometry()))
+                    found << QStringLiteral("%1 \"%2\" at %3,%4 %5x%6 in %7 wide")
+                                 .arg(QLatin1String(name), label->text())
+                                 .arg(label->x())
+                                 .arg(label->y())
+                                 .arg(label->width())
+                                 .arg(label->height())
+                                 .arg(strip.width());
+            }
+            return found;
+        };
+        QTRY_VERIFY2(problems().isEmpty(), qPrintable(problems().join(QLatin1Char('\n'))));
+        QCOMPARE(m_window->size(), size);
     }
 
     void logMenuFollowsCaption() {
