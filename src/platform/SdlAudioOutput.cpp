@@ -1,6 +1,7 @@
 #include "platform/SdlAudioOutput.h"
 
 #include "core/IniHelper.h"
+#include "platform/MusicFile.h"
 #include "platform/MusicLength.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,10 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +90,27 @@ bool isContainerFormat(SDL_RWops* file) {
            SDL_memcmp(h, "OggS", 4) == 0 || SDL_memcmp(h, "fLaC", 4) == 0;
 }
 
+// A stream over a regular file, opened without blocking on a FIFO or device (see MusicFile.h).
+SDL_RWops* openForReading(const QString& fileName, QString* error) {
+    const int fd = OpenRegularFile(fileName, error);
+    if (fd < 0)
+        return nullptr;
+    FILE* stream = ::fdopen(fd, "rb");
+    if (!stream) {
+        ::close(fd);
+        setError(error,
+                 QStringLiteral("无法读取音乐文件：%1").arg(QDir::toNativeSeparators(fileName)));
+        return nullptr;
+    }
+    SDL_RWops* file = SDL_RWFromFP(stream, SDL_TRUE);
+    if (!file) {
+        std::fclose(stream);
+        setError(error, QStringLiteral("无法读取音乐文件：%1（%2）")
+                            .arg(QDir::toNativeSeparators(fileName), sdlError()));
+    }
+    return file;
+}
+
 } // namespace
 
 SdlAudioOutput::SdlAudioOutput() {
@@ -100,9 +126,36 @@ SdlAudioOutput::~SdlAudioOutput() {
 }
 
 bool SdlAudioOutput::load(const QString& fileName, Loaded* loaded, QString* error) {
+    // Read on a thread of its own: a file that hangs (a hung network mount) holds that thread,
+    // never the timers.
+    struct Result {
+        bool ok = false;
+        Loaded loaded;
+        QString error;
+    };
+    auto result = std::make_shared<Result>();
+    const bool finished = RunWithTimeLimit(
+        fileName,
+        [result, fileName] { result->ok = loadNow(fileName, &result->loaded, &result->error); },
+        [result] {
+            if (result->ok)
+                Mix_FreeMusic(result->loaded.music);
+        },
+        kMusicReadLimitMs, error);
+    if (!finished)
+        return false;
+    if (!result->ok) {
+        setError(error, result->error);
+        return false;
+    }
+    *loaded = result->loaded;
+    return true;
+}
+
+bool SdlAudioOutput::loadNow(const QString& fileName, Loaded* loaded, QString* error) {
     // Music is opened by what it holds, not by its name: a WAV, Ogg or FLAC file named .mp3
     // plays as what it is.
-    SDL_RWops* file = SDL_RWFromFile(QFile::encodeName(fileName).constData(), "rb");
+    SDL_RWops* file = openForReading(fileName, nullptr);
     if (file && isContainerFormat(file))
         return loadContainer(fileName, file, loaded, error);
     if (file)
@@ -110,15 +163,12 @@ bool SdlAudioOutput::load(const QString& fileName, Loaded* loaded, QString* erro
 
     // libmpg123 reads every frame first: it refuses what is not MPEG audio and gives the true
     // length, which SDL_mixer only estimates.
-    const qint64 lengthMs = MusicLengthMs(fileName, error);
+    const qint64 lengthMs = ScanMusicLengthMs(fileName, error);
     if (lengthMs <= 0)
         return false;
-    file = SDL_RWFromFile(QFile::encodeName(fileName).constData(), "rb");
-    if (!file) {
-        setError(error, QStringLiteral("无法读取音乐文件：%1（%2）")
-                            .arg(QDir::toNativeSeparators(fileName), sdlError()));
+    file = openForReading(fileName, error);
+    if (!file)
         return false;
-    }
     skipId3v2Tags(file);
     // Decoded as MP3, so that SDL_mixer plays exactly what libmpg123 measured.
     Mix_Music* music = Mix_LoadMUSType_RW(file, MUS_MP3, 1);

@@ -70,8 +70,11 @@ private:
     };
 
     // Loads a file for playing by its content (MP3, or WAV, Ogg or FLAC whatever its name);
-    // false with a reason when it holds no playable sound.
+    // false with a reason when it holds no playable sound, is no regular file or takes longer
+    // than kMusicReadLimitMs to read.
     static bool load(const QString& fileName, Loaded* loaded, QString* error);
+    // The load itself, on the calling thread.
+    static bool loadNow(const QString& fileName, Loaded* loaded, QString* error);
     // A WAV, Ogg or FLAC stream; takes the file over.
     static bool loadContainer(const QString& fileName, SDL_RWops* file, Loaded* loaded,
                               QString* error);
