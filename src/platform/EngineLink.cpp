@@ -11,6 +11,7 @@
 #include <QRemoteObjectHost>
 #include <QRemoteObjectNode>
 #include <QUrl>
+#include <QtROIoDeviceBase>
 
 namespace {
 
@@ -52,7 +53,20 @@ bool EngineServer::listen(const QString& dataFolder, QObject* shared, QString* e
         return false;
     }
     connect(m_listener, &PrivateListener::newConnection, this, [this](QLocalSocket* socket) {
-        m_host->addHostSideConnection(new FrameGuard(socket, kMaxFrameBytes, m_listener));
+        auto* guard = new FrameGuard(socket, kMaxFrameBytes, m_listener);
+        m_host->addHostSideConnection(guard);
+        // The host wraps the device in an object of its own, which (Qt 6.4) never learns that
+        // the device's connection ended and keeps writing to it. It is told here, and owns the
+        // guard from then on, so the guard lives exactly as long as the wrapper.
+        const auto wrappers = m_host->findChildren<QtROIoDeviceBase*>(Qt::FindDirectChildrenOnly);
+        for (QtROIoDeviceBase* wrapper : wrappers) {
+            if (wrapper->connection() != guard)
+                continue;
+            connect(guard, &FrameGuard::disconnected, wrapper, [guard, wrapper] {
+                guard->setParent(wrapper);
+                emit wrapper->disconnected();
+            });
+        }
     });
     return true;
 }

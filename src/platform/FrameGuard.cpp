@@ -20,7 +20,6 @@ void FrameGuard::finish() {
     m_finished = true;
     QIODevice::close();
     emit disconnected();
-    deleteLater();
 }
 
 qint64 FrameGuard::bytesAvailable() const {
@@ -59,7 +58,8 @@ void FrameGuard::pull() {
         m_header.append(chunk.at(at++));
         if (m_header.size() < 4)
             continue;
-        m_bodyLeft = qFromBigEndian<quint32>(m_header.constData());
+        // The length comes first, in little-endian byte order (the remote-object codec's).
+        m_bodyLeft = qFromLittleEndian<quint32>(m_header.constData());
         m_header.clear();
         if (m_bodyLeft > m_maxFrame) {
             // Nothing of it is kept; the host never sees the frame.

@@ -20,7 +20,8 @@ public:
     void close() override;
 
 signals:
-    // The connection ended (the host drops it); also after a refused frame.
+    // The connection ended; also after a refused frame. The guard stays until its owner
+    // deletes it (the host may still hold it).
     void disconnected();
 
 protected:
