@@ -97,12 +97,14 @@ bool EngineClient::connectTo(const QString& dataFolder, int timeoutMs, QString* 
     }
     QElapsedTimer clock;
     clock.start();
-    auto* socket = new QLocalSocket(m_node.get());
-    if (!ConnectToPrivateSocket(*socket, path, timeoutMs, error)) {
-        delete socket;
+    // The folder is this user's and private, so the socket checked in it stays ours. The node
+    // connects by itself (not through a device of ours), so that it notices a lost engine, marks
+    // the copy suspect and connects again when the engine is back.
+    if (!m_node->connectToNode(QUrl(QStringLiteral("local:") + path))) {
+        if (error)
+            *error = QStringLiteral("cannot connect");
         return false;
     }
-    m_node->addClientSideConnection(socket);
     m_replica.reset(m_node->acquireDynamic(kSharedName));
     if (!m_replica->waitForSource(std::max<qint64>(1, timeoutMs - clock.elapsed()))) {
         if (error)
