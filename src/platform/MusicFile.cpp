@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -90,21 +91,29 @@ bool RunWithTimeLimit(const QString& path, const std::function<void()>& work,
         }
     }
     auto run = std::make_shared<Run>();
-    std::thread([run, work, abandoned, path] {
+    std::thread thread;
+    try {
+        thread = std::thread([run, work, abandoned, path] {
+            work();
+            bool wasAbandoned = false;
+            {
+                const std::lock_guard lock(run->mutex);
+                run->done = true;
+                wasAbandoned = run->abandoned;
+            }
+            run->finished.notify_all();
+            if (wasAbandoned) {
+                abandoned();
+                const std::lock_guard lock(hangingMutex());
+                hanging().remove(path);
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had (a limit of the system): read here rather than not at all.
         work();
-        bool wasAbandoned = false;
-        {
-            const std::lock_guard lock(run->mutex);
-            run->done = true;
-            wasAbandoned = run->abandoned;
-        }
-        run->finished.notify_all();
-        if (wasAbandoned) {
-            abandoned();
-            const std::lock_guard lock(hangingMutex());
-            hanging().remove(path);
-        }
-    }).detach();
+        return true;
+    }
+    thread.detach();
     std::unique_lock lock(run->mutex);
     if (run->finished.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return run->done; }))
         return true;
