@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -109,6 +110,19 @@ SDL_RWops* openForReading(const QString& fileName, QString* error) {
                             .arg(QDir::toNativeSeparators(fileName), sdlError()));
     }
     return file;
+}
+
+// The file's identity, size and modification time; empty when it cannot be read.
+QString fileStamp(const QString& fileName) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return {};
+    return QStringLiteral("%1:%2:%3:%4.%5")
+        .arg(st.st_dev)
+        .arg(st.st_ino)
+        .arg(st.st_size)
+        .arg(st.st_mtim.tv_sec)
+        .arg(st.st_mtim.tv_nsec);
 }
 
 } // namespace
@@ -303,11 +317,37 @@ bool SdlAudioOutput::checkMusic(const QString& fileName, QString* error) {
     // The decoders need the open device; the file is loaded whole and dropped again.
     if (!ensureDevice(error))
         return false;
-    Loaded loaded;
-    if (!load(fileName, &loaded, error))
+    // Its size and time are read with the check, off this thread (a hung mount holds the stat
+    // too): a file that stays unchanged is decoded once.
+    struct Result {
+        QString stamp;
+        bool decoded = false;
+        bool ok = false;
+        QString error;
+    };
+    auto result = std::make_shared<Result>();
+    const QString known = m_verdicts.value(fileName).stamp;
+    const bool finished = RunWithTimeLimit(
+        fileName,
+        [result, fileName, known] {
+            result->stamp = fileStamp(fileName);
+            if (!known.isEmpty() && known == result->stamp)
+                return;
+            result->decoded = true;
+            Loaded loaded;
+            result->ok = loadNow(fileName, &loaded, &result->error);
+            if (result->ok)
+                Mix_FreeMusic(loaded.music);
+        },
+        [] {}, kMusicReadLimitMs, error);
+    if (!finished)
         return false;
-    Mix_FreeMusic(loaded.music);
-    return true;
+    if (result->decoded)
+        m_verdicts.insert(fileName, {result->stamp, result->ok, result->error});
+    const Verdict verdict = m_verdicts.value(fileName);
+    if (!verdict.ok)
+        setError(error, verdict.error);
+    return verdict.ok;
 }
 
 void SdlAudioOutput::dropPreloaded() {

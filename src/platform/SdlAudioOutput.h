@@ -2,6 +2,7 @@
 
 #include "core/AudioOutput.h"
 
+#include <QHash>
 #include <QList>
 #include <QTimer>
 #include <functional>
@@ -97,6 +98,13 @@ private:
     bool m_ownsDevice = false;
     quint32 m_volume = 0xFFFFFFFFu;
     QList<Loaded> m_preloaded; // oldest first
+    // What checkMusic() found for each file, with the file's identity, size and time then.
+    struct Verdict {
+        QString stamp;
+        bool ok = false;
+        QString error;
+    };
+    QHash<QString, Verdict> m_verdicts;
     PostMixObserver m_observer;
     QTimer m_idleTimer;
 };
