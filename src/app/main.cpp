@@ -102,13 +102,15 @@ int main(int argc, char* argv[]) {
         if (engine.connectTo(DataFolder(), 3000, &error) && !engine.property("hasWindow").toBool())
             return RunAttachedWindow(engine);
         const bool told = engine.invoke("activate") || guard.notifyRunning(1000);
-        std::fprintf(stderr, "%s\n",
-                     qPrintable(QStringLiteral("timingplaymusic: already running for data folder "
-                                               "%1; %2")
-                                    .arg(QDir::toNativeSeparators(DataFolder()),
-                                         told ? QStringLiteral("its window was brought to the "
-                                                               "front.")
-                                              : QStringLiteral("it did not answer."))));
+        std::fprintf(
+            stderr, "%s\n",
+            qPrintable(
+                QStringLiteral("timingplaymusic: already running for data folder "
+                               "%1; %2")
+                    .arg(QDir::toNativeSeparators(DataFolder()),
+                         told ? QStringLiteral("its window was brought to the "
+                                               "front.")
+                              : QStringLiteral("no window of it answered (%1).").arg(error))));
         return 0;
     }
 

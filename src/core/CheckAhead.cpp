@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 
 CheckAhead::CheckAhead(Scheduler& scheduler, AudioOutput& audio, QObject* parent)
     : QObject(parent), m_scheduler(scheduler), m_audio(audio) {
@@ -50,23 +49,16 @@ void CheckAhead::check(const QDate& date, int fromSecond, int toSecond) {
                                    date.toString(Qt::ISODate);
         if (m_reported.contains(occurrence))
             continue;
-        // A file is decoded once while it stays unchanged.
-        const QFileInfo info(plan.musicUrl);
-        const QString fileKey = plan.musicUrl + QLatin1Char('\n') + QString::number(info.size()) +
-                                QLatin1Char('\n') +
-                                QString::number(info.lastModified().toMSecsSinceEpoch());
-        auto verdict = m_fileVerdict.constFind(fileKey);
-        if (verdict == m_fileVerdict.cend()) {
-            QString error;
-            if (!m_audio.checkMusic(plan.musicUrl, &error) && error.isEmpty())
-                error = QStringLiteral("无法播放");
-            verdict = m_fileVerdict.insert(fileKey, error);
-        }
-        if (verdict->isEmpty())
+        // The output reads the file off this thread, with a time limit, and decodes it once
+        // while it stays unchanged.
+        QString verdict;
+        if (m_audio.checkMusic(plan.musicUrl, &verdict))
             continue;
+        if (verdict.isEmpty())
+            verdict = QStringLiteral("无法播放");
         m_reported.insert(occurrence);
         emit problemFound(QStringLiteral("计划“%1”(%2 %3)的音乐文件“%4”到时将无法播放: %5")
                               .arg(plan.planName, date.toString(Qt::ISODate), plan.beginTime,
-                                   QDir::toNativeSeparators(plan.musicUrl), *verdict));
+                                   QDir::toNativeSeparators(plan.musicUrl), verdict));
     }
 }

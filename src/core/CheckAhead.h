@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -31,6 +30,5 @@ private:
     AudioOutput& m_audio;
     bool m_first = true;
     bool m_deviceReported = false;
-    QSet<QString> m_reported;              // plan occurrences told about
-    QHash<QString, QString> m_fileVerdict; // file (with size and time) -> reason, empty when good
+    QSet<QString> m_reported; // plan occurrences told about
 };

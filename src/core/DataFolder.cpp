@@ -21,11 +21,17 @@ bool usableFolder(const QString& path) {
 }
 
 // Makes one file private when others can read it; true when its mode was changed. A link is
-// left alone: chmod would change the file it points to.
+// followed only when it may be written through (a file of this user in the home or data
+// folder); any other link is left alone, and the database refuses it.
 bool tighten(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & 044))
+    if (::lstat(native.constData(), &st) != 0)
+        return false;
+    if (S_ISLNK(st.st_mode) &&
+        (!LinkRefusal(path).isEmpty() || ::stat(native.constData(), &st) != 0))
+        return false;
+    if (!S_ISREG(st.st_mode) || !(st.st_mode & 044))
         return false;
     return ::chmod(native.constData(), st.st_mode & 07700) == 0;
 }

@@ -87,13 +87,14 @@ public:
         if (isNew && !MakeDataFolder(QFileInfo(path).absolutePath()))
             throw OpenFailure{QStringLiteral("无法创建数据文件夹: ") +
                               QFileInfo(path).absolutePath()};
-        if (isNew) {
-            // A dangling link at the path would have the file created wherever it points.
-            const QString refusal = LinkRefusal(path);
-            if (!refusal.isEmpty())
-                throw OpenFailure{refusal};
+        // A link is followed only as the settings file's are (to a file of this user in the
+        // home or data folder): a dangling one would have the file created wherever it points,
+        // and one to a file elsewhere would keep the data where others may read it.
+        const QString refusal = LinkRefusal(path);
+        if (!refusal.isEmpty())
+            throw OpenFailure{refusal};
+        if (isNew)
             createPrivateFile(path);
-        }
         const int flags = SQLITE_OPEN_READWRITE | (isNew ? SQLITE_OPEN_CREATE : 0);
         int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK)

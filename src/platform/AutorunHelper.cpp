@@ -27,7 +27,7 @@ bool WriteRegString(const QString& AKey, const QString& AName, const QString& AV
     QString why = ControlCharacterRefusal(path, {AName, AValue});
     if (why.isEmpty()) {
         const QString folder = AutostartFolder();
-        if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        if (!MakePrivateFolder(folder))
             return false;
         const FileWriteResult written = WriteFileSafely(
             path, DesktopEntryText(AName, comment, AValue, QString()).toUtf8(), {0600, false});

@@ -94,7 +94,7 @@ QString DesktopFolder() {
     if (!named.isEmpty()) {
         if (named == home)
             return {};
-        return QDir().mkpath(named) ? named : QString();
+        return MakePrivateFolder(named) ? named : QString();
     }
     const QString fallback = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (fallback.isEmpty() || QDir::cleanPath(fallback) == home || !QFileInfo(fallback).isDir())

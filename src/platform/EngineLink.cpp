@@ -1,70 +1,73 @@
 #include "platform/EngineLink.h"
 
+#include "platform/FrameGuard.h"
+#include "platform/PrivateSocket.h"
 #include "platform/SingleInstance.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFileInfo>
-#include <QLocalServer>
+#include <QLocalSocket>
 #include <QRemoteObjectDynamicReplica>
 #include <QRemoteObjectHost>
 #include <QRemoteObjectNode>
-#include <QStandardPaths>
-#include <QTimer>
 #include <QUrl>
-
-#include <unistd.h>
+#include <QtROIoDeviceBase>
 
 namespace {
 
 const QString kSharedName = QStringLiteral("Engine");
 
-QUrl socketUrl(const QString& dataFolder) {
-    return QUrl(QStringLiteral("local:") + EngineServer::socketPathFor(dataFolder));
-}
-
 } // namespace
 
 EngineServer::EngineServer(QObject* parent) : QObject(parent) {}
 
-EngineServer::~EngineServer() {
-    if (m_host)
-        QLocalServer::removeServer(m_path);
-}
+EngineServer::~EngineServer() = default;
 
-QString EngineServer::socketPathFor(const QString& dataFolder) {
-    // The user's runtime folder is the user's alone (0700, checked by Qt), so nobody else can
-    // reach a socket inside it.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+QString EngineServer::socketPathFor(const QString& dataFolder, QString* error) {
+    const QString folder = PrivateRuntimeFolder(error);
     if (folder.isEmpty())
-        folder = QDir::tempPath();
+        return {};
     return QDir(folder).filePath(SingleInstance::serverNameFor(dataFolder) +
                                  QStringLiteral(".engine"));
 }
 
 bool EngineServer::listen(const QString& dataFolder, QObject* shared, QString* error) {
-    m_path = socketPathFor(dataFolder);
-    const QFileInfo folder(QFileInfo(m_path).absolutePath());
-    if (!folder.isDir() || folder.ownerId() != ::geteuid() ||
-        (folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
-                                 QFile::ReadOther | QFile::WriteOther | QFile::ExeOther))) {
-        if (error)
-            *error = QStringLiteral("%1 is not a private folder").arg(folder.absoluteFilePath());
+    const QString path = socketPathFor(dataFolder, error);
+    if (path.isEmpty())
         return false;
-    }
-    // The caller holds the data folder's lock, so a socket at that path is left from a crash.
-    QLocalServer::removeServer(m_path);
-    m_host = std::make_unique<QRemoteObjectHost>(socketUrl(dataFolder));
-    if (m_host->lastError() != QRemoteObjectNode::NoError ||
-        !m_host->enableRemoting(shared, shared->objectName())) {
+    // The host takes connections our listener accepted and checked; its address only names it.
+    m_host = std::make_unique<QRemoteObjectHost>(QUrl(QStringLiteral("tpm-engine:local")), QUrl(),
+                                                 QRemoteObjectHost::AllowExternalRegistration);
+    if (!m_host->enableRemoting(shared, shared->objectName())) {
         if (error)
-            *error = QStringLiteral("cannot listen on %1 (error %2)")
-                         .arg(m_path)
+            *error = QStringLiteral("cannot share the engine (error %1)")
                          .arg(static_cast<int>(m_host->lastError()));
         m_host.reset();
         return false;
     }
+    m_listener = new PrivateListener(this);
+    if (!m_listener->listen(path, error)) {
+        delete m_listener;
+        m_listener = nullptr;
+        m_host.reset();
+        return false;
+    }
+    connect(m_listener, &PrivateListener::newConnection, this, [this](QLocalSocket* socket) {
+        auto* guard = new FrameGuard(socket, kMaxFrameBytes, m_listener);
+        m_host->addHostSideConnection(guard);
+        // The host wraps the device in an object of its own, which (Qt 6.4) never learns that
+        // the device's connection ended and keeps writing to it. It is told here, and owns the
+        // guard from then on, so the guard lives exactly as long as the wrapper.
+        const auto wrappers = m_host->findChildren<QtROIoDeviceBase*>(Qt::FindDirectChildrenOnly);
+        for (QtROIoDeviceBase* wrapper : wrappers) {
+            if (wrapper->connection() != guard)
+                continue;
+            connect(guard, &FrameGuard::disconnected, wrapper, [guard, wrapper] {
+                guard->setParent(wrapper);
+                emit wrapper->disconnected();
+            });
+        }
+    });
     return true;
 }
 
@@ -77,14 +80,27 @@ EngineClient::~EngineClient() {
 }
 
 bool EngineClient::connectTo(const QString& dataFolder, int timeoutMs, QString* error) {
-    if (!QFileInfo::exists(EngineServer::socketPathFor(dataFolder))) {
+    const QString path = EngineServer::socketPathFor(dataFolder, error);
+    if (path.isEmpty())
+        return false;
+    bool exists = false;
+    const QString refusal = SocketRefusal(path, &exists);
+    if (!exists) {
         if (error)
             *error = QStringLiteral("no engine socket");
         return false;
     }
+    if (!refusal.isEmpty()) {
+        if (error)
+            *error = refusal;
+        return false;
+    }
     QElapsedTimer clock;
     clock.start();
-    if (!m_node->connectToNode(socketUrl(dataFolder))) {
+    // The folder is this user's and private, so the socket checked in it stays ours. The node
+    // connects by itself (not through a device of ours), so that it notices a lost engine, marks
+    // the copy suspect and connects again when the engine is back.
+    if (!m_node->connectToNode(QUrl(QStringLiteral("local:") + path))) {
         if (error)
             *error = QStringLiteral("cannot connect");
         return false;

@@ -6,29 +6,34 @@
 
 #include <memory>
 
+class PrivateListener;
 class QRemoteObjectDynamicReplica;
 class QRemoteObjectHost;
 class QRemoteObjectNode;
 
 // The local socket on which a running engine shares its state with the status command and with
-// windows that attach to it. The socket lies in the user's runtime folder, which only that user
-// can enter, so only programs of the same user reach it.
+// windows that attach to it. The socket lies in the user's runtime folder; the folder, the
+// socket and the process behind it must all be this user's (see PrivateSocket.h), on both ends.
 class EngineServer : public QObject {
     Q_OBJECT
 public:
     explicit EngineServer(QObject* parent = nullptr);
     ~EngineServer() override;
 
+    // The longest frame a client may send; a connection announcing more is closed.
+    static constexpr qint64 kMaxFrameBytes = 4 * 1024 * 1024;
+
     // Listens on the socket of the data folder and shares the object under its objectName;
     // false with the reason when it cannot.
     bool listen(const QString& dataFolder, QObject* shared, QString* error);
 
-    // The socket of an engine on a data folder.
-    static QString socketPathFor(const QString& dataFolder);
+    // The socket of an engine on a data folder; empty with *error (when given) when the runtime
+    // folder is not this user's private folder.
+    static QString socketPathFor(const QString& dataFolder, QString* error = nullptr);
 
 private:
-    QString m_path;
     std::unique_ptr<QRemoteObjectHost> m_host;
+    PrivateListener* m_listener = nullptr;
 };
 
 // A connection to the engine running on a data folder, holding a live copy of its shared object.

@@ -1,5 +1,7 @@
 #include "platform/MusicLength.h"
 
+#include "platform/MusicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 #include <mpg123.h>
 
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -31,7 +34,7 @@ struct HandleDeleter {
 
 } // namespace
 
-qint64 MusicLengthMs(const QString& path, QString* error) {
+qint64 ScanMusicLengthMs(const QString& path, QString* error) {
     const QString shown = QDir::toNativeSeparators(path);
     if (path.isEmpty()) {
         setError(error, QStringLiteral("没有指定音乐文件。"));
@@ -42,8 +45,9 @@ qint64 MusicLengthMs(const QString& path, QString* error) {
         setError(error, QStringLiteral("音乐文件不存在：%1").arg(shown));
         return -1;
     }
-    if (!info.isFile()) {
-        setError(error, QStringLiteral("不是音乐文件：%1").arg(shown));
+    const QString notRegular = NotRegularFileRefusal(path);
+    if (!notRegular.isEmpty()) {
+        setError(error, notRegular);
         return -1;
     }
     if (info.size() == 0) {
@@ -65,7 +69,15 @@ qint64 MusicLengthMs(const QString& path, QString* error) {
     // Keep the decoder from printing its warnings about odd files to stderr.
     mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
 
-    if (mpg123_open(handle.get(), QFile::encodeName(path).constData()) != MPG123_OK) {
+    const int fd = OpenRegularFile(path, error);
+    if (fd < 0)
+        return -1;
+    // The decoder reads the descriptor but leaves closing it to us.
+    const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
+        ::close(*f);
+        delete f;
+    });
+    if (mpg123_open_fd(handle.get(), fd) != MPG123_OK) {
         setError(error, QStringLiteral("无法读取音乐文件：%1（%2）")
                             .arg(shown, QString::fromUtf8(mpg123_strerror(handle.get()))));
         return -1;
@@ -85,4 +97,22 @@ qint64 MusicLengthMs(const QString& path, QString* error) {
         return -1;
     }
     return qint64(samples) * 1000 / rate;
+}
+
+qint64 MusicLengthMs(const QString& path, QString* error) {
+    struct Result {
+        qint64 ms = -1;
+        QString error;
+    };
+    auto result = std::make_shared<Result>();
+    QString timeout;
+    if (!RunWithTimeLimit(
+            path, [result, path] { result->ms = ScanMusicLengthMs(path, &result->error); }, [] {},
+            kMusicReadLimitMs, &timeout)) {
+        setError(error, timeout);
+        return -1;
+    }
+    if (result->ms < 0)
+        setError(error, result->error);
+    return result->ms;
 }

@@ -1,6 +1,7 @@
 #include "platform/SdlAudioOutput.h"
 
 #include "core/IniHelper.h"
+#include "platform/MusicFile.h"
 #include "platform/MusicLength.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,11 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +91,40 @@ bool isContainerFormat(SDL_RWops* file) {
            SDL_memcmp(h, "OggS", 4) == 0 || SDL_memcmp(h, "fLaC", 4) == 0;
 }
 
+// A stream over a regular file, opened without blocking on a FIFO or device (see MusicFile.h).
+SDL_RWops* openForReading(const QString& fileName, QString* error) {
+    const int fd = OpenRegularFile(fileName, error);
+    if (fd < 0)
+        return nullptr;
+    FILE* stream = ::fdopen(fd, "rb");
+    if (!stream) {
+        ::close(fd);
+        setError(error,
+                 QStringLiteral("无法读取音乐文件：%1").arg(QDir::toNativeSeparators(fileName)));
+        return nullptr;
+    }
+    SDL_RWops* file = SDL_RWFromFP(stream, SDL_TRUE);
+    if (!file) {
+        std::fclose(stream);
+        setError(error, QStringLiteral("无法读取音乐文件：%1（%2）")
+                            .arg(QDir::toNativeSeparators(fileName), sdlError()));
+    }
+    return file;
+}
+
+// The file's identity, size and modification time; empty when it cannot be read.
+QString fileStamp(const QString& fileName) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return {};
+    return QStringLiteral("%1:%2:%3:%4.%5")
+        .arg(st.st_dev)
+        .arg(st.st_ino)
+        .arg(st.st_size)
+        .arg(st.st_mtim.tv_sec)
+        .arg(st.st_mtim.tv_nsec);
+}
+
 } // namespace
 
 SdlAudioOutput::SdlAudioOutput() {
@@ -100,9 +140,36 @@ SdlAudioOutput::~SdlAudioOutput() {
 }
 
 bool SdlAudioOutput::load(const QString& fileName, Loaded* loaded, QString* error) {
+    // Read on a thread of its own: a file that hangs (a hung network mount) holds that thread,
+    // never the timers.
+    struct Result {
+        bool ok = false;
+        Loaded loaded;
+        QString error;
+    };
+    auto result = std::make_shared<Result>();
+    const bool finished = RunWithTimeLimit(
+        fileName,
+        [result, fileName] { result->ok = loadNow(fileName, &result->loaded, &result->error); },
+        [result] {
+            if (result->ok)
+                Mix_FreeMusic(result->loaded.music);
+        },
+        kMusicReadLimitMs, error);
+    if (!finished)
+        return false;
+    if (!result->ok) {
+        setError(error, result->error);
+        return false;
+    }
+    *loaded = result->loaded;
+    return true;
+}
+
+bool SdlAudioOutput::loadNow(const QString& fileName, Loaded* loaded, QString* error) {
     // Music is opened by what it holds, not by its name: a WAV, Ogg or FLAC file named .mp3
     // plays as what it is.
-    SDL_RWops* file = SDL_RWFromFile(QFile::encodeName(fileName).constData(), "rb");
+    SDL_RWops* file = openForReading(fileName, nullptr);
     if (file && isContainerFormat(file))
         return loadContainer(fileName, file, loaded, error);
     if (file)
@@ -110,15 +177,12 @@ bool SdlAudioOutput::load(const QString& fileName, Loaded* loaded, QString* erro
 
     // libmpg123 reads every frame first: it refuses what is not MPEG audio and gives the true
     // length, which SDL_mixer only estimates.
-    const qint64 lengthMs = MusicLengthMs(fileName, error);
+    const qint64 lengthMs = ScanMusicLengthMs(fileName, error);
     if (lengthMs <= 0)
         return false;
-    file = SDL_RWFromFile(QFile::encodeName(fileName).constData(), "rb");
-    if (!file) {
-        setError(error, QStringLiteral("无法读取音乐文件：%1（%2）")
-                            .arg(QDir::toNativeSeparators(fileName), sdlError()));
+    file = openForReading(fileName, error);
+    if (!file)
         return false;
-    }
     skipId3v2Tags(file);
     // Decoded as MP3, so that SDL_mixer plays exactly what libmpg123 measured.
     Mix_Music* music = Mix_LoadMUSType_RW(file, MUS_MP3, 1);
@@ -253,11 +317,37 @@ bool SdlAudioOutput::checkMusic(const QString& fileName, QString* error) {
     // The decoders need the open device; the file is loaded whole and dropped again.
     if (!ensureDevice(error))
         return false;
-    Loaded loaded;
-    if (!load(fileName, &loaded, error))
+    // Its size and time are read with the check, off this thread (a hung mount holds the stat
+    // too): a file that stays unchanged is decoded once.
+    struct Result {
+        QString stamp;
+        bool decoded = false;
+        bool ok = false;
+        QString error;
+    };
+    auto result = std::make_shared<Result>();
+    const QString known = m_verdicts.value(fileName).stamp;
+    const bool finished = RunWithTimeLimit(
+        fileName,
+        [result, fileName, known] {
+            result->stamp = fileStamp(fileName);
+            if (!known.isEmpty() && known == result->stamp)
+                return;
+            result->decoded = true;
+            Loaded loaded;
+            result->ok = loadNow(fileName, &loaded, &result->error);
+            if (result->ok)
+                Mix_FreeMusic(loaded.music);
+        },
+        [] {}, kMusicReadLimitMs, error);
+    if (!finished)
         return false;
-    Mix_FreeMusic(loaded.music);
-    return true;
+    if (result->decoded)
+        m_verdicts.insert(fileName, {result->stamp, result->ok, result->error});
+    const Verdict verdict = m_verdicts.value(fileName);
+    if (!verdict.ok)
+        setError(error, verdict.error);
+    return verdict.ok;
 }
 
 void SdlAudioOutput::dropPreloaded() {

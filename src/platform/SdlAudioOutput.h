@@ -2,6 +2,7 @@
 
 #include "core/AudioOutput.h"
 
+#include <QHash>
 #include <QList>
 #include <QTimer>
 #include <functional>
@@ -70,8 +71,11 @@ private:
     };
 
     // Loads a file for playing by its content (MP3, or WAV, Ogg or FLAC whatever its name);
-    // false with a reason when it holds no playable sound.
+    // false with a reason when it holds no playable sound, is no regular file or takes longer
+    // than kMusicReadLimitMs to read.
     static bool load(const QString& fileName, Loaded* loaded, QString* error);
+    // The load itself, on the calling thread.
+    static bool loadNow(const QString& fileName, Loaded* loaded, QString* error);
     // A WAV, Ogg or FLAC stream; takes the file over.
     static bool loadContainer(const QString& fileName, SDL_RWops* file, Loaded* loaded,
                               QString* error);
@@ -94,6 +98,13 @@ private:
     bool m_ownsDevice = false;
     quint32 m_volume = 0xFFFFFFFFu;
     QList<Loaded> m_preloaded; // oldest first
+    // What checkMusic() found for each file, with the file's identity, size and time then.
+    struct Verdict {
+        QString stamp;
+        bool ok = false;
+        QString error;
+    };
+    QHash<QString, Verdict> m_verdicts;
     PostMixObserver m_observer;
     QTimer m_idleTimer;
 };

@@ -1,16 +1,22 @@
 #include "platform/SingleInstance.h"
 
+#include "core/FileSafety.h"
+#include "platform/PrivateSocket.h"
+
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QMetaMethod>
 
 namespace {
 
 const QByteArray kActivateRequest = QByteArrayLiteral("activate\n");
+const QByteArray kShownAnswer = QByteArrayLiteral("shown\n");
+const QByteArray kNoWindowAnswer = QByteArrayLiteral("no window\n");
 
 QString canonicalFolder(const QString& folder) {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
@@ -34,12 +40,17 @@ QString SingleInstance::serverNameFor(const QString& dataFolder) {
         .arg(QString::fromLocal8Bit(qgetenv("USER")), QString::fromLatin1(hash));
 }
 
+QString SingleInstance::socketPathFor(const QString& dataFolder, QString* error) {
+    const QString folder = PrivateRuntimeFolder(error);
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(serverNameFor(dataFolder));
+}
+
 QString SingleInstance::lockFilePath(const QString& dataFolder) {
     return QDir(dataFolder).filePath(QStringLiteral("timingplaymusic.lock"));
 }
 
 bool SingleInstance::tryStart() {
-    QDir().mkpath(m_folder);
+    MakePrivateFolder(m_folder);
     m_lock = std::make_unique<QLockFile>(lockFilePath(m_folder));
     // A lock left by a process that no longer runs is taken over at once by QLockFile.
     m_lock->setStaleLockTime(0);
@@ -57,32 +68,41 @@ bool SingleInstance::tryStart() {
 }
 
 void SingleInstance::listen() {
-    const QString name = serverNameFor(m_folder);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(name)) {
-        // We hold the lock, so a socket of that name is left over from a crash.
-        QLocalServer::removeServer(name);
-        m_server->listen(name);
-    }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().contains(kActivateRequest))
-                    emit activationRequested();
-            });
-        }
+    // Without a private socket the lock alone keeps a second engine away.
+    const QString path = socketPathFor(m_folder);
+    if (path.isEmpty())
+        return;
+    m_server = new PrivateListener(this);
+    if (!m_server->listen(path, nullptr))
+        return;
+    connect(m_server, &PrivateListener::newConnection, this, [this](QLocalSocket* socket) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->readAll().contains(kActivateRequest))
+                return;
+            const bool shown =
+                isSignalConnected(QMetaMethod::fromSignal(&SingleInstance::activationRequested));
+            emit activationRequested();
+            socket->write(shown ? kShownAnswer : kNoWindowAnswer);
+        });
     });
 }
 
 bool SingleInstance::notifyRunning(int timeoutMs) const {
+    const QString path = socketPathFor(m_folder);
+    if (path.isEmpty())
+        return false;
+    QElapsedTimer clock;
+    clock.start();
     QLocalSocket socket;
-    socket.connectToServer(serverNameFor(m_folder));
-    if (!socket.waitForConnected(timeoutMs))
+    if (!ConnectToPrivateSocket(socket, path, timeoutMs, nullptr))
         return false;
     socket.write(kActivateRequest);
-    const bool written = socket.waitForBytesWritten(timeoutMs);
+    socket.waitForBytesWritten(timeoutMs);
+    QByteArray answer;
+    while (!answer.contains('\n') && clock.elapsed() < timeoutMs &&
+           socket.waitForReadyRead(int(qMax<qint64>(1, timeoutMs - clock.elapsed()))))
+        answer += socket.readAll();
     socket.disconnectFromServer();
-    return written;
+    return answer.startsWith(kShownAnswer);
 }

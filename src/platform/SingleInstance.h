@@ -5,13 +5,14 @@
 
 #include <memory>
 
-class QLocalServer;
+class PrivateListener;
 class QLockFile;
 
 // Keeps one running program per data folder, so that two schedulers never play the same plans.
 // The first start holds a lock file in the data folder and listens on a local socket whose name
-// is derived from the folder's path; a later start finds the lock taken, asks the running
-// program to come to the front through the socket and ends without waiting for an answer.
+// is derived from the folder's path, in the user's private runtime folder; a later start finds
+// the lock taken and asks the running program through the socket to bring its window to the
+// front. The running program answers whether it has a window to show.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -23,9 +24,14 @@ public:
     // false when another process holds it.
     bool tryStart();
 
-    // Asks the running program to bring its window to the front. Returns once the request is
-    // written or after timeoutMs; never waits for an answer.
+    // Asks the running program to bring its window to the front. True only when it answered,
+    // within timeoutMs, that it did; false when it has no window, did not answer, or its socket
+    // is not this user's.
     bool notifyRunning(int timeoutMs = 1000) const;
+
+    // The socket of the guard on a data folder; empty with *error (when given) when the runtime
+    // folder is not this user's private folder.
+    static QString socketPathFor(const QString& dataFolder, QString* error = nullptr);
 
     // The local socket name for a data folder: stable for the same folder, different for others.
     static QString serverNameFor(const QString& dataFolder);
@@ -33,7 +39,8 @@ public:
     static QString lockFilePath(const QString& dataFolder);
 
 signals:
-    // Another start asked this program to show its window.
+    // Another start asked this program to show its window. The program is told to have shown
+    // it when something is connected to this signal.
     void activationRequested();
 
 private:
@@ -41,5 +48,5 @@ private:
 
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer* m_server = nullptr;
+    PrivateListener* m_server = nullptr;
 };

@@ -90,7 +90,7 @@ void TestMusicLength::refusesNonMusic_data() {
     QTest::newRow("missing") << path("no-such-file.mp3") << "不存在";
     QTest::newRow("no name") << QString() << "没有指定";
     QTest::newRow("empty") << path("empty.mp3") << "空";
-    QTest::newRow("folder") << path("folder.mp3") << "不是音乐文件";
+    QTest::newRow("folder") << path("folder.mp3") << "音乐文件不是普通文件";
     QTest::newRow("text named .mp3") << path("text.mp3") << "MP3";
     QTest::newRow("less than one frame") << path("one-partial-frame.mp3") << "MP3";
     QTest::newRow("WAV named .mp3") << path("wave-named.mp3") << "MP3";

@@ -265,7 +265,7 @@ void TestSdlAudioOutput::openRefusesBadFiles_data() {
                                                        {"text named .mp3", "text.mp3"},
                                                        {"WAV without samples", "silent-wave.mp3"},
                                                        {"folder", "."}};
-    const QStringList reasons{"不存在", "空", "MP3", "silent-wave.mp3", "不是音乐文件"};
+    const QStringList reasons{"不存在", "空", "MP3", "silent-wave.mp3", "音乐文件不是普通文件"};
     for (qsizetype i = 0; i < files.size(); ++i) {
         QTest::newRow(files[i].first) << files[i].second << false << reasons[i];
         QTest::newRow(qPrintable(QString::fromLatin1(files[i].first) + ", preloaded"))

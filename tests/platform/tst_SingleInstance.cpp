@@ -3,12 +3,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <future>
 
 class TestSingleInstance : public QObject {
     Q_OBJECT
@@ -28,6 +31,7 @@ private:
         env.insert("HOME", m_home.path());
         env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
         env.insert("XDG_DATA_HOME", m_home.filePath("data"));
+        env.insert("XDG_RUNTIME_DIR", m_home.filePath("runtime"));
         return env;
     }
 
@@ -37,7 +41,7 @@ private:
         t.start();
         while (t.elapsed() < timeoutMs) {
             QLocalSocket probe;
-            probe.connectToServer(SingleInstance::serverNameFor(dataDir));
+            probe.connectToServer(SingleInstance::socketPathFor(dataDir));
             if (probe.waitForConnected(200))
                 return true;
             QTest::qWait(100);
@@ -45,7 +49,25 @@ private:
         return false;
     }
 
+    // Asks the running guard from a thread of its own, so that this thread's event loop can
+    // let the running guard answer.
+    static bool notifyFromThread(const SingleInstance& guard, int timeoutMs) {
+        auto answer = std::async(std::launch::async,
+                                 [&guard, timeoutMs] { return guard.notifyRunning(timeoutMs); });
+        while (answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            QTest::qWait(10);
+        return answer.get();
+    }
+
 private slots:
+    void initTestCase() {
+        QVERIFY(m_home.isValid());
+        QVERIFY(QDir().mkpath(m_home.filePath("runtime")));
+        QVERIFY(QFile::setPermissions(m_home.filePath("runtime"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home.filePath("runtime")));
+    }
+
     void secondGuardRefusedAndActivatesFirst() {
         QTemporaryDir data;
         SingleInstance first(data.path());
@@ -55,8 +77,7 @@ private slots:
 
         SingleInstance second(data.path());
         QVERIFY(!second.tryStart());
-        QVERIFY(second.notifyRunning(1000));
-        QVERIFY(activated.wait(2000));
+        QVERIFY(notifyFromThread(second, 2000));
         QCOMPARE(activated.size(), 1);
 
         // Another data folder has its own guard.
@@ -67,6 +88,18 @@ private slots:
                 SingleInstance::serverNameFor(data.path()));
         QCOMPARE(SingleInstance::serverNameFor(data.path() + "/"),
                  SingleInstance::serverNameFor(data.path()));
+    }
+
+    // A program without a window (nothing takes the request) says so: the later start must not
+    // claim that a window came to the front.
+    void guardWithoutWindowSaysSo() {
+        QTemporaryDir data;
+        SingleInstance first(data.path());
+        QVERIFY(first.tryStart());
+        QVERIFY(QFileInfo::exists(SingleInstance::socketPathFor(data.path())));
+        SingleInstance second(data.path());
+        QVERIFY(!second.tryStart());
+        QVERIFY(!notifyFromThread(second, 2000));
     }
 
     void lockReleasedWithItsOwner() {
