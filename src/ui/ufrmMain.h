@@ -85,7 +85,8 @@ public:
     void btnSettingClick();
     // Brings the window to the front (a second start asked for it).
     void bringToFront();
-    // "停止所选计划" on a queue row, in this window's engine or the one it is attached to.
+    // "停止所选计划" on the entry of a queue row, in this window's engine or the one it is
+    // attached to.
     void stopQueueRow(int row);
     bool isAttached() const { return m_attached != nullptr; }
 
@@ -113,6 +114,8 @@ private:
     void showPlayerPanel(const QString& remainingPlan, const QString& allTime,
                          const QString& remainingTime, bool play, bool pause, bool stop);
     void followAttachedEngine();
+    // Says in the caption and the status line that the window shows a service.
+    void showAttached();
     void showStartupErrors(const QStringList& errors);
 
     // Layout (ufrmMainLayout.cpp).
@@ -165,6 +168,7 @@ private:
     GridTreeView* vstLog = nullptr;
     QMenu* pmPlaying = nullptr;
     QMenu* pmLog = nullptr;
+    QLabel* lblAttached = nullptr; // attached windows only
 
     // The clock display; the schedule's timers are the engine's.
     QTimer* tmrDateTime = nullptr;

@@ -2,11 +2,12 @@
 // main area with the plan tabs, the playing queue and the run log between two splitters.
 
 #include "core/RunLog.h"
+#include "platform/MusicLength.h"
+#include "ui/AttachedEngine.h"
 #include "ui/GridTreeView.h"
 #include "ui/MessagePanel.h"
-#include "ui/ufrmMain.h"
-#include "platform/MusicLength.h"
 #include "ui/NextPlanPanel.h"
+#include "ui/ufrmMain.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -335,7 +336,9 @@ QWidget* TfrmMain::buildMain() {
     }
     new MainAreaSplit(spltr2, spltr1, {lblPlayTip, vstPlaying}, {lblLogTip, vstLog});
     // Problems of the timed paths, above the lists; shown only while there are some.
-    pnlMessages = new MessagePanel(m_engine.messageCenter(), grpMain);
+    // An attached window lists the messages of the engine it shows.
+    pnlMessages = new MessagePanel(
+        m_attached ? m_attached->engineMessages() : m_engine.messageCenter(), grpMain);
     layout->addWidget(pnlMessages);
     layout->addWidget(spltr2);
     return grpMain;
