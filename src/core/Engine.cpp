@@ -152,7 +152,6 @@ QStringList Engine::ReloadPlans() {
     note(GetHolidayList(m_lists.holiday, &error));
     if (!errors.isEmpty())
         m_hasStamp = false;
-    emit plansReloaded();
     return errors;
 }
 

@@ -84,10 +84,6 @@ public:
     void restoreVolume();
     void saveVolume();
 
-signals:
-    // The plan lists and holidays were reloaded from the database.
-    void plansReloaded();
-
 private:
     void followCountDown();
     // Reloads the lists when the database changed since they were read.

@@ -193,6 +193,7 @@ void TfrmMain::showAttached() {
         new QLabel(text + QStringLiteral("：计划由后台服务播放，关闭本窗口不会停止播放。"));
     lblAttached->setObjectName(QStringLiteral("lblAttached"));
     lblAttached->setTextFormat(Qt::PlainText);
+    lblAttached->setContentsMargins(6, 0, 6, 0);
     statusBar()->addWidget(lblAttached, 1);
 }
 
