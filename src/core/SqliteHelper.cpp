@@ -376,8 +376,9 @@ DbResult ReadChangeStamp(DbChangeStamp* stamp, const QString& dbName) {
         dropIfBroken(dbName, rc);
         return DbResult::failure(DbResult::Kind::Query, text);
     }
-    if (stamp)
-        *stamp = {connections().at(path)->opening(), sqlite3_column_int64(st.stmt, 0)};
+    const auto kept = connections().find(path);
+    if (stamp && kept != connections().end())
+        *stamp = {kept->second->opening(), sqlite3_column_int64(st.stmt, 0)};
     return {};
 }
 

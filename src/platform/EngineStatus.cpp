@@ -211,10 +211,6 @@ void EngineStatus::dismissMessage(qulonglong id) {
     m_engine.messageCenter().dismiss(id);
 }
 
-void EngineStatus::dismissAllMessages() {
-    m_engine.messageCenter().dismissAll();
-}
-
 void EngineStatus::activate() {
     emit activationRequested();
 }

@@ -67,9 +67,8 @@ public slots:
     int reloadPlans();
     // An attached window saved the settings; true once they are read again.
     bool reloadSettings();
-    // The message panel of an attached window: dismisses one message, or all.
+    // The message panel of an attached window dismissed one of the engine's messages.
     void dismissMessage(qulonglong id);
-    void dismissAllMessages();
 
 signals:
     void nowPlayingChanged(const QString& text);
