@@ -13,6 +13,7 @@
 #include "ui/MessagePanel.h"
 #include "ui/SilentOutputs.h"
 #include "ui/ufrmEditDay.h"
+#include "ui/ufrmEditHoliday.h"
 #include "ui/ufrmEditOnce.h"
 #include "ui/ufrmMain.h"
 
@@ -162,10 +163,10 @@ private slots:
         SetDataFolderOverride(QString());
     }
 
-    // A plan added, modified, disabled or deleted in the attached window: the status command
-    // names it as the next plan right after (or no longer does), and at its second it plays and
-    // is logged, or nothing happens at all. The engine's own status write of a one-time plan
-    // that played reaches the window's list.
+    // A plan added, modified, disabled or deleted, or a holiday added, in the attached window:
+    // the status command names the plan as the next one right after (or no longer does), and
+    // at its second it plays and is logged, or nothing happens at all. The engine's own status
+    // write of a one-time plan that played reaches the window's list.
     void changeInWindowIsInTheSchedule_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("kind");
@@ -178,6 +179,8 @@ private slots:
                                                 << "Once" << false;
         QTest::newRow("deleted daily plan") << "delete"
                                             << "Day" << false;
+        QTest::newRow("holiday added for today") << "holiday"
+                                                 << "Day" << false;
     }
     void changeInWindowIsInTheSchedule() {
         QFETCH(QString, action);
@@ -234,6 +237,14 @@ private slots:
             setTime(editor, "cbbBegin", timeText(begin));
             setTime(editor, "cbbEnd", timeText(begin.addSecs(60)));
             editor->okButton()->click();
+        } else if (action == "holiday") {
+            QVERIFY(trigger(window, "pmHoliday", "mniAddHoliday"));
+            auto* editor = window.findChild<TfrmEditHoliday*>();
+            QVERIFY(editor && editor->isVisible());
+            child<QLineEdit>(editor, "edtHolidayName")->setText(QStringLiteral("运动会"));
+            child<QDateEdit>(editor, "deBeginDate")->setDate(QDate::currentDate());
+            child<QDateEdit>(editor, "deEndDate")->setDate(QDate::currentDate());
+            editor->okButton()->click();
         } else {
             view->setCurrentIndex(view->model()->index(rowOf(list, name), 0));
             QVERIFY(
@@ -244,6 +255,8 @@ private slots:
         // Right after the command, the engine's schedule has the change.
         const QString after = status(data.path());
         QVERIFY2(after.contains(nextPlanLine(begin, type, name)) == plays, qPrintable(after));
+        if (action == "holiday")
+            QVERIFY2(after.contains(QStringLiteral("今天是节假日“运动会”")), qPrintable(after));
         QVERIFY(QTime::currentTime() < begin);
         if (plays) {
             QTRY_COMPARE_WITH_TIMEOUT(LogEntries(), QStringList{name + QStringLiteral("=成功完成")},
