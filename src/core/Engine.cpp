@@ -101,18 +101,11 @@ QStringList Engine::Load() {
     const DbResult opened = OpenDatabase();
     collect.add(opened.error());
     if (opened) {
+        for (const QString& error : ReloadPlans())
+            collect.add(error);
         QString error;
-        auto note = [&](bool ok) {
-            if (!ok)
-                collect.add(error);
-            error.clear();
-        };
-        note(GetPlanList(m_lists.once, kPlanTypeOnce, &error));
-        note(GetPlanList(m_lists.day, kPlanTypeDay, &error));
-        note(GetPlanList(m_lists.week, kPlanTypeWeek, &error));
-        note(GetPlanList(m_lists.month, kPlanTypeMonth, &error));
-        note(GetHolidayList(m_lists.holiday, &error));
-        note(GetOncePlayingList(m_lists.playing, &error));
+        if (!GetOncePlayingList(m_lists.playing, &error))
+            collect.add(error);
         m_runLog->ShowRunLog(true);
         m_databaseLoaded = true;
         startRunWatch();
@@ -142,9 +135,45 @@ void Engine::startRunWatch() {
 }
 
 void Engine::tmrCheckPlanTimer() {
+    if (m_databaseLoaded)
+        followDatabase();
     m_scheduler->tmrCheckPlanTimer();
     // Fire again just after the next second boundary, so each second is evaluated once.
     tmrCheckPlan->start(m_scheduler->msecsToNextSecondBoundary());
+}
+
+QStringList Engine::ReloadPlans() {
+    // The stamp before the lists: a commit that comes after it is seen at the next check.
+    m_hasStamp = ReadChangeStamp(&m_stamp).ok();
+    QStringList errors;
+    QString error;
+    auto note = [&](bool ok) {
+        if (!ok)
+            errors << error;
+        error.clear();
+    };
+    note(GetPlanList(m_lists.once, kPlanTypeOnce, &error));
+    note(GetPlanList(m_lists.day, kPlanTypeDay, &error));
+    note(GetPlanList(m_lists.week, kPlanTypeWeek, &error));
+    note(GetPlanList(m_lists.month, kPlanTypeMonth, &error));
+    note(GetHolidayList(m_lists.holiday, &error));
+    if (!errors.isEmpty())
+        m_hasStamp = false;
+    return errors;
+}
+
+void Engine::followDatabase() {
+    TimedPathScope timedPath;
+    DbChangeStamp stamp;
+    if (const DbResult read = ReadChangeStamp(&stamp); !read) {
+        ReportProblem(read.error());
+        return;
+    }
+    if (m_hasStamp && stamp == m_stamp)
+        return;
+    m_runLog->RereadStoredRows();
+    for (const QString& error : ReloadPlans())
+        ReportProblem(error);
 }
 
 void Engine::followCountDown() {
@@ -160,6 +189,14 @@ void Engine::btnPlayClick(int tag) {
 
 void Engine::mniStopThisPlanClick(int focusedRow) {
     m_player->mniStopThisPlanClick(focusedRow);
+}
+
+bool Engine::StopQueueEntry(quint64 entryId) {
+    const int row = QueueRowOfEntry(m_lists.playing, entryId);
+    if (row < 0)
+        return false;
+    m_player->mniStopThisPlanClick(row);
+    return true;
 }
 
 void Engine::AuditionPlan(const TVirtualTreeAdapter& list, int focusedRow) {

@@ -2,6 +2,7 @@
 
 #include "core/MessageCenter.h"
 #include "core/Player.h"
+#include "core/SqliteHelper.h"
 #include "core/uPlanLists.h"
 
 #include <QObject>
@@ -53,13 +54,22 @@ public:
     // Arms the timers; they first fire once the event loop runs.
     void Start();
 
-    // The scheduler tick, re-armed to fire just after the next second boundary.
+    // The scheduler tick, re-armed to fire just after the next second boundary. Plans or
+    // holidays that another program wrote into the database (an attached window, an import, a
+    // file put back at its path) are reloaded first, so the second is evaluated with them.
     void tmrCheckPlanTimer();
+
+    // Reloads the four plan lists and the holidays from the database; the failures' texts come
+    // back (empty when everything loaded). A list that failed keeps its rows and is tried again
+    // at the next tick.
+    QStringList ReloadPlans();
 
     // --- commands ---
     // The play buttons by tag: 1 play (resume), 2 pause, 3 stop.
     void btnPlayClick(int tag);
     void mniStopThisPlanClick(int focusedRow);
+    // "停止所选计划" on the queue entry with this id; false when it is no longer queued.
+    bool StopQueueEntry(quint64 entryId);
     void AuditionPlan(const TVirtualTreeAdapter& list, int focusedRow);
     void mniLogClick(const QString& caption);
     // A channel volume set from its bar (0..255); written to the settings file once it rests.
@@ -77,6 +87,8 @@ public:
 private:
     void followCountDown();
     void startRunWatch();
+    // Reloads the lists when the database changed since they were read.
+    void followDatabase();
 
     Clock& m_clock;
     AudioOutput& m_audio;
@@ -91,6 +103,8 @@ private:
     std::unique_ptr<RunWatch> m_runWatch;
     std::unique_ptr<CheckAhead> m_checkAhead;
     bool m_databaseLoaded = false;
+    bool m_hasStamp = false; // m_stamp is the database's state the lists were read at
+    DbChangeStamp m_stamp;
     bool m_runWatchStarted = false;
     std::unique_ptr<ShutdownTick> m_shutdownTick;
 

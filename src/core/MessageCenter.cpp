@@ -36,14 +36,31 @@ quint64 MessageCenter::add(const QString& text) {
 
 void MessageCenter::dismiss(quint64 id) {
     const auto removed = m_messages.removeIf([id](const Message& m) { return m.id == id; });
-    if (removed > 0)
+    if (removed > 0) {
         emit changed();
+        emit dismissed({id});
+    }
 }
 
 void MessageCenter::dismissAll() {
     if (m_messages.isEmpty())
         return;
+    QList<quint64> ids;
+    for (const Message& m : std::as_const(m_messages))
+        ids << m.id;
     m_messages.clear();
+    emit changed();
+    emit dismissed(ids);
+}
+
+void MessageCenter::replaceAll(const QList<Message>& messages) {
+    QList<quint64> added;
+    for (const Message& m : messages)
+        if (!find(m.id))
+            added << m.id;
+    m_messages = messages;
+    for (quint64 id : added)
+        emit messageAdded(id, false);
     emit changed();
 }
 

@@ -32,6 +32,10 @@ public:
     void dismiss(quint64 id);
     void dismissAll();
 
+    // Takes over the open messages of an engine in another process as they stand there (the
+    // window attached to it shows them); messageAdded() for each id not held before.
+    void replaceAll(const QList<Message>& messages);
+
     // Open messages, oldest first.
     const QList<Message>& messages() const { return m_messages; }
     // The open message with the id; nullptr when there is none.
@@ -40,8 +44,10 @@ public:
 signals:
     // A new entry, or an open entry whose count went up (repeated is then true).
     void messageAdded(quint64 id, bool repeated);
-    // Any change of the list: added, counted up or dismissed.
+    // Any change of the list: added, counted up, dismissed or replaced.
     void changed();
+    // Messages a person dismissed, by id.
+    void dismissed(const QList<quint64>& ids);
 
 private:
     Clock& m_clock;

@@ -40,6 +40,9 @@ public:
     // written by this run or a tb_Log row stamped from its start second on that day to its
     // start second on the next. A failing query counts as no row.
     bool HasFinalRow(const PlanRow& plan, const QDate& day);
+    // The database was changed by another program or replaced: tb_Log rows are read again when
+    // next asked (what this run wrote is kept).
+    void RereadStoredRows() { m_loadedDays.clear(); }
     // Sets the caption of the chosen view, then reloads the log list. A failing query is shown
     // to the user, leaves the list as it was and gives false.
     bool ShowRunLog(bool todayOnly);

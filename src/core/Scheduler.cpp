@@ -345,6 +345,7 @@ bool Scheduler::AddToPlayingQueue(const PlanRow& plan, const QDate& dueDate) {
     queue.SetCell(kPlanCellLimitRange, row, LimitRangeCell(plan.limitBeginDate, plan.limitEndDate));
     queue.SetCell(kPlanCellDueDate, row,
                   (dueDate.isValid() ? dueDate : m_clock.now().date()).toString(kDateFormat));
+    SetQueueEntryId(queue, row, NewQueueEntryId());
     queue.EndUpdate();
     m_appending = false;
     return true;

@@ -80,9 +80,12 @@ void createPrivateFile(const QString& path) {
     }
 }
 
+// Numbers every opening of a connection in this process, so that a reopened file is told apart.
+quint64 g_openings = 0;
+
 class Connection {
 public:
-    explicit Connection(const QString& path) {
+    explicit Connection(const QString& path) : m_opening(++g_openings) {
         const bool isNew = !QFileInfo::exists(path);
         if (isNew && !MakeDataFolder(QFileInfo(path).absolutePath()))
             throw OpenFailure{QStringLiteral("无法创建数据文件夹: ") +
@@ -144,6 +147,8 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     sqlite3* db() const { return m_db; }
+    quint64 opening() const { return m_opening; }
+    bool fileExists() const { return FileIdentity::of(m_nativePath).exists; }
 
     // Empty while its path still names the file this connection opened; otherwise the notice
     // that the file was removed or replaced. One stat per call, cheap enough to run before
@@ -182,6 +187,7 @@ private:
         throw OpenFailure{failureText(step, rc, path, msg)};
     }
     sqlite3* m_db = nullptr;
+    quint64 m_opening;
     QByteArray m_nativePath;
     FileIdentity m_identity;
 };
@@ -347,6 +353,36 @@ DbResult OpenDatabase(const QString& dbName) {
 
 void CloseAllDatabases() {
     connections().clear();
+}
+
+DbResult ReadChangeStamp(DbChangeStamp* stamp, const QString& dbName) {
+    const QString path = GetDBFileName(dbName);
+    sqlite3* db = nullptr;
+    try {
+        const auto kept = connections().find(path);
+        const bool missing = kept != connections().end() && !kept->second->fileExists();
+        db = missing ? kept->second->db() : connectionFor(dbName);
+    } catch (const OpenFailure& e) {
+        return DbResult::failure(DbResult::Kind::Query, e.message);
+    }
+    static const QString sql = QStringLiteral("PRAGMA data_version;");
+    Statement st;
+    const QString failure = prepare(db, sql, {}, st);
+    if (!failure.isEmpty())
+        return DbResult::failure(DbResult::Kind::Query, failure);
+    const int rc = sqlite3_step(st.stmt);
+    if (rc != SQLITE_ROW) {
+        const QString text = failureText("Error executing SQL statement", rc, sql,
+                                         QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_finalize(st.stmt);
+        st.stmt = nullptr;
+        dropIfBroken(dbName, rc);
+        return DbResult::failure(DbResult::Kind::Query, text);
+    }
+    const auto kept = connections().find(path);
+    if (stamp && kept != connections().end())
+        *stamp = {kept->second->opening(), sqlite3_column_int64(st.stmt, 0)};
+    return {};
 }
 
 TSQLiteTable QueryTable(const QString& sql, const SqlParams& params, const QString& dbName) {

@@ -115,6 +115,20 @@ DbResult OpenDatabase(const QString& dbName = kDataDbName);
 // Closes every kept connection (end of program, tests switching data folders).
 void CloseAllDatabases();
 
+// Where the database this process reads stands: which opening of the kept connection (a new
+// one once the file at the path was replaced) and SQLite's data_version on it, which moves
+// whenever another connection (another program) committed. Equal stamps: nothing changed.
+struct DbChangeStamp {
+    quint64 opening = 0;
+    qint64 dataVersion = 0;
+    bool operator==(const DbChangeStamp&) const = default;
+};
+
+// Reads the stamp on the kept connection; a file replaced at the path is opened afresh first.
+// While the file is missing, the stamp of the connection still open is given unchanged (the
+// file is not created again by asking).
+DbResult ReadChangeStamp(DbChangeStamp* stamp, const QString& dbName = kDataDbName);
+
 // A row ID cell as a whole number; false when the cell is not one.
 bool ParseId(const QString& cell, qint64* id);
 

@@ -79,6 +79,29 @@ void WritePlanRow(TVirtualTreeAdapter& list, int row, const PlanRow& p) {
     list.SetCell(kPlanCellLimitEnd, row, p.limitEndDate);
 }
 
+quint64 NewQueueEntryId() {
+    static quint64 last = 0;
+    return ++last;
+}
+
+void SetQueueEntryId(TVirtualTreeAdapter& queue, int row, quint64 entryId) {
+    queue.SetCell(kPlanCellEntryId, row, QString::number(entryId));
+}
+
+quint64 QueueEntryId(const TVirtualTreeAdapter& queue, int row) {
+    return queue.GetCell(kPlanCellEntryId, row).toULongLong();
+}
+
+int QueueRowOfEntry(const TVirtualTreeAdapter& queue, quint64 entryId) {
+    if (entryId == 0)
+        return -1;
+    const QString cell = QString::number(entryId);
+    for (int row = 0; row < queue.RowCount(); ++row)
+        if (queue.GetCell(kPlanCellEntryId, row) == cell)
+            return row;
+    return -1;
+}
+
 namespace {
 
 struct ColumnDef {

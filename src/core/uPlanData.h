@@ -45,6 +45,8 @@ enum PlanCell {
     kPlanCellLimitRange,
     // Queue rows only, not shown: the date ("yyyy-MM-dd") on which the plan came due.
     kPlanCellDueDate,
+    // Queue rows only, not shown: the entry's own id (QueueEntryId).
+    kPlanCellEntryId,
 };
 
 // Holiday row cells.
@@ -88,6 +90,15 @@ PlanRow ReadPlanRow(const TVirtualTreeAdapter& list, int row);
 
 // Writes cells 1 to 10 of a row from a plan.
 void WritePlanRow(TVirtualTreeAdapter& list, int row, const PlanRow& plan);
+
+// Every row appended to the playing queue gets an id of its own, never given twice while the
+// program runs, by which commands name the entry (its row moves as the queue moves on).
+quint64 NewQueueEntryId();
+void SetQueueEntryId(TVirtualTreeAdapter& queue, int row, quint64 entryId);
+// The entry id of a queue row; 0 for none.
+quint64 QueueEntryId(const TVirtualTreeAdapter& queue, int row);
+// The row of a queue entry; -1 when it is no longer queued.
+int QueueRowOfEntry(const TVirtualTreeAdapter& queue, quint64 entryId);
 
 // The column layouts of the plan row (plan lists and the playing queue), the log row and the
 // holiday row.

@@ -69,8 +69,11 @@ void fillPlanRows(TVirtualTreeAdapter& list, const QList<QStringList>& rows, boo
         v[kPlanCellNo] = QString::number(i + 1);
         for (int f = 0; f < 10; ++f)
             v[kPlanCellId + f] = rows[i][f];
-        if (restoreWaiting && v[kPlanCellStatus] == kStatusPlaying)
-            v[kPlanCellStatus] = kStatusWaiting; // nothing plays at start-up: let it play again
+        if (restoreWaiting) {
+            if (v[kPlanCellStatus] == kStatusPlaying)
+                v[kPlanCellStatus] = kStatusWaiting; // nothing plays at start-up: play it again
+            v[kPlanCellEntryId] = QString::number(NewQueueEntryId());
+        }
         if (limitCell)
             v[kPlanCellLimitRange] = LimitRangeCell(v[kPlanCellLimitBegin], v[kPlanCellLimitEnd]);
     }

@@ -24,8 +24,10 @@ void TVirtualTreeAdapter::BeginUpdate() {
 void TVirtualTreeAdapter::EndUpdate() {
     if (m_updateDepth == 0)
         return;
-    if (--m_updateDepth == 0)
+    if (--m_updateDepth == 0) {
         sortRows();
+        emit updateFinished();
+    }
 }
 
 void TVirtualTreeAdapter::AddColumn(const QString& text, int width, bool isVisible) {

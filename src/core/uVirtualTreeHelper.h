@@ -74,6 +74,9 @@ signals:
     void columnsChanged();
     // The sort column or direction changed.
     void sortChanged(int column, Qt::SortOrder order);
+    // The outermost update bracket ended (a list reload is one bracket): one signal for the
+    // many row signals of a reload.
+    void updateFinished();
 
 private:
     void sortRows();

@@ -44,6 +44,17 @@ EngineStatus::EngineStatus(Engine& engine, bool hasWindow, QObject* parent)
     connect(&log, &QAbstractItemModel::modelReset, this, logChanged);
     connect(&log, &QAbstractItemModel::rowsInserted, this, logChanged);
     connect(&log, &QAbstractItemModel::rowsRemoved, this, logChanged);
+    // Any reload of a plan list or the holidays, once the burst is over: the engine's own
+    // status writes reload the one-time list too.
+    m_plansChanged = new QTimer(this);
+    m_plansChanged->setSingleShot(true);
+    m_plansChanged->setInterval(0);
+    connect(m_plansChanged, &QTimer::timeout, this, &EngineStatus::bumpPlanRevision);
+    PlanLists& lists = engine.lists();
+    for (TVirtualTreeAdapter* list :
+         {&lists.once, &lists.day, &lists.week, &lists.month, &lists.holiday})
+        connect(list, &TVirtualTreeAdapter::updateFinished, m_plansChanged,
+                qOverload<>(&QTimer::start));
     refresh();
 
     // The next plan from the same prediction as the window's, brought up to the clock each
@@ -85,10 +96,16 @@ void EngineStatus::refresh() {
     QStringList queue;
     for (int row = 0; row < playing.RowCount(); ++row) {
         const PlanRow plan = ReadPlanRow(playing, row);
+        // A head held by 暂停 or 停止 says so, as the window's queue does.
+        const bool held = row == 0 && player.planHeld();
         const QString line = QStringLiteral("%1-%2\t%3\t%4\t%5\t%6")
-                                 .arg(plan.beginTime, plan.endTime, plan.planType, plan.status,
+                                 .arg(plan.beginTime, plan.endTime, plan.planType,
+                                      held ? player.heldStatusText() : plan.status,
                                       flat(plan.planName), flat(plan.musicUrl));
-        if (row == 0 && player.planActive())
+        if (held)
+            nowPlaying = QStringLiteral("%1\t剩余 %2\t%3")
+                             .arg(line, player.remainingTimeText(), player.holdNoteText());
+        else if (row == 0 && player.planActive())
             nowPlaying = QStringLiteral("%1\t剩余 %2\t%3")
                              .arg(line, player.remainingTimeText(),
                                   player.pauseEnabled() ? QStringLiteral("播放中")
@@ -116,11 +133,22 @@ void EngineStatus::refresh() {
         m_messages = messages;
         emit messagesChanged(m_messages);
     }
+    QVariantList entries;
+    for (const MessageCenter::Message& m : m_engine.messageCenter().messages())
+        entries << QVariantMap{{QStringLiteral("id"), qulonglong(m.id)},
+                               {QStringLiteral("text"), m.text},
+                               {QStringLiteral("first"), m.first},
+                               {QStringLiteral("last"), m.last},
+                               {QStringLiteral("count"), m.count}};
+    if (entries != m_messageEntries) {
+        m_messageEntries = entries;
+        emit messageEntriesChanged(m_messageEntries);
+    }
 
     QVariantList cells;
     for (int row = 0; row < playing.RowCount(); ++row) {
         QStringList rowCells;
-        for (int cell = 0; cell <= kPlanCellLimitRange; ++cell)
+        for (int cell = 0; cell <= kPlanCellEntryId; ++cell)
             rowCells << playing.GetCell(cell, row);
         cells << rowCells;
     }
@@ -136,6 +164,9 @@ void EngineStatus::refresh() {
         m_playerPanel = panel;
         emit playerPanelChanged(m_playerPanel);
     }
+    // The next plan waits for a held head's end time, as the window's next-plan line does.
+    if (m_next)
+        m_next->setHoldUntil(player.holdUntil());
     const VolumePositions positions = m_engine.GetVolume();
     const QVariantList volume{positions.left, positions.right};
     if (volume != m_volume) {
@@ -165,18 +196,29 @@ void EngineStatus::trckbrRightChange(int position) {
     refresh();
 }
 
-void EngineStatus::reloadPlans() {
-    PlanLists& lists = m_engine.lists();
-    GetPlanList(lists.once, kPlanTypeOnce);
-    GetPlanList(lists.day, kPlanTypeDay);
-    GetPlanList(lists.week, kPlanTypeWeek);
-    GetPlanList(lists.month, kPlanTypeMonth);
-    GetHolidayList(lists.holiday);
+void EngineStatus::bumpPlanRevision() {
+    m_plansChanged->stop();
     emit planRevisionChanged(++m_planRevision);
 }
 
-void EngineStatus::reloadSettings() {
+int EngineStatus::reloadPlans() {
+    const QStringList errors = m_engine.ReloadPlans();
+    for (const QString& error : errors)
+        ReportProblem(error);
+    // The next plan and the revision are told before the answer, so that the window and the
+    // status command see the change once it is confirmed.
+    m_next->Update();
+    bumpPlanRevision();
+    return errors.isEmpty() ? m_planRevision : -1;
+}
+
+bool EngineStatus::reloadSettings() {
     m_engine.GetSetting();
+    return true;
+}
+
+void EngineStatus::dismissMessage(qulonglong id) {
+    m_engine.messageCenter().dismiss(id);
 }
 
 void EngineStatus::activate() {
@@ -187,6 +229,6 @@ void EngineStatus::btnPlayClick(int tag) {
     m_engine.btnPlayClick(tag);
 }
 
-void EngineStatus::mniStopThisPlanClick(int row) {
-    m_engine.mniStopThisPlanClick(row);
+bool EngineStatus::stopQueueEntry(qulonglong entryId) {
+    return m_engine.StopQueueEntry(entryId);
 }

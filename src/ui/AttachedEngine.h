@@ -1,30 +1,43 @@
 #pragma once
 
+#include "core/MessageCenter.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
+class Clock;
 class EngineClient;
 class TVirtualTreeAdapter;
 struct PlanLists;
 class RunLog;
 
 // A window attached to an engine that runs in another process (the windowless program): the
-// window's own engine loads the lists but never runs; this object keeps the window's queue,
-// player panel, volume and log in step with the running engine and sends the window's
-// commands there.
+// window's own engine loads the lists but never runs; this object keeps the window's lists,
+// queue, player panel, volume, log and messages in step with the running engine and sends the
+// window's commands there. A command that changes the schedule waits a bounded time for the
+// engine's answer; without one the person is told that the change may not be in the schedule.
 class AttachedEngine : public QObject {
     Q_OBJECT
 public:
-    AttachedEngine(EngineClient& client, PlanLists& lists, RunLog& runLog,
+    // How long a person's command waits for the engine's answer.
+    static constexpr int kConfirmMs = 3000;
+
+    AttachedEngine(EngineClient& client, PlanLists& lists, RunLog& runLog, Clock& clock,
                    QObject* parent = nullptr);
 
     // Copies the engine's current state into the window's lists (after they were loaded).
     void syncAll();
 
+    // The engine's open messages, for the window's message panel; dismissing one there
+    // dismisses it in the engine.
+    MessageCenter& engineMessages() { return m_messages; }
+
     // The window's commands, sent to the running engine.
     void btnPlayClick(int tag);
-    void mniStopThisPlanClick(int row);
+    // "停止所选计划" on the queue entry with this id.
+    void stopQueueEntry(quint64 entryId);
     void auditionPlan(const TVirtualTreeAdapter& list, int row);
     void trckbrLeftChange(int position);
     void trckbrRightChange(int position);
@@ -32,7 +45,7 @@ public:
     // Plans or holidays were changed in this window: the engine reloads them.
     void plansChanged();
 
-    // True while the window reloads its lists because another window changed plans.
+    // True while the window reloads its lists because the engine's plans changed.
     bool followingEngine() const { return m_following; }
 
 signals:
@@ -51,11 +64,22 @@ private slots:
     void syncVolume();
     void syncLog();
     void syncPlans();
+    void syncMessages();
 
 private:
+    // Calls a command of the engine and waits up to kConfirmMs for its answer; an invalid
+    // value when none came.
+    QVariant confirmed(const char* slot, QGenericArgument argument = QGenericArgument());
+    // Takes up the engine's plan changes that came while a command waited.
+    void catchUp();
+    void sendDismissed(const QList<quint64>& ids);
+
     EngineClient& m_client;
     PlanLists& m_lists;
     RunLog& m_runLog;
+    MessageCenter m_messages;
     bool m_following = false;
+    bool m_waiting = false;     // a command waits for the engine's answer
+    bool m_plansBehind = false; // the engine's plans changed while it did
     int m_planRevision = 0;
 };

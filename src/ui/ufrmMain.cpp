@@ -1,10 +1,12 @@
 #include "ui/ufrmMain.h"
 
 #include "core/Clock.h"
+#include "core/DataFolder.h"
 #include "core/Player.h"
 #include "core/Prompter.h"
 #include "core/RegionalFormats.h"
 #include "core/RunLog.h"
+#include "core/uPlanData.h"
 #include "ui/AttachedEngine.h"
 #include "ui/GridTreeView.h"
 #include "ui/NextPlanPanel.h"
@@ -12,12 +14,14 @@
 #include "ui/ufrmSetting.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -32,6 +36,8 @@ TfrmMain* g_mainWindow = nullptr;
 
 const QString kCloseQuestion =
     QStringLiteral("是否要关闭软件？\r\r选择【是】关闭软件，选择【否】取消操作");
+// An attached window closes alone: the service it shows keeps ringing.
+const QString kCloseAttachedQuestion = QStringLiteral("是否关闭此窗口？后台服务将继续按计划播放。");
 
 QColor planListColour(const QString& text) {
     if (text == kStatusEnabled)
@@ -67,7 +73,8 @@ TfrmMain::TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, Engine
     : TfrmMainBase(clock, audio, power, parent) {
     initMainResources();
     g_mainWindow = this;
-    m_attached = new AttachedEngine(attachTo, m_engine.lists(), m_engine.runLog(), this);
+    m_attached =
+        new AttachedEngine(attachTo, m_engine.lists(), m_engine.runLog(), m_engine.clock(), this);
     FormCreate();
 }
 
@@ -83,6 +90,8 @@ TfrmMain* TfrmMain::instance() {
 void TfrmMain::FormCreate() {
     GetDateTimeFormat();
     setWindowTitle(kProductTitle + QLatin1Char(' ') + kProductVersion);
+    if (m_attached)
+        showAttached();
     setWindowIcon(QIcon(QStringLiteral(":/main/icons/app.svg")));
     QFile style(QStringLiteral(":/main/style.qss"));
     if (style.open(QIODevice::ReadOnly))
@@ -164,16 +173,31 @@ void TfrmMain::showEvent(QShowEvent* event) {
 void TfrmMain::FormShow() {
     const QStringList errors = m_engine.Load();
     if (m_attached) {
-        // The queue is the running engine's; plans changed here are reloaded there too.
+        // The queue is the running engine's; plans changed here are reloaded there too (every
+        // command that changes plans or holidays reloads its list here when it is done).
         m_attached->syncAll();
         PlanLists& lists = m_engine.lists();
         for (TVirtualTreeAdapter* list :
              {&lists.once, &lists.day, &lists.week, &lists.month, &lists.holiday})
-            connect(list, &QAbstractItemModel::modelReset, m_attached,
+            connect(list, &TVirtualTreeAdapter::updateFinished, m_attached,
                     &AttachedEngine::plansChanged);
     }
     pgcPlan->setCurrentIndex(0);
     showStartupErrors(errors);
+}
+
+void TfrmMain::showAttached() {
+    // Said in the caption and on a line of its own, so nobody takes this window for the
+    // program that rings.
+    const QString text = QStringLiteral("已连接到后台服务（数据文件夹 %1）")
+                             .arg(QDir::toNativeSeparators(DataFolder()));
+    setWindowTitle(windowTitle() + QStringLiteral(" - ") + text);
+    lblAttached =
+        new QLabel(text + QStringLiteral("：计划由后台服务播放，关闭本窗口不会停止播放。"));
+    lblAttached->setObjectName(QStringLiteral("lblAttached"));
+    lblAttached->setTextFormat(Qt::PlainText);
+    lblAttached->setContentsMargins(6, 0, 6, 0);
+    statusBar()->addWidget(lblAttached, 1);
 }
 
 void TfrmMain::followAttachedEngine() {
@@ -206,10 +230,16 @@ void TfrmMain::followAttachedEngine() {
 }
 
 void TfrmMain::stopQueueRow(int row) {
+    // The entry is named by its id: by the time the command is carried out, the queue may have
+    // moved on and the row hold another plan.
+    const TVirtualTreeAdapter& queue = m_engine.lists().playing;
+    if (row < 0 || row >= queue.RowCount())
+        return;
+    const quint64 entryId = QueueEntryId(queue, row);
     if (m_attached)
-        m_attached->mniStopThisPlanClick(row);
+        m_attached->stopQueueEntry(entryId);
     else
-        m_engine.mniStopThisPlanClick(row);
+        m_engine.StopQueueEntry(entryId);
 }
 
 void TfrmMain::showStartupErrors(const QStringList& errors) {
@@ -277,7 +307,7 @@ void TfrmMain::bringToFront() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    if (AskYesNo(kCloseQuestion)) {
+    if (AskYesNo(m_attached ? kCloseAttachedQuestion : kCloseQuestion)) {
         event->accept();
         return;
     }

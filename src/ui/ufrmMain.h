@@ -86,7 +86,8 @@ public:
     void btnSettingClick();
     // Brings the window to the front (a second start asked for it).
     void bringToFront();
-    // "停止所选计划" on a queue row, in this window's engine or the one it is attached to.
+    // "停止所选计划" on the entry of a queue row, in this window's engine or the one it is
+    // attached to.
     void stopQueueRow(int row);
     bool isAttached() const { return m_attached != nullptr; }
 
@@ -117,6 +118,8 @@ private:
     // player panel's sentence, the next plan's start.
     void showHold(const QString& status, const QString& note, const QDateTime& until);
     void followAttachedEngine();
+    // Says in the caption and the status line that the window shows a service.
+    void showAttached();
     void showStartupErrors(const QStringList& errors);
 
     // Layout (ufrmMainLayout.cpp).
@@ -171,6 +174,7 @@ private:
     GridTreeView* vstLog = nullptr;
     QMenu* pmPlaying = nullptr;
     QMenu* pmLog = nullptr;
+    QLabel* lblAttached = nullptr; // attached windows only
 
     // The head row's status as shown while the pause or stop button holds it; empty otherwise.
     QString m_heldStatus;

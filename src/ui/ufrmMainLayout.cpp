@@ -3,6 +3,7 @@
 
 #include "core/RunLog.h"
 #include "platform/MusicLength.h"
+#include "ui/AttachedEngine.h"
 #include "ui/GridTreeView.h"
 #include "ui/MessagePanel.h"
 #include "ui/NextPlanPanel.h"
@@ -383,7 +384,9 @@ QWidget* TfrmMain::buildMain() {
     new MainAreaSplit(spltr2, spltr1, {lblPlanTip, vstOnce, pgcPlan}, {lblPlayTip, vstPlaying},
                       {lblLogTip, vstLog});
     // Problems of the timed paths, above the lists; shown only while there are some.
-    pnlMessages = new MessagePanel(m_engine.messageCenter(), grpMain);
+    // An attached window lists the messages of the engine it shows.
+    pnlMessages = new MessagePanel(
+        m_attached ? m_attached->engineMessages() : m_engine.messageCenter(), grpMain);
     layout->addWidget(pnlMessages);
     layout->addWidget(spltr2);
     return grpMain;

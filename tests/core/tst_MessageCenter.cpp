@@ -59,6 +59,34 @@ private slots:
         QVERIFY(!center.find(first));
         QCOMPARE(center.messages().first().text, QStringLiteral("0"));
     }
+
+    // A mirror of another engine's messages: taken over with their ids, a new one signalled
+    // once; what a person dismisses is told by id, a mirror update is not.
+    void mirrorAndDismissals() {
+        FakeClock clock;
+        MessageCenter center(clock);
+        QSignalSpy added(&center, &MessageCenter::messageAdded);
+        QSignalSpy dismissed(&center, &MessageCenter::dismissed);
+        const QDateTime at = clock.now();
+        center.replaceAll(
+            {{7, QStringLiteral("a"), at, at, 1}, {9, QStringLiteral("b"), at, at, 3}});
+        QCOMPARE(added.size(), 2);
+        QCOMPARE(center.find(9)->count, 3);
+        center.replaceAll(
+            {{9, QStringLiteral("b"), at, at, 4}, {12, QStringLiteral("c"), at, at, 1}});
+        QCOMPARE(added.size(), 3);
+        QCOMPARE(added.last().at(0).toULongLong(), 12u);
+        QVERIFY(!center.find(7));
+        QCOMPARE(dismissed.size(), 0);
+
+        center.dismiss(9);
+        QCOMPARE(dismissed.size(), 1);
+        QCOMPARE(dismissed.at(0).at(0).value<QList<quint64>>(), QList<quint64>{9});
+        center.dismissAll();
+        QCOMPARE(dismissed.at(1).at(0).value<QList<quint64>>(), QList<quint64>{12});
+        center.dismissAll(); // nothing open: nothing told
+        QCOMPARE(dismissed.size(), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_MessageCenter)

@@ -1,10 +1,12 @@
 // The windowless program as a real process: it plays a due plan with no display, answers the
 // status command while it plays, refuses a second engine on its data folder and quits cleanly
-// on SIGTERM.
+// on SIGTERM; plans another program writes into its database, or a database file put back at
+// its path, are in its schedule within a second.
 
 #include "Mp3Fixture.h"
 #include "core/PlaybackFixture.h"
 #include "core/SqliteHelper.h"
+#include "platform/EngineLink.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -16,6 +18,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
 
 class TestHeadless : public QObject {
     Q_OBJECT
@@ -87,12 +90,63 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime() > time, 30000);
     }
 
+    // Starts the windowless program and waits until it answers on its socket.
+    bool startEngine(QProcess& engine, const QProcessEnvironment& env) {
+        engine.setProcessEnvironment(env);
+        engine.start(programPath(), {"--headless"});
+        if (!engine.waitForStarted(5000))
+            return false;
+        for (int tries = 0; tries < 50; ++tries) {
+            int code = -1;
+            status(env, &code);
+            if (code == 0)
+                return true;
+            QTest::qWait(200);
+        }
+        return false;
+    }
+
+    static void stopEngine(QProcess& engine) {
+        engine.terminate();
+        engine.waitForFinished(10000);
+    }
+
+    // Stores one-time plans due today at `begin` into the database of `dataDir` (made when
+    // missing), through this process's own connection.
+    static bool storeOncePlans(const QString& dataDir, const QStringList& names, const QTime& begin,
+                               const QString& music) {
+        SetDataFolderOverride(dataDir);
+        bool ok = true;
+        for (const QString& name : names) {
+            StoredPlan plan{kPlanTypeOnce,
+                            name,
+                            QDate::currentDate().toString("yyyy-MM-dd"),
+                            begin.toString("HH:mm:ss"),
+                            begin.addSecs(60).toString("HH:mm:ss"),
+                            music};
+            ok = ok && !StorePlan(plan).isEmpty();
+        }
+        CloseAllDatabases();
+        SetDataFolderOverride(QString());
+        return ok;
+    }
+
+    static QStringList logEntriesOf(const QString& dataDir) {
+        SetDataFolderOverride(dataDir);
+        const QStringList entries = LogEntries();
+        CloseAllDatabases();
+        SetDataFolderOverride(QString());
+        return entries;
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(m_home.isValid());
         QVERIFY(QDir().mkpath(m_home.filePath("runtime")));
         QVERIFY(QFile::setPermissions(m_home.filePath("runtime"),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        // This process reaches the engines' sockets too.
+        qputenv("XDG_RUNTIME_DIR", m_home.filePath("runtime").toLocal8Bit());
         if (!Mp3Fixture::missingTools().isEmpty())
             QSKIP("sox and lame are needed to make the music");
     }
@@ -285,6 +339,85 @@ private slots:
         QVERIFY2(lines.filter(QStringLiteral("/no/such\\x00dir/a\\nb.mp3")).size() > 0,
                  qPrintable(QString::fromUtf8(err)));
         QVERIFY2(lines.last().contains(QStringLiteral("已退出")), qPrintable(lines.last()));
+    }
+
+    // A plan another program of this system writes into the database (an import, another
+    // window) is in the running engine's schedule within a second: named as the next plan, and
+    // played at its second two seconds after it was written.
+    void planWrittenByAnotherProgramIsScheduled() {
+        if (QTime::currentTime() > QTime(23, 59, 0))
+            QSKIP("too close to midnight for a plan due in a few seconds");
+        QTemporaryDir data;
+        QString error;
+        QVERIFY2(Mp3Fixture::synth(data.path(), "bell.mp3", {"synth", "1", "sine", "440"},
+                                   {"-b", "64"}, &error),
+                 qPrintable(error));
+        const QProcessEnvironment env = environment(data.path(), "/dev/null");
+        QProcess engine;
+        QVERIFY(startEngine(engine, env));
+        EngineClient client;
+        QVERIFY2(client.connectTo(data.path(), 5000, &error), qPrintable(error));
+
+        const QTime begin = QTime::currentTime().addSecs(2);
+        QVERIFY(storeOncePlans(data.path(), {QStringLiteral("外部导入")}, begin,
+                               QDir(data.path()).filePath("bell.mp3")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            client.property("nextPlan").toString().contains(QStringLiteral("外部导入")), 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(logEntriesOf(data.path()),
+                                  QStringList{QStringLiteral("外部导入=成功完成")}, 10000);
+        stopEngine(engine);
+    }
+
+    // A database file removed and put back, or replaced, at its path while the engine runs is
+    // read afresh: the one-time plans of the older copy are scheduled and played, and logged in
+    // that file.
+    void databasePutBackIsReadAfresh_data() {
+        QTest::addColumn<bool>("removedFirst");
+        QTest::newRow("removed, then put back") << true;
+        QTest::newRow("replaced in one step") << false;
+    }
+    void databasePutBackIsReadAfresh() {
+        QFETCH(bool, removedFirst);
+        if (QTime::currentTime() > QTime(23, 59, 0))
+            QSKIP("too close to midnight for a plan due in a few seconds");
+        QTemporaryDir data;
+        QTemporaryDir older;
+        QString error;
+        QVERIFY2(Mp3Fixture::synth(data.path(), "bell.mp3", {"synth", "1", "sine", "440"},
+                                   {"-b", "64"}, &error),
+                 qPrintable(error));
+        const QStringList names{QStringLiteral("旧副本1"), QStringLiteral("旧副本2"),
+                                QStringLiteral("旧副本3")};
+        const QTime begin = QTime::currentTime().addSecs(10);
+        QVERIFY(storeOncePlans(older.path(), names, begin, QDir(data.path()).filePath("bell.mp3")));
+
+        // The engine starts on a database of its own, without those plans.
+        const QProcessEnvironment env = environment(data.path(), "/dev/null");
+        QProcess engine;
+        QVERIFY(startEngine(engine, env));
+        const QString path = QDir(data.path()).filePath("Data.dll");
+        QVERIFY(QFile::exists(path));
+        if (removedFirst) {
+            QVERIFY(QFile::remove(path));
+            QTest::qWait(1500); // the engine ticks meanwhile, and makes an empty file again
+            // Copied back as a copy command does: over the file now at the path, if any.
+            QFile from(QDir(older.path()).filePath("Data.dll")), to(path);
+            QVERIFY(from.open(QIODevice::ReadOnly));
+            QVERIFY(to.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(to.write(from.readAll()) == from.size());
+            to.close();
+        } else {
+            const QString incoming = path + QStringLiteral(".new");
+            QVERIFY(QFile::copy(QDir(older.path()).filePath("Data.dll"), incoming));
+            QVERIFY(::rename(QFile::encodeName(incoming).constData(),
+                             QFile::encodeName(path).constData()) == 0);
+        }
+        QVERIFY(QTime::currentTime() < begin.addSecs(-2));
+        QTRY_COMPARE_WITH_TIMEOUT(logEntriesOf(data.path()).size(), names.size(), 20000);
+        QCOMPARE(logEntriesOf(data.path()), (QStringList{names[0] + QStringLiteral("=成功完成"),
+                                                         names[1] + QStringLiteral("=成功完成"),
+                                                         names[2] + QStringLiteral("=成功完成")}));
+        stopEngine(engine);
     }
 };
 
