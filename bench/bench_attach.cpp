@@ -40,7 +40,7 @@ bool waitPauseEnabled(QRemoteObjectDynamicReplica* replica, bool enabled, int ti
     t.start();
     while (t.elapsed() < timeoutMs) {
         const QVariantList panel = replica->property("playerPanel").toList();
-        if (panel.size() == 6 && panel.at(4).toBool() == enabled)
+        if (panel.size() >= 6 && panel.at(4).toBool() == enabled)
             return true;
         QEventLoop loop;
         QTimer::singleShot(1, &loop, &QEventLoop::quit);
