@@ -4,11 +4,11 @@
 // windows attached.
 
 #include "HeadlessEngineProcess.h"
+#include "platform/EngineInterface.h"
 #include "platform/EngineLink.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QRemoteObjectDynamicReplica>
 #include <QThread>
 #include <QTimer>
 
@@ -35,16 +35,15 @@ bool startEngine(HeadlessEngineProcess& engine) {
 HeadlessEngineProcess* g_fixture = nullptr;
 
 // Waits for the engine's player panel to show the pause button's state.
-bool waitPauseEnabled(QRemoteObjectDynamicReplica* replica, bool enabled, int timeoutMs) {
+bool waitPauseEnabled(EngineReplica* replica, bool enabled, int timeoutMs) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
-        const QVariantList panel = replica->property("playerPanel").toList();
-        if (panel.size() == 6 && panel.at(4).toBool() == enabled)
+        if (replica->playerPanel().pauseEnabled() == enabled)
             return true;
         QEventLoop loop;
         QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        QObject::connect(replica, SIGNAL(playerPanelChanged(QVariantList)), &loop, SLOT(quit()));
+        QObject::connect(replica, &EngineReplica::playerPanelChanged, &loop, &QEventLoop::quit);
         loop.exec();
     }
     return false;
@@ -62,13 +61,13 @@ void BM_CommandToEffect(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        client.invoke("btnPlayClick", 2); // pause
+        client.replica()->pause();
         if (!waitPauseEnabled(client.replica(), false, 2000)) {
             state.SkipWithError("pause had no effect");
             return;
         }
         state.PauseTiming();
-        client.invoke("btnPlayClick", 1); // resume
+        client.replica()->play();
         waitPauseEnabled(client.replica(), true, 2000);
         state.ResumeTiming();
     }

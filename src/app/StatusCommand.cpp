@@ -1,6 +1,7 @@
 // "--status": asks the engine running on the data folder what it is doing, and prints it.
 
 #include "app/Commands.h"
+#include "app/StatusText.h"
 
 #include "core/DataFolder.h"
 #include "platform/EngineLink.h"
@@ -34,19 +35,17 @@ int RunStatus(int argc, char* argv[]) {
                    stderr);
         return 3;
     }
-    const QString nowPlaying = client.property("nowPlaying").toString();
+    const EngineReplica& engine = *client.replica();
+    const StatusText status =
+        MakeStatusText(engine.queue(), engine.playerPanel(), engine.nextPlan(), engine.messages());
     print(QStringLiteral("正在播放:\t") +
-          (nowPlaying.isEmpty() ? QStringLiteral("无") : nowPlaying));
-    const QStringList queue = client.property("queue").toStringList();
-    print(QStringLiteral("等待播放:\t%1").arg(queue.size()));
-    for (const QString& row : queue)
+          (status.nowPlaying.isEmpty() ? QStringLiteral("无") : status.nowPlaying));
+    print(QStringLiteral("等待播放:\t%1").arg(status.queue.size()));
+    for (const QString& row : status.queue)
         print(QLatin1Char('\t') + row);
-    const QString next = client.property("nextPlan").toString();
-    print(QStringLiteral("下一个计划:\t") +
-          (next.isEmpty() ? QStringLiteral("今天没有待播放的计划") : next));
-    const QStringList messages = client.property("messages").toStringList();
-    print(QStringLiteral("消息:\t%1").arg(messages.size()));
-    for (const QString& message : messages)
+    print(QStringLiteral("下一个计划:\t") + status.nextPlan);
+    print(QStringLiteral("消息:\t%1").arg(status.messages.size()));
+    for (const QString& message : status.messages)
         print(QLatin1Char('\t') + message);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "core/DataFolder.h"
 #include "core/SqliteHelper.h"
 #include "platform/DesktopNotifier.h"
+#include "platform/EngineInterface.h"
 #include "platform/EngineLink.h"
 #include "platform/EngineStatus.h"
 #include "platform/QuitOnSignal.h"
@@ -99,9 +100,12 @@ int main(int argc, char* argv[]) {
     if (!guard.tryStart()) {
         EngineClient engine;
         QString error;
-        if (engine.connectTo(DataFolder(), 3000, &error) && !engine.property("hasWindow").toBool())
+        if (engine.connectTo(DataFolder(), 3000, &error) && !engine.replica()->hasWindow())
             return RunAttachedWindow(engine);
-        const bool told = engine.invoke("activate") || guard.notifyRunning(1000);
+        EngineReplica* running = engine.live();
+        if (running)
+            running->activate();
+        const bool told = running || guard.notifyRunning(1000);
         std::fprintf(
             stderr, "%s\n",
             qPrintable(

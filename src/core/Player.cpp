@@ -69,8 +69,8 @@ Player::Display Player::display() const {
             m_stopEnabled,   m_countDown, heldStatusText(), holdNoteText()};
 }
 
-QString Player::heldStatusText() const {
-    switch (m_hold) {
+QString Player::HeldStatusText(Hold hold) {
+    switch (hold) {
     case Hold::Paused:
         return kShownPaused;
     case Hold::Stopped:
@@ -81,11 +81,11 @@ QString Player::heldStatusText() const {
     return {};
 }
 
-QString Player::holdNoteText() const {
-    if (m_hold == Hold::None)
+QString Player::HoldNoteText(Hold hold, const QDateTime& until) {
+    if (hold == Hold::None)
         return {};
     return QStringLiteral("%1，计划结束时间 %2 后播放下一个")
-        .arg(heldStatusText(), m_holdUntil.time().toString(QStringLiteral("HH:mm:ss")));
+        .arg(HeldStatusText(hold), until.time().toString(QStringLiteral("HH:mm:ss")));
 }
 
 void Player::notify() {

@@ -90,9 +90,15 @@ public:
     // What holds the queue then: "已暂停" or "已停止" (the head row's shown status; the stored
     // row keeps "正在播放"), a sentence for the player panel, and when the hold ends. Empty, and
     // invalid, while nothing is held.
-    QString heldStatusText() const;
-    QString holdNoteText() const;
+    QString heldStatusText() const { return HeldStatusText(m_hold); }
+    QString holdNoteText() const { return HoldNoteText(m_hold, m_holdUntil); }
     QDateTime holdUntil() const { return planHeld() ? m_holdUntil : QDateTime(); }
+    // The head plan was paused or stopped by a person: it ends at its end time.
+    enum class Hold { None, Paused, Stopped };
+    Hold hold() const { return m_hold; }
+    // The same texts for a hold told by another process.
+    static QString HeldStatusText(Hold hold);
+    static QString HoldNoteText(Hold hold, const QDateTime& until);
 
 signals:
     void stateChanged();
@@ -115,8 +121,6 @@ private:
     void recordEnd(const PlanRow& plan, const QString& status, const QDate& due);
     void setButtons(bool play, bool pause, bool stop);
     bool checkDevice();
-    // The head plan was paused or stopped by a person: it ends at its end time.
-    enum class Hold { None, Paused, Stopped };
     void holdHead(Hold how);
     // Ends a held head plan whose end time has come; true when it ended.
     bool endHeldPlan();

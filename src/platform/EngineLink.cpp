@@ -1,5 +1,6 @@
 #include "platform/EngineLink.h"
 
+#include "platform/EngineInterface.h"
 #include "platform/FrameGuard.h"
 #include "platform/PrivateSocket.h"
 #include "platform/SingleInstance.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
-#include <QRemoteObjectDynamicReplica>
 #include <QRemoteObjectHost>
 #include <QRemoteObjectNode>
 #include <QUrl>
@@ -105,7 +105,7 @@ bool EngineClient::connectTo(const QString& dataFolder, int timeoutMs, QString* 
             *error = QStringLiteral("cannot connect");
         return false;
     }
-    m_replica.reset(m_node->acquireDynamic(kSharedName));
+    m_replica.reset(m_node->acquire<EngineReplica>(kSharedName));
     if (!m_replica->waitForSource(std::max<qint64>(1, timeoutMs - clock.elapsed()))) {
         if (error)
             *error = QStringLiteral("no answer from the engine");
@@ -115,14 +115,6 @@ bool EngineClient::connectTo(const QString& dataFolder, int timeoutMs, QString* 
     return true;
 }
 
-QVariant EngineClient::property(const char* name) const {
-    return m_replica ? m_replica->property(name) : QVariant();
-}
-
-bool EngineClient::invoke(const char* slot, const QVariant& argument) {
-    if (!m_replica || !m_replica->isInitialized())
-        return false;
-    if (!argument.isValid())
-        return QMetaObject::invokeMethod(m_replica.get(), slot);
-    return QMetaObject::invokeMethod(m_replica.get(), slot, Q_ARG(int, argument.toInt()));
+EngineReplica* EngineClient::live() const {
+    return m_replica && m_replica->isInitialized() ? m_replica.get() : nullptr;
 }

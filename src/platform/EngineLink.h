@@ -2,12 +2,11 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariant>
 
 #include <memory>
 
+class EngineReplica;
 class PrivateListener;
-class QRemoteObjectDynamicReplica;
 class QRemoteObjectHost;
 class QRemoteObjectNode;
 
@@ -36,7 +35,8 @@ private:
     PrivateListener* m_listener = nullptr;
 };
 
-// A connection to the engine running on a data folder, holding a live copy of its shared object.
+// A connection to the engine running on a data folder, holding a live copy of its shared object
+// (the typed replica of EngineInterface.rep).
 class EngineClient : public QObject {
     Q_OBJECT
 public:
@@ -47,13 +47,14 @@ public:
     // engine answers within the time.
     bool connectTo(const QString& dataFolder, int timeoutMs, QString* error);
 
-    QVariant property(const char* name) const;
-    // Calls one of the engine's commands (a slot of the shared object).
-    bool invoke(const char* slot, const QVariant& argument = {});
-    // The live copy, for signals of changed values.
-    QRemoteObjectDynamicReplica* replica() const { return m_replica.get(); }
+    // The live copy: the engine's values, their signals and its commands; null before a
+    // connection succeeded.
+    EngineReplica* replica() const { return m_replica.get(); }
+    // The live copy while it holds the engine's state, else null: commands sent to it reach the
+    // engine.
+    EngineReplica* live() const;
 
 private:
     std::unique_ptr<QRemoteObjectNode> m_node;
-    std::unique_ptr<QRemoteObjectDynamicReplica> m_replica;
+    std::unique_ptr<EngineReplica> m_replica;
 };

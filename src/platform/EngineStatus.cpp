@@ -13,19 +13,24 @@
 
 namespace {
 
-// A stored value on one line of the status output: its tabs and line breaks become blanks.
-QString flat(QString text) {
-    for (QChar& c : text)
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            c = QLatin1Char(' ');
-    return text;
+PlayerHoldEnum::PlayerHold holdOf(Player::Hold hold) {
+    switch (hold) {
+    case Player::Hold::Paused:
+        return PlayerHoldEnum::Paused;
+    case Player::Hold::Stopped:
+        return PlayerHoldEnum::Stopped;
+    case Player::Hold::None:
+        break;
+    }
+    return PlayerHoldEnum::NotHeld;
 }
 
 } // namespace
 
 EngineStatus::EngineStatus(Engine& engine, bool hasWindow, QObject* parent)
-    : QObject(parent), m_engine(engine), m_hasWindow(hasWindow) {
+    : EngineSimpleSource(parent), m_engine(engine) {
     setObjectName(QStringLiteral("Engine"));
+    setHasWindow(hasWindow);
     TVirtualTreeAdapter& playing = engine.lists().playing;
     // Any change of the queue or the player's display is reflected once the event loop turns,
     // so a burst of row changes costs one refresh.
@@ -40,7 +45,7 @@ EngineStatus::EngineStatus(Engine& engine, bool hasWindow, QObject* parent)
     connect(&playing, &QAbstractItemModel::modelReset, this, later);
     connect(&engine.player(), &Player::stateChanged, this, later);
     TVirtualTreeAdapter& log = engine.lists().log;
-    auto logChanged = [this] { emit logRevisionChanged(++m_logRevision); };
+    auto logChanged = [this] { setLogRevision(logRevision() + 1); };
     connect(&log, &QAbstractItemModel::modelReset, this, logChanged);
     connect(&log, &QAbstractItemModel::rowsInserted, this, logChanged);
     connect(&log, &QAbstractItemModel::rowsRemoved, this, logChanged);
@@ -72,113 +77,50 @@ EngineStatus::EngineStatus(Engine& engine, bool hasWindow, QObject* parent)
 }
 
 void EngineStatus::refreshNextPlan() {
-    QString text = QStringLiteral("今天没有待播放的计划");
+    UpcomingPlan next;
     if (m_next->hasNext()) {
         const PreviewRow& row = m_next->next();
-        text = QStringLiteral("%1\t%2\t%3\t还有 %4")
-                   .arg(SecondText(row.predictedStart), row.plan.planType, flat(row.plan.planName),
-                        Player::MillisecondToHHMMSS(m_next->secondsToGo() * 1000LL));
+        next.setDue(true);
+        next.setKind(PlanKindOf(row.plan.planType).value_or(PlanKindEnum::Once));
+        next.setName(row.plan.planName);
+        next.setStart(QTime(0, 0).addSecs(row.predictedStart));
+        next.setSecondsToGo(m_next->secondsToGo());
     }
-    if (m_next->holiday())
-        text = QStringLiteral("今天是节假日“%1”：每天/每周/每月计划今日不播放; ")
-                   .arg(m_next->holidayName()) +
-               text;
-    if (text != m_nextPlan) {
-        m_nextPlan = text;
-        emit nextPlanChanged(m_nextPlan);
-    }
+    next.setHoliday(m_next->holiday());
+    next.setHolidayName(m_next->holidayName());
+    setNextPlan(next);
 }
 
 void EngineStatus::refresh() {
     const TVirtualTreeAdapter& playing = m_engine.lists().playing;
     const Player& player = m_engine.player();
-    QString nowPlaying;
-    QStringList queue;
-    for (int row = 0; row < playing.RowCount(); ++row) {
-        const PlanRow plan = ReadPlanRow(playing, row);
-        // A head held by 暂停 or 停止 says so, as the window's queue does.
-        const bool held = row == 0 && player.planHeld();
-        const QString line = QStringLiteral("%1-%2\t%3\t%4\t%5\t%6")
-                                 .arg(plan.beginTime, plan.endTime, plan.planType,
-                                      held ? player.heldStatusText() : plan.status,
-                                      flat(plan.planName), flat(plan.musicUrl));
-        if (held)
-            nowPlaying = QStringLiteral("%1\t剩余 %2\t%3")
-                             .arg(line, player.remainingTimeText(), player.holdNoteText());
-        else if (row == 0 && player.planActive())
-            nowPlaying = QStringLiteral("%1\t剩余 %2\t%3")
-                             .arg(line, player.remainingTimeText(),
-                                  player.pauseEnabled() ? QStringLiteral("播放中")
-                                                        : QStringLiteral("已暂停"));
-        else
-            queue << line;
-    }
-    if (nowPlaying != m_nowPlaying) {
-        m_nowPlaying = nowPlaying;
-        emit nowPlayingChanged(m_nowPlaying);
-    }
-    if (queue != m_queue) {
-        m_queue = queue;
-        emit queueChanged(m_queue);
-    }
+    QList<QueueEntry> queue;
+    queue.reserve(playing.RowCount());
+    for (int row = 0; row < playing.RowCount(); ++row)
+        queue << QueueEntryOfRow(playing, row);
+    setQueue(queue);
 
-    QStringList messages;
+    QList<EngineMessage> messages;
     for (const MessageCenter::Message& m : m_engine.messageCenter().messages())
-        messages << QStringLiteral("%1\t%2\t%3次\t%4")
-                        .arg(m.first.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                             m.last.toString(QStringLiteral("HH:mm:ss")))
-                        .arg(m.count)
-                        .arg(flat(m.text));
-    if (messages != m_messages) {
-        m_messages = messages;
-        emit messagesChanged(m_messages);
-    }
-    QVariantList entries;
-    for (const MessageCenter::Message& m : m_engine.messageCenter().messages())
-        entries << QVariantMap{{QStringLiteral("id"), qulonglong(m.id)},
-                               {QStringLiteral("text"), m.text},
-                               {QStringLiteral("first"), m.first},
-                               {QStringLiteral("last"), m.last},
-                               {QStringLiteral("count"), m.count}};
-    if (entries != m_messageEntries) {
-        m_messageEntries = entries;
-        emit messageEntriesChanged(m_messageEntries);
-    }
+        messages << EngineMessage(m.id, m.first, m.last, m.count, m.text);
+    setMessages(messages);
 
-    QVariantList cells;
-    for (int row = 0; row < playing.RowCount(); ++row) {
-        QStringList rowCells;
-        for (int cell = 0; cell <= kPlanCellEntryId; ++cell)
-            rowCells << playing.GetCell(cell, row);
-        cells << rowCells;
-    }
-    if (cells != m_queueCells) {
-        m_queueCells = cells;
-        emit queueCellsChanged(m_queueCells);
-    }
-    const QVariantList panel{
-        player.remainingPlanText(), player.allTimeText(),  player.remainingTimeText(),
-        player.playEnabled(),       player.pauseEnabled(), player.stopEnabled(),
-        player.heldStatusText(),    player.holdNoteText(), player.holdUntil()};
-    if (panel != m_playerPanel) {
-        m_playerPanel = panel;
-        emit playerPanelChanged(m_playerPanel);
-    }
+    setPlayerPanel(PlayerPanel(player.remainingPlanText(), player.allTimeText(),
+                               player.remainingTimeText(), player.playEnabled(),
+                               player.pauseEnabled(), player.stopEnabled(), player.planActive(),
+                               holdOf(player.hold()), player.holdUntil()));
     // The next plan waits for a held head's end time, as the window's next-plan line does.
     if (m_next)
         m_next->setHoldUntil(player.holdUntil());
     const VolumePositions positions = m_engine.GetVolume();
-    const QVariantList volume{positions.left, positions.right};
-    if (volume != m_volume) {
-        m_volume = volume;
-        emit volumeChanged(m_volume);
-    }
+    setVolume(VolumeLevels(positions.left, positions.right));
 }
 
-void EngineStatus::auditionPlan(const QString& planType, const QString& id) {
-    const TVirtualTreeAdapter* list = m_engine.lists().ForType(planType);
+void EngineStatus::auditionPlan(PlanKindEnum::PlanKind kind, qint64 planId) {
+    const TVirtualTreeAdapter* list = m_engine.lists().ForType(PlanTypeOf(kind));
     if (!list)
         return;
+    const QString id = QString::number(planId);
     for (int row = 0; row < list->RowCount(); ++row)
         if (list->GetCell(kPlanCellId, row) == id) {
             m_engine.AuditionPlan(*list, row);
@@ -186,19 +128,19 @@ void EngineStatus::auditionPlan(const QString& planType, const QString& id) {
         }
 }
 
-void EngineStatus::trckbrLeftChange(int position) {
+void EngineStatus::setLeftVolume(int position) {
     m_engine.trckbrLeftChange(position);
     refresh();
 }
 
-void EngineStatus::trckbrRightChange(int position) {
+void EngineStatus::setRightVolume(int position) {
     m_engine.trckbrRightChange(position);
     refresh();
 }
 
 void EngineStatus::bumpPlanRevision() {
     m_plansChanged->stop();
-    emit planRevisionChanged(++m_planRevision);
+    setPlanRevision(planRevision() + 1);
 }
 
 int EngineStatus::reloadPlans() {
@@ -209,7 +151,7 @@ int EngineStatus::reloadPlans() {
     // status command see the change once it is confirmed.
     m_next->Update();
     bumpPlanRevision();
-    return errors.isEmpty() ? m_planRevision : -1;
+    return errors.isEmpty() ? planRevision() : -1;
 }
 
 bool EngineStatus::reloadSettings() {
@@ -217,7 +159,7 @@ bool EngineStatus::reloadSettings() {
     return true;
 }
 
-void EngineStatus::dismissMessage(qulonglong id) {
+void EngineStatus::dismissMessage(quint64 id) {
     m_engine.messageCenter().dismiss(id);
 }
 
@@ -225,10 +167,18 @@ void EngineStatus::activate() {
     emit activationRequested();
 }
 
-void EngineStatus::btnPlayClick(int tag) {
-    m_engine.btnPlayClick(tag);
+void EngineStatus::play() {
+    m_engine.btnPlayClick(1);
 }
 
-bool EngineStatus::stopQueueEntry(qulonglong entryId) {
+void EngineStatus::pause() {
+    m_engine.btnPlayClick(2);
+}
+
+void EngineStatus::stop() {
+    m_engine.btnPlayClick(3);
+}
+
+bool EngineStatus::stopQueueEntry(quint64 entryId) {
     return m_engine.StopQueueEntry(entryId);
 }

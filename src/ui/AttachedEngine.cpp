@@ -1,14 +1,13 @@
 #include "ui/AttachedEngine.h"
 
+#include "core/Player.h"
 #include "core/Prompter.h"
 #include "core/RunLog.h"
 #include "core/uPlanData.h"
 #include "core/uPlanLists.h"
 #include "core/uVirtualTreeHelper.h"
+#include "platform/EngineInterface.h"
 #include "platform/EngineLink.h"
-
-#include <QRemoteObjectDynamicReplica>
-#include <QRemoteObjectPendingCall>
 
 namespace {
 
@@ -18,22 +17,30 @@ const QString kChangeNotConfirmed =
 const QString kStopNotConfirmed = QStringLiteral("后台服务没有确认停止所选计划。");
 const QString kEntryGone = QStringLiteral("所选计划已不在播放列表中。");
 
+Player::Hold holdOf(PlayerHoldEnum::PlayerHold hold) {
+    switch (hold) {
+    case PlayerHoldEnum::Paused:
+        return Player::Hold::Paused;
+    case PlayerHoldEnum::Stopped:
+        return Player::Hold::Stopped;
+    case PlayerHoldEnum::NotHeld:
+        break;
+    }
+    return Player::Hold::None;
+}
+
 } // namespace
 
 AttachedEngine::AttachedEngine(EngineClient& client, PlanLists& lists, RunLog& runLog, Clock& clock,
                                QObject* parent)
     : QObject(parent), m_client(client), m_lists(lists), m_runLog(runLog), m_messages(clock) {
-    QRemoteObjectDynamicReplica* replica = client.replica();
-    // A dynamic replica's signals are known only at run time, so they are connected by name.
-    auto follow = [this, replica](const char* signal, const char* slot) {
-        connect(replica, signal, this, slot);
-    };
-    follow(SIGNAL(queueCellsChanged(QVariantList)), SLOT(syncQueue()));
-    follow(SIGNAL(playerPanelChanged(QVariantList)), SLOT(syncPanel()));
-    follow(SIGNAL(volumeChanged(QVariantList)), SLOT(syncVolume()));
-    follow(SIGNAL(logRevisionChanged(int)), SLOT(syncLog()));
-    follow(SIGNAL(planRevisionChanged(int)), SLOT(syncPlans()));
-    follow(SIGNAL(messageEntriesChanged(QVariantList)), SLOT(syncMessages()));
+    EngineReplica* replica = client.replica();
+    connect(replica, &EngineReplica::queueChanged, this, &AttachedEngine::syncQueue);
+    connect(replica, &EngineReplica::playerPanelChanged, this, &AttachedEngine::syncPanel);
+    connect(replica, &EngineReplica::volumeChanged, this, &AttachedEngine::syncVolume);
+    connect(replica, &EngineReplica::logRevisionChanged, this, &AttachedEngine::syncLog);
+    connect(replica, &EngineReplica::planRevisionChanged, this, &AttachedEngine::syncPlans);
+    connect(replica, &EngineReplica::messagesChanged, this, &AttachedEngine::syncMessages);
     connect(replica, &QRemoteObjectReplica::stateChanged, this,
             [this](QRemoteObjectReplica::State state) {
                 if (state == QRemoteObjectReplica::Suspect ||
@@ -41,7 +48,7 @@ AttachedEngine::AttachedEngine(EngineClient& client, PlanLists& lists, RunLog& r
                     emit engineLost();
             });
     connect(&m_messages, &MessageCenter::dismissed, this, &AttachedEngine::sendDismissed);
-    m_planRevision = client.property("planRevision").toInt();
+    m_planRevision = replica->planRevision();
     syncMessages();
 }
 
@@ -51,21 +58,18 @@ void AttachedEngine::syncAll() {
     syncVolume();
 }
 
-QVariant AttachedEngine::confirmed(const char* slot, QGenericArgument argument) {
-    QRemoteObjectDynamicReplica* replica = m_client.replica();
-    if (!replica || !replica->isInitialized())
-        return {};
-    QRemoteObjectPendingCall call;
-    if (!QMetaObject::invokeMethod(replica, slot, Q_RETURN_ARG(QRemoteObjectPendingCall, call),
-                                   argument))
-        return {};
+template <typename T, typename Call> std::optional<T> AttachedEngine::confirmed(Call call) {
+    EngineReplica* engine = m_client.live();
+    if (!engine)
+        return std::nullopt;
+    QRemoteObjectPendingReply<T> reply = call(*engine);
     // The engine's state changes that come meanwhile are taken up once the answer is in.
     m_waiting = true;
-    const bool answered = call.waitForFinished(kConfirmMs);
+    const bool answered = reply.waitForFinished(kConfirmMs);
     m_waiting = false;
-    if (answered && call.error() == QRemoteObjectPendingCall::NoError)
-        return call.returnValue();
-    return {};
+    if (answered && reply.error() == QRemoteObjectPendingCall::NoError)
+        return reply.returnValue();
+    return std::nullopt;
 }
 
 void AttachedEngine::catchUp() {
@@ -74,34 +78,29 @@ void AttachedEngine::catchUp() {
 }
 
 void AttachedEngine::syncQueue() {
-    const QVariantList rows = m_client.property("queueCells").toList();
+    const QList<QueueEntry> entries = m_client.replica()->queue();
     TVirtualTreeAdapter& queue = m_lists.playing;
     queue.BeginUpdate();
     queue.Clear();
-    for (const QVariant& row : rows) {
-        const QStringList cells = row.toStringList();
-        queue.AddRow(1);
-        const int at = queue.RowCount() - 1;
-        for (int cell = 0; cell < cells.size(); ++cell)
-            queue.SetCell(cell, at, cells.at(cell));
-    }
+    if (!entries.isEmpty())
+        queue.AddRow(int(entries.size()));
+    for (int row = 0; row < entries.size(); ++row)
+        WriteQueueEntryRow(queue, row, entries.at(row));
     queue.EndUpdate();
 }
 
 void AttachedEngine::syncPanel() {
-    const QVariantList panel = m_client.property("playerPanel").toList();
-    if (panel.size() < 6)
-        return;
-    emit playerPanelChanged(panel.at(0).toString(), panel.at(1).toString(), panel.at(2).toString(),
-                            panel.at(3).toBool(), panel.at(4).toBool(), panel.at(5).toBool());
-    if (panel.size() >= 9)
-        emit holdChanged(panel.at(6).toString(), panel.at(7).toString(), panel.at(8).toDateTime());
+    const PlayerPanel panel = m_client.replica()->playerPanel();
+    emit playerPanelChanged(panel.remainingPlan(), panel.allTime(), panel.remainingTime(),
+                            panel.playEnabled(), panel.pauseEnabled(), panel.stopEnabled());
+    const Player::Hold hold = holdOf(panel.hold());
+    emit holdChanged(Player::HeldStatusText(hold), Player::HoldNoteText(hold, panel.holdUntil()),
+                     panel.holdUntil());
 }
 
 void AttachedEngine::syncVolume() {
-    const QVariantList volume = m_client.property("volume").toList();
-    if (volume.size() == 2)
-        emit volumeChanged(volume.at(0).toInt(), volume.at(1).toInt());
+    const VolumeLevels volume = m_client.replica()->volume();
+    emit volumeChanged(volume.left(), volume.right());
 }
 
 void AttachedEngine::syncLog() {
@@ -114,7 +113,7 @@ void AttachedEngine::syncPlans() {
         return;
     }
     m_plansBehind = false;
-    const int revision = m_client.property("planRevision").toInt();
+    const int revision = m_client.replica()->planRevision();
     if (revision == m_planRevision)
         return;
     m_planRevision = revision;
@@ -129,69 +128,86 @@ void AttachedEngine::syncPlans() {
 
 void AttachedEngine::syncMessages() {
     QList<MessageCenter::Message> messages;
-    for (const QVariant& entry : m_client.property("messageEntries").toList()) {
-        const QVariantMap m = entry.toMap();
-        messages.append({m.value(QStringLiteral("id")).toULongLong(),
-                         m.value(QStringLiteral("text")).toString(),
-                         m.value(QStringLiteral("first")).toDateTime(),
-                         m.value(QStringLiteral("last")).toDateTime(),
-                         m.value(QStringLiteral("count")).toInt()});
-    }
+    for (const EngineMessage& m : m_client.replica()->messages())
+        messages.append({m.id(), m.text(), m.first(), m.last(), m.count()});
     m_messages.replaceAll(messages);
 }
 
 void AttachedEngine::sendDismissed(const QList<quint64>& ids) {
-    QRemoteObjectDynamicReplica* replica = m_client.replica();
-    if (!replica || !replica->isInitialized())
+    EngineReplica* engine = m_client.live();
+    if (!engine)
         return;
     for (quint64 id : ids)
-        QMetaObject::invokeMethod(replica, "dismissMessage", Q_ARG(qulonglong, id));
+        engine->dismissMessage(id);
 }
 
 void AttachedEngine::btnPlayClick(int tag) {
-    m_client.invoke("btnPlayClick", tag);
+    EngineReplica* engine = m_client.live();
+    if (!engine)
+        return;
+    switch (tag) {
+    case 1:
+        engine->play();
+        break;
+    case 2:
+        engine->pause();
+        break;
+    case 3:
+        engine->stop();
+        break;
+    default:
+        break;
+    }
 }
 
 void AttachedEngine::stopQueueEntry(quint64 entryId) {
-    const QVariant stopped = confirmed("stopQueueEntry", Q_ARG(qulonglong, entryId));
+    const std::optional<bool> stopped = confirmed<bool>(
+        [entryId](EngineReplica& engine) { return engine.stopQueueEntry(entryId); });
     catchUp();
-    if (!stopped.isValid())
+    if (!stopped)
         ShowError(kStopNotConfirmed);
-    else if (!stopped.toBool())
+    else if (!*stopped)
         ShowInfo(kEntryGone);
 }
 
 void AttachedEngine::auditionPlan(const TVirtualTreeAdapter& list, int row) {
     if (row < 0 || row >= list.RowCount())
         return;
-    QMetaObject::invokeMethod(m_client.replica(), "auditionPlan",
-                              Q_ARG(QString, list.GetCell(kPlanCellType, row)),
-                              Q_ARG(QString, list.GetCell(kPlanCellId, row)));
+    EngineReplica* engine = m_client.live();
+    const std::optional<PlanKindEnum::PlanKind> kind = PlanKindOf(list.GetCell(kPlanCellType, row));
+    bool whole = false;
+    const qint64 id = list.GetCell(kPlanCellId, row).toLongLong(&whole);
+    if (engine && kind && whole)
+        engine->auditionPlan(*kind, id);
 }
 
 void AttachedEngine::trckbrLeftChange(int position) {
-    m_client.invoke("trckbrLeftChange", position);
+    if (EngineReplica* engine = m_client.live())
+        engine->setLeftVolume(position);
 }
 
 void AttachedEngine::trckbrRightChange(int position) {
-    m_client.invoke("trckbrRightChange", position);
+    if (EngineReplica* engine = m_client.live())
+        engine->setRightVolume(position);
 }
 
 void AttachedEngine::reloadSettings() {
-    const bool done = confirmed("reloadSettings").toBool();
+    const std::optional<bool> done =
+        confirmed<bool>([](EngineReplica& engine) { return engine.reloadSettings(); });
     catchUp();
-    if (!done)
+    if (!done.value_or(false))
         ShowError(kChangeNotConfirmed);
 }
 
 void AttachedEngine::plansChanged() {
     if (m_following)
         return;
-    const QVariant revision = confirmed("reloadPlans");
-    const bool done = revision.isValid() && revision.toInt() >= 0;
+    const std::optional<int> revision =
+        confirmed<int>([](EngineReplica& engine) { return engine.reloadPlans(); });
+    const bool done = revision && *revision >= 0;
     // The engine's lists hold this window's change now: that revision needs no reload here.
     if (done)
-        m_planRevision = qMax(m_planRevision, revision.toInt());
+        m_planRevision = qMax(m_planRevision, *revision);
     catchUp();
     if (!done)
         ShowError(kChangeNotConfirmed);

@@ -5,7 +5,8 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QVariant>
+
+#include <optional>
 
 class Clock;
 class EngineClient;
@@ -67,9 +68,9 @@ private slots:
     void syncMessages();
 
 private:
-    // Calls a command of the engine and waits up to kConfirmMs for its answer; an invalid
-    // value when none came.
-    QVariant confirmed(const char* slot, QGenericArgument argument = QGenericArgument());
+    // Waits up to kConfirmMs for the engine's answer to a command (made by call on the live
+    // copy); none when the engine is not there or did not answer.
+    template <typename T, typename Call> std::optional<T> confirmed(Call call);
     // Takes up the engine's plan changes that came while a command waited.
     void catchUp();
     void sendDismissed(const QList<quint64>& ids);

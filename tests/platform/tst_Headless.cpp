@@ -6,6 +6,7 @@
 #include "Mp3Fixture.h"
 #include "core/PlaybackFixture.h"
 #include "core/SqliteHelper.h"
+#include "platform/EngineInterface.h"
 #include "platform/EngineLink.h"
 
 #include <QCoreApplication>
@@ -361,10 +362,63 @@ private slots:
         const QTime begin = QTime::currentTime().addSecs(2);
         QVERIFY(storeOncePlans(data.path(), {QStringLiteral("外部导入")}, begin,
                                QDir(data.path()).filePath("bell.mp3")));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            client.property("nextPlan").toString().contains(QStringLiteral("外部导入")), 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(client.replica()->nextPlan().name() == QStringLiteral("外部导入"),
+                                 1500);
         QTRY_COMPARE_WITH_TIMEOUT(logEntriesOf(data.path()),
                                   QStringList{QStringLiteral("外部导入=成功完成")}, 10000);
+        stopEngine(engine);
+    }
+
+    // The status command's lines, whole, while the playing plan is paused through the engine's
+    // interface and a second plan of the same second waits: the head says that it is held and
+    // until when, the waiting row keeps its stored status, and the next plan starts when the
+    // hold ends.
+    void statusLinesOfAHeldQueue() {
+        if (QTime::currentTime() > QTime(23, 55, 0))
+            QSKIP("too close to midnight for plans due in a few seconds");
+        QTemporaryDir data;
+        QString error;
+        QVERIFY2(Mp3Fixture::synth(data.path(), "long.mp3", {"synth", "60", "sine", "440"},
+                                   {"-b", "64"}, &error),
+                 qPrintable(error));
+        const QString music = QDir(data.path()).filePath("long.mp3");
+        const QTime begin = QTime::currentTime().addSecs(3);
+        const QString b = begin.toString("HH:mm:ss"), e1 = begin.addSecs(120).toString("HH:mm:ss"),
+                      e2 = begin.addSecs(180).toString("HH:mm:ss");
+        QVERIFY(
+            storeInto(data.path(),
+                      {{kPlanTypeDay, QStringLiteral("甲\t铃"), kPlayDateEveryDay, b, e1, music},
+                       {kPlanTypeDay, QStringLiteral("乙铃"), kPlayDateEveryDay, b, e2, music}}));
+        const QProcessEnvironment env = environment(data.path(), "/dev/null");
+        QProcess engine;
+        QVERIFY(startEngine(engine, env));
+        EngineClient client;
+        QVERIFY2(client.connectTo(data.path(), 5000, &error), qPrintable(error));
+        EngineReplica& remote = *client.replica();
+        QTRY_VERIFY_WITH_TIMEOUT(remote.playerPanel().pauseEnabled(), 10000);
+        remote.pause();
+        QTRY_COMPARE_WITH_TIMEOUT(remote.playerPanel().hold(), PlayerHoldEnum::Paused, 5000);
+
+        int code = -1;
+        const QStringList lines = status(env, &code).split('\n');
+        QCOMPARE(code, 0);
+        const QString head =
+            QStringLiteral("%1-%2\t每天定时播放\t已暂停\t甲 铃\t%3").arg(b, e1, music);
+        const QRegularExpression expected[] = {
+            QRegularExpression(QStringLiteral("^正在播放:\t%1\t剩余 \\d\\d:\\d\\d:\\d\\d\t"
+                                              "已暂停，计划结束时间 %2 后播放下一个$")
+                                   .arg(QRegularExpression::escape(head), e1)),
+            QRegularExpression(QStringLiteral("^等待播放:\t1$")),
+            QRegularExpression(QStringLiteral("^\t%1$").arg(QRegularExpression::escape(
+                QStringLiteral("%1-%2\t每天定时播放\t等待播放\t乙铃\t%3").arg(b, e2, music)))),
+            QRegularExpression(QStringLiteral("^下一个计划:\t%1\t每天定时播放\t乙铃\t还有 "
+                                              "\\d\\d:\\d\\d:\\d\\d$")
+                                   .arg(e1)),
+            QRegularExpression(QStringLiteral("^消息:\t0$")),
+            QRegularExpression(QStringLiteral("^$"))};
+        QCOMPARE(lines.size(), int(std::size(expected)));
+        for (int i = 0; i < lines.size(); ++i)
+            QVERIFY2(expected[i].match(lines.at(i)).hasMatch(), qPrintable(lines.at(i)));
         stopEngine(engine);
     }
 

@@ -8,6 +8,7 @@
 #include "Mp3Fixture.h"
 #include "core/PlaybackFixture.h"
 #include "core/SqliteHelper.h"
+#include "platform/EngineInterface.h"
 #include "platform/EngineLink.h"
 #include "ui/GridTreeView.h"
 #include "ui/MessagePanel.h"
@@ -54,6 +55,12 @@ int rowOf(const TVirtualTreeAdapter& list, const QString& name) {
         if (list.GetCell(kPlanCellName, row) == name)
             return row;
     return -1;
+}
+
+// Whether the engine's queue head plays (or is paused or stopped by the buttons).
+bool playing(const EngineClient& client) {
+    const PlayerPanel panel = client.replica()->playerPanel();
+    return panel.planActive() || panel.hold() != PlayerHoldEnum::NotHeld;
 }
 
 // Runs a menu item of the window as a click on it does.
@@ -267,7 +274,7 @@ private slots:
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime() > begin.addSecs(3), 20000);
             QCOMPARE(LogEntries(), QStringList());
-            QCOMPARE(client.property("nowPlaying").toString(), QString());
+            QVERIFY(!playing(client));
         }
         stopEngine(engine);
     }
@@ -310,7 +317,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(LogEntries(), (QStringList{"S1=成功完成", "S2=用户终止播放"}),
                                   5000);
         QTRY_COMPARE_WITH_TIMEOUT(QueueRows(queue), QStringList{"每天/S3/正在播放"}, 5000);
-        QVERIFY(client.property("nowPlaying").toString().contains(QStringLiteral("S3")));
+        QVERIFY(playing(client));
+        QCOMPARE(client.replica()->queue().first().name(), QStringLiteral("S3"));
         stopEngine(engine);
     }
 
@@ -331,7 +339,7 @@ private slots:
         QString error;
         QVERIFY2(client.connectTo(data.path(), 5000, &error), qPrintable(error));
         // Checked ahead at start-up: its music file is missing.
-        QTRY_COMPARE_WITH_TIMEOUT(client.property("messages").toStringList().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.replica()->messages().size(), 1, 5000);
 
         FakePrompter prompter;
         Window w;
@@ -348,7 +356,7 @@ private slots:
 
         messages->topLevelItem(0)->setSelected(true);
         child<QPushButton>(panel, "btnDismissMessage")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(client.property("messages").toStringList(), QStringList(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.replica()->messages().isEmpty(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 5000);
 
         const QString attached = QStringLiteral("已连接到后台服务（数据文件夹 %1）")

@@ -6,6 +6,7 @@
 #include "Mp3Fixture.h"
 #include "core/PlaybackFixture.h"
 #include "core/SqliteHelper.h"
+#include "platform/EngineInterface.h"
 #include "platform/EngineLink.h"
 #include "ui/GridTreeView.h"
 #include "ui/SilentOutputs.h"
@@ -91,7 +92,7 @@ private slots:
         EngineClient client;
         QString error;
         QVERIFY2(client.connectTo(m_data.path(), 5000, &error), qPrintable(error));
-        QVERIFY(!client.property("hasWindow").toBool());
+        QVERIFY(!client.replica()->hasWindow());
 
         SystemClock clock;
         SilentAudioOutput audio;
@@ -124,7 +125,9 @@ private slots:
             QVERIFY(stop);
             stop->trigger();
             QTRY_COMPARE_WITH_TIMEOUT(queue.RowCount(), 0, 5000);
-            QTRY_VERIFY_WITH_TIMEOUT(client.property("nowPlaying").toString().isEmpty(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!client.replica()->playerPanel().planActive() &&
+                                         client.replica()->queue().isEmpty(),
+                                     5000);
             // The run log the engine wrote reaches this window's log list.
             const TVirtualTreeAdapter& log = window.lists().log;
             QTRY_VERIFY_WITH_TIMEOUT(log.RowCount() >= 1, 5000);

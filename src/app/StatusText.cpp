@@ -1,0 +1,83 @@
+#include "app/StatusText.h"
+
+#include "core/DayPreview.h"
+#include "core/Player.h"
+#include "core/uPlanData.h"
+
+namespace {
+
+// A stored value on one line of the status output: its tabs and line breaks become blanks.
+QString flat(QString text) {
+    for (QChar& c : text)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    return text;
+}
+
+Player::Hold holdOf(PlayerHoldEnum::PlayerHold hold) {
+    switch (hold) {
+    case PlayerHoldEnum::Paused:
+        return Player::Hold::Paused;
+    case PlayerHoldEnum::Stopped:
+        return Player::Hold::Stopped;
+    case PlayerHoldEnum::NotHeld:
+        break;
+    }
+    return Player::Hold::None;
+}
+
+QString timeText(const QTime& time) {
+    return time.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString nextPlanText(const UpcomingPlan& next) {
+    QString text = QStringLiteral("今天没有待播放的计划");
+    if (next.due())
+        text = QStringLiteral("%1\t%2\t%3\t还有 %4")
+                   .arg(timeText(next.start()), PlanTypeOf(next.kind()), flat(next.name()),
+                        Player::MillisecondToHHMMSS(next.secondsToGo() * 1000LL));
+    if (next.holiday())
+        text = QStringLiteral("今天是节假日“%1”：每天/每周/每月计划今日不播放; ")
+                   .arg(next.holidayName()) +
+               text;
+    return text;
+}
+
+} // namespace
+
+StatusText MakeStatusText(const QList<QueueEntry>& queue, const PlayerPanel& panel,
+                          const UpcomingPlan& next, const QList<EngineMessage>& messages) {
+    StatusText status;
+    const Player::Hold hold = holdOf(panel.hold());
+    for (int row = 0; row < queue.size(); ++row) {
+        const QueueEntry& entry = queue.at(row);
+        // A head held by 暂停 or 停止 says so, as the window's queue does.
+        const bool held = row == 0 && hold != Player::Hold::None;
+        const QString stored =
+            entry.status() == EntryStatusEnum::Playing ? kStatusPlaying : kStatusWaiting;
+        const QString line =
+            QStringLiteral("%1-%2\t%3\t%4\t%5\t%6")
+                .arg(timeText(entry.begin()), timeText(entry.end()), PlanTypeOf(entry.kind()),
+                     held ? Player::HeldStatusText(hold) : stored, flat(entry.name()),
+                     flat(entry.music()));
+        if (held)
+            status.nowPlaying = QStringLiteral("%1\t剩余 %2\t%3")
+                                    .arg(line, panel.remainingTime(),
+                                         Player::HoldNoteText(hold, panel.holdUntil()));
+        else if (row == 0 && panel.planActive())
+            status.nowPlaying = QStringLiteral("%1\t剩余 %2\t%3")
+                                    .arg(line, panel.remainingTime(),
+                                         panel.pauseEnabled() ? QStringLiteral("播放中")
+                                                              : QStringLiteral("已暂停"));
+        else
+            status.queue << line;
+    }
+    status.nextPlan = nextPlanText(next);
+    for (const EngineMessage& m : messages)
+        status.messages << QStringLiteral("%1\t%2\t%3次\t%4")
+                               .arg(m.first().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                    m.last().toString(QStringLiteral("HH:mm:ss")))
+                               .arg(m.count())
+                               .arg(flat(m.text()));
+    return status;
+}
