@@ -53,7 +53,8 @@ public:
     // Arms the timers; they first fire once the event loop runs.
     void Start();
 
-    // The scheduler tick, re-armed to fire just after the next second boundary.
+    // The scheduler tick, re-armed to fire just before the next second boundary, to which it
+    // sleeps before it evaluates that second.
     void tmrCheckPlanTimer();
 
     // --- commands ---
