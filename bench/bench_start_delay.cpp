@@ -7,6 +7,12 @@
 // One iteration takes about the plans' spacing (3 or 14 s) per plan. Reported: the median, maximum
 // and minimum delay over the plans (the time column is the median), the mean interval between the
 // buffers the driver asks for, and the one-minute load average at the end.
+//
+// BM_StartDelayVsBare measures from outside and against a floor: SDL's disk driver writes every
+// buffer into a FIFO that a thread here reads, for the engine (in this process) and for a bare
+// SDL_mixer player (this program started again with --bare-player) that sleeps to its second with
+// clock_nanosleep and plays the same file, loaded ahead, with the same buffer size. The two take
+// turns two seconds apart, so neither starts while the other does.
 
 #include "Mp3Fixture.h"
 #include "core/Clock.h"
@@ -20,9 +26,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -32,7 +42,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,15 +100,15 @@ struct Listener {
     }
 };
 
-bool storeDailyPlan(int number, const QTime& begin) {
+bool storeDailyPlan(int number, const QTime& begin, int lengthSeconds = 2) {
     const QString sql = SqlLines(
         {QStringLiteral(" insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime,"),
          QStringLiteral(" EndTime, MusicUrl, LimitBeginDate, LimitEndDate)"),
          QStringLiteral(" values(?,?,?,?,?,?,?,?,?)")});
     return ExecuteSQL(sql, {kPlanTypeDay, kStatusEnabled, QStringLiteral("bell %1").arg(number),
                             kPlayDateEveryDay, begin.toString(QStringLiteral("HH:mm:ss")),
-                            begin.addSecs(2).toString(QStringLiteral("HH:mm:ss")), g_music,
-                            kUnlimited, kUnlimited})
+                            begin.addSecs(lengthSeconds).toString(QStringLiteral("HH:mm:ss")),
+                            g_music, kUnlimited, kUnlimited})
         .ok();
 }
 
@@ -227,9 +244,278 @@ BENCHMARK(BM_StartDelay)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The sample frames of one buffer: what SdlAudioOutput asks for by default.
+constexpr int kBufferFrames = 256;
+
+// Reads what SDL's disk driver writes into a FIFO, as a sound card would take it. The driver
+// writes a buffer every buffer period through the C library, which passes them on four at a time
+// (its 4 KiB stream buffer), so a read returns four buffers at once: each buffer's write time is
+// taken as the read's time less one buffer period for every buffer after it in that read. The
+// writer opens the FIFO after the reader thread has started; the thread ends when it closes it.
+class FifoEar {
+public:
+    static constexpr int kBlockBytes = kBufferFrames * 4; // stereo S16
+
+    struct Block {
+        qint64 readUs = 0; // when the read that completed it returned
+        int after = 0;     // whole buffers after it in that read
+        bool sound = false;
+    };
+
+    explicit FifoEar(const QString& path) : m_path(path.toLocal8Bit()) {
+        m_blocks.reserve(40000);
+        m_made = ::mkfifo(m_path.constData(), 0600) == 0;
+        if (m_made)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~FifoEar() { join(); }
+    bool made() const { return m_made; }
+    // Waits for the writer to close; a writer that never came is let go.
+    void join() {
+        if (!m_thread.joinable())
+            return;
+        if (!m_opened.load()) {
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        m_thread.join();
+    }
+
+    // After join(): the delay from each due time (µs since the epoch) to the write of the first
+    // buffer with sound read after it, in ms; a due time never followed by sound is left out.
+    // `raw` gives the reads' own times instead.
+    std::vector<double> delays(const std::array<qint64, kMaxPlans>& dueUs, int count, bool raw,
+                               QString* listed) const {
+        // One buffer period, from the buffers completed by the first and the last read.
+        double periodUs = 0;
+        qsizetype firstEnd = -1, lastEnd = -1;
+        for (qsizetype i = 0; i < qsizetype(m_blocks.size()); ++i) {
+            if (m_blocks[size_t(i)].after == 0) {
+                if (firstEnd < 0)
+                    firstEnd = i;
+                lastEnd = i;
+            }
+        }
+        if (lastEnd > firstEnd)
+            periodUs =
+                double(m_blocks[size_t(lastEnd)].readUs - m_blocks[size_t(firstEnd)].readUs) /
+                double(lastEnd - firstEnd);
+        std::vector<double> result;
+        size_t b = 0;
+        for (int i = 0; i < count; ++i) {
+            while (b < m_blocks.size() &&
+                   (m_blocks[b].readUs < dueUs[size_t(i)] || !m_blocks[b].sound))
+                ++b;
+            if (b == m_blocks.size()) {
+                *listed += QStringLiteral(" -");
+                continue;
+            }
+            const Block& heard = m_blocks[b];
+            const double at =
+                raw ? double(heard.readUs) : double(heard.readUs) - heard.after * periodUs;
+            const double ms = (at - double(dueUs[size_t(i)])) / 1000.0;
+            result.push_back(ms);
+            *listed += QStringLiteral(" %1").arg(ms, 0, 'f', 1);
+            // The rest of this sound belongs to the same start.
+            while (b < m_blocks.size() && m_blocks[b].readUs < dueUs[size_t(i)] + 500000)
+                ++b;
+        }
+        return result;
+    }
+
+private:
+    void run() {
+        const int fd = ::open(m_path.constData(), O_RDONLY);
+        m_opened.store(true);
+        if (fd < 0)
+            return;
+        char buffer[kBlockBytes * 16];
+        int filled = 0; // bytes of the block being read
+        bool sound = false;
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            const qint64 now = wallMicros();
+            const size_t firstNew = m_blocks.size();
+            for (ssize_t i = 0; i < n; ++i) {
+                sound |= buffer[i] != 0;
+                if (++filled == kBlockBytes) {
+                    m_blocks.push_back({now, 0, sound});
+                    filled = 0;
+                    sound = false;
+                }
+            }
+            for (size_t k = firstNew; k < m_blocks.size(); ++k)
+                m_blocks[k].after = int(m_blocks.size() - 1 - k);
+        }
+        ::close(fd);
+    }
+
+    QByteArray m_path;
+    bool m_made = false;
+    std::atomic<bool> m_opened{false};
+    std::vector<Block> m_blocks; // the reader thread's until join()
+    std::thread m_thread;
+};
+
+// The bare player: SDL and SDL_mixer only, the file loaded ahead of each second, an absolute
+// sleep to the second, then the play call. Arguments: music file, then the due seconds (since
+// the epoch). The disk driver and its file come from the environment.
+int runBarePlayer(int argc, char** argv) {
+    if (argc < 4)
+        return 2;
+    const char* music = argv[2];
+    if (SDL_Init(SDL_INIT_AUDIO) != 0 || (Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0 ||
+        Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, kBufferFrames, nullptr, 0) != 0) {
+        std::fprintf(stderr, "bare player: %s\n", SDL_GetError());
+        return 1;
+    }
+    for (int i = 3; i < argc; ++i) {
+        Mix_Music* loaded = Mix_LoadMUS(music);
+        if (!loaded) {
+            std::fprintf(stderr, "bare player: %s\n", SDL_GetError());
+            return 1;
+        }
+        const timespec due{std::time_t(std::atoll(argv[i])), 0};
+        while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+        }
+        Mix_PlayMusic(loaded, 1);
+        SDL_Delay(1500); // the music (1 s) has ended
+        Mix_HaltMusic();
+        Mix_FreeMusic(loaded);
+    }
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_Quit();
+    return 0;
+}
+
+void BM_StartDelayVsBare(benchmark::State& state) {
+    const int plans = int(state.range(0));
+    constexpr int kSpacing = 4; // the engine's plans; the bare player plays 2 s after each
+    for (auto _ : state) {
+        TempData data;
+        QTemporaryDir fifoDir;
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime first = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
+                                                            now.time().second()))
+                                    .addSecs(kLeadSeconds);
+        if (first.addSecs(qint64(plans) * kSpacing).date() != now.date()) {
+            state.SkipWithError("too close to midnight: run again after it");
+            break;
+        }
+        std::array<qint64, kMaxPlans> engineDueUs{}, bareDueUs{};
+        QStringList bareArgs{QStringLiteral("--bare-player"), g_music};
+        for (int i = 0; i < plans; ++i) {
+            const QDateTime due = first.addSecs(qint64(i) * kSpacing);
+            engineDueUs[size_t(i)] = due.toMSecsSinceEpoch() * 1000;
+            bareDueUs[size_t(i)] = due.addSecs(2).toMSecsSinceEpoch() * 1000;
+            bareArgs << QString::number(due.addSecs(2).toSecsSinceEpoch());
+            // Ends one second after its start, as its music does, well before the bare turn.
+            if (!storeDailyPlan(i + 1, due.time(), 1)) {
+                state.SkipWithError("cannot store the plans");
+                return;
+            }
+        }
+
+        FifoEar engineEar(fifoDir.filePath("engine"));
+        FifoEar bareEar(fifoDir.filePath("bare"));
+        if (!engineEar.made() || !bareEar.made()) {
+            state.SkipWithError("cannot make the FIFOs");
+            break;
+        }
+        QProcess bare;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SDL_AUDIODRIVER", "disk");
+        env.insert("SDL_DISKAUDIOFILE", fifoDir.filePath("bare"));
+        bare.setProcessEnvironment(env);
+        bare.setProcessChannelMode(QProcess::ForwardedChannels);
+        bare.start(QCoreApplication::applicationFilePath(), bareArgs);
+
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", fifoDir.filePath("engine").toLocal8Bit());
+        {
+            SystemClock clock;
+            SdlAudioOutput audio;
+            NoPower power;
+            Engine engine(clock, audio, power);
+            const PlanLists& lists = engine.lists();
+            if (const QStringList errors = engine.Load(); !errors.isEmpty()) {
+                state.SkipWithError(qPrintable(errors.join(QLatin1Char('\n'))));
+                break;
+            }
+            QString error;
+            if (!audio.ensureDevice(&error)) {
+                state.SkipWithError(qPrintable(error));
+                break;
+            }
+            QEventLoop loop;
+            QTimer finish;
+            finish.setInterval(200);
+            const qint64 lastBareMs = bareDueUs[size_t(plans - 1)] / 1000;
+            QObject::connect(&finish, &QTimer::timeout, [&] {
+                const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+                if ((nowMs > lastBareMs + 1500 && lists.playing.RowCount() == 0) ||
+                    nowMs > lastBareMs + 10000)
+                    loop.quit();
+            });
+            engine.Start();
+            finish.start();
+            loop.exec();
+        } // the engine's device is closed: its FIFO ends
+        qputenv("SDL_AUDIODRIVER", "dummy");
+        qunsetenv("SDL_DISKAUDIOFILE");
+        bare.waitForFinished(10000);
+
+        engineEar.join();
+        bareEar.join();
+
+        QString listed[4];
+        const std::vector<double> engineDelays =
+            engineEar.delays(engineDueUs, plans, false, &listed[0]);
+        const std::vector<double> bareDelays = bareEar.delays(bareDueUs, plans, false, &listed[1]);
+        const std::vector<double> engineRaw =
+            engineEar.delays(engineDueUs, plans, true, &listed[2]);
+        const std::vector<double> bareRaw = bareEar.delays(bareDueUs, plans, true, &listed[3]);
+        std::fprintf(stderr, "engine, buffer written (ms):%s\n", qPrintable(listed[0]));
+        std::fprintf(stderr, "bare player, buffer written (ms):%s\n", qPrintable(listed[1]));
+        std::fprintf(stderr, "engine, read from the FIFO (ms):%s\n", qPrintable(listed[2]));
+        std::fprintf(stderr, "bare player, read from the FIFO (ms):%s\n", qPrintable(listed[3]));
+        if (engineDelays.empty() || bareDelays.empty()) {
+            state.SkipWithError("a player was never heard");
+            break;
+        }
+        const double engineMedian = median(engineDelays);
+        const double bareMedian = median(bareDelays);
+        state.SetIterationTime(engineMedian / 1000.0);
+        state.counters["median_ms"] = engineMedian;
+        state.counters["max_ms"] = *std::max_element(engineDelays.begin(), engineDelays.end());
+        state.counters["bare_median_ms"] = bareMedian;
+        state.counters["bare_max_ms"] = *std::max_element(bareDelays.begin(), bareDelays.end());
+        state.counters["behind_bare_ms"] = engineMedian - bareMedian;
+        state.counters["read_median_ms"] = median(engineRaw);
+        state.counters["bare_read_median_ms"] = median(bareRaw);
+        state.counters["missed"] = 2 * plans - int(engineDelays.size() + bareDelays.size());
+        double load[1] = {0};
+        if (getloadavg(load, 1) == 1)
+            state.counters["load1"] = load[0];
+        if (engineDelays.size() + bareDelays.size() < size_t(2 * plans))
+            state.SkipWithError("a plan was not heard");
+    }
+}
+BENCHMARK(BM_StartDelayVsBare)
+    ->Arg(16) // plans, and as many bare plays
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--bare-player") == 0)
+        return runBarePlayer(argc, argv);
     // The measurement is defined on the dummy driver, which asks for a buffer every buffer
     // period like a sound card would, with no sound server in between.
     qputenv("SDL_AUDIODRIVER", "dummy");

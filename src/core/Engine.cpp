@@ -135,11 +135,19 @@ void Engine::startRunWatch() {
 }
 
 void Engine::tmrCheckPlanTimer() {
+    // Plans written by another program are read before the wait for the boundary, so a reload
+    // costs the second nothing.
     if (m_databaseLoaded)
         followDatabase();
+    // Fired just before a second: sleep to its boundary, so that its plans start on it. A clock
+    // that did not get there leaves the second to a tick just after its boundary.
+    if (!m_scheduler->sleepToSecondBoundary()) {
+        tmrCheckPlan->start(m_scheduler->msecsToNextSecondBoundary());
+        return;
+    }
     m_scheduler->tmrCheckPlanTimer();
-    // Fire again just after the next second boundary, so each second is evaluated once.
-    tmrCheckPlan->start(m_scheduler->msecsToNextSecondBoundary());
+    // Fire again just before the next second boundary, so each second is evaluated once.
+    tmrCheckPlan->start(m_scheduler->msecsToNextTick());
 }
 
 QStringList Engine::ReloadPlans() {

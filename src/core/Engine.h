@@ -54,9 +54,10 @@ public:
     // Arms the timers; they first fire once the event loop runs.
     void Start();
 
-    // The scheduler tick, re-armed to fire just after the next second boundary. Plans or
-    // holidays that another program wrote into the database (an attached window, an import, a
-    // file put back at its path) are reloaded first, so the second is evaluated with them.
+    // The scheduler tick, re-armed to fire just before the next second boundary, to which it
+    // sleeps before it evaluates that second. Plans or holidays that another program wrote into
+    // the database (an attached window, an import, a file put back at its path) are reloaded
+    // first, so the second is evaluated with them.
     void tmrCheckPlanTimer();
 
     // Reloads the four plan lists and the holidays from the database; the failures' texts come

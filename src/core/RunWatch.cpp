@@ -131,11 +131,12 @@ qint64 RunWatch::watermark() const {
 void RunWatch::onQueueChanged() {
     if (!m_started)
         return;
-    const Playing now = playingNow();
-    if (now == m_playing)
-        return;
-    if (m_scheduler.LastEvaluatedSecond() > 0)
-        write(m_scheduler.LastEvaluatedSecond());
+    // Written once the tick's other writes are done: a plan that starts does not wait for the
+    // disk, and its music plays when the record names it.
+    WriteBatch::Reload(this, [this] {
+        if (!(playingNow() == m_playing) && m_scheduler.LastEvaluatedSecond() > 0)
+            write(m_scheduler.LastEvaluatedSecond());
+    });
 }
 
 void RunWatch::write(qint64 second) {

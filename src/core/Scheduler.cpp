@@ -60,6 +60,21 @@ int Scheduler::msecsToNextSecondBoundary() const {
     return static_cast<int>(1000 - (ms - floorDiv(ms, 1000) * 1000)) + kBoundaryMarginMs;
 }
 
+int Scheduler::msecsToNextTick() const {
+    const qint64 ms = m_clock.now().toMSecsSinceEpoch();
+    const int toBoundary = static_cast<int>(1000 - (ms - floorDiv(ms, 1000) * 1000));
+    return toBoundary > kWakeAheadMs ? toBoundary - kWakeAheadMs : toBoundary + kBoundaryMarginMs;
+}
+
+bool Scheduler::sleepToSecondBoundary() {
+    const qint64 ms = m_clock.now().toMSecsSinceEpoch();
+    const qint64 boundary = (floorDiv(ms, 1000) + 1) * 1000;
+    if (boundary - ms > kWakeAheadMs)
+        return true; // not near a boundary: a late tick, or the clock was set
+    m_clock.sleepUntil(boundary, kWakeAheadMs);
+    return m_clock.now().toMSecsSinceEpoch() >= boundary;
+}
+
 void Scheduler::tmrCheckPlanTimer() {
     TimedPathScope timedPath;
     const QDateTime now = m_clock.now();
@@ -85,12 +100,13 @@ void Scheduler::tmrCheckPlanTimer() {
     const bool newSecond = first <= current;
     m_hasLast = true;
     m_lastSecond = current;
+    // An idle player starts the new head now, before anything else the tick does.
+    if (m_player && queued)
+        m_player->tmrCheckPlayingTimer();
     emit evaluated(current);
 
     if (!m_player)
         return;
-    if (queued)
-        m_player->tmrCheckPlayingTimer(); // an idle player starts the new head now
     if (newSecond) {
         const QString music = UpcomingMusic(m_lastSpan.date, m_lastSpan.toSecond, kPreloadSeconds);
         if (!music.isEmpty())

@@ -18,8 +18,10 @@ struct PlanLists;
 
 // The due-plan check: queues the enabled plans whose start second has come.
 //
-// Each wall-clock second is evaluated once. The window re-arms its precise timer to
-// msecsToNextSecondBoundary() after every tick; a tick that comes late also evaluates the
+// Each wall-clock second is evaluated once. The engine re-arms its precise timer to
+// msecsToNextTick() after every tick, a little before the next second boundary, and the tick
+// sleeps to the boundary (sleepToSecondBoundary) before it evaluates that second, so that its
+// plans start on the second itself; a tick that comes late also evaluates the
 // seconds it missed, up to kMaxCatchUpSeconds back; of a larger forward jump (suspend, clock
 // set forward, an event loop held long) only those last seconds are evaluated. A plan is
 // queued at most once per day and start second, also when the clock steps back or a
@@ -31,8 +33,13 @@ public:
     static constexpr int kMaxCatchUpSeconds = 5;
     // How far ahead the music of the next due plan is loaded.
     static constexpr int kPreloadSeconds = 10;
-    // The timer fires this long after a second boundary, so that it never lands just before.
+    // A timer armed for a second boundary fires this long after it, so that it never lands just
+    // before.
     static constexpr int kBoundaryMarginMs = 3;
+    // The tick fires this long before a second boundary and sleeps the rest on the clock: a
+    // timer of the event loop is only as exact as a millisecond or two, a sleep to an instant
+    // is exact to well under one. Short, so that the event loop is held only that long.
+    static constexpr int kWakeAheadMs = 2;
 
     // The local date and the start seconds of the day that count as "now" in one evaluated
     // second: normally one second; after a skipped daylight-saving hour, the skipped seconds too.
@@ -50,6 +57,13 @@ public:
     void tmrCheckPlanTimer();
     // Milliseconds from now until just after the next second boundary.
     int msecsToNextSecondBoundary() const;
+    // Milliseconds from now until the next tick: kWakeAheadMs before the next second boundary,
+    // or just after it when it is nearer than that.
+    int msecsToNextTick() const;
+    // Called as the tick fires: when the next second boundary is at most kWakeAheadMs ahead,
+    // sleeps to it on the clock. False when the clock is still before it then (a clock that does
+    // not sleep): that second has not begun and is evaluated by a tick just after its boundary.
+    bool sleepToSecondBoundary();
 
     // One pass each over the plans of one list that start in the span; true when a row was
     // appended to the playing queue.

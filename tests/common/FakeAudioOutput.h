@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <functional>
+
 // An audio output that plays nothing: lengths come from a table set by the test, files not in
 // the table fail to open, and every call is recorded.
 class FakeAudioOutput : public AudioOutput {
@@ -31,6 +33,8 @@ public:
     }
     void play() override {
         calls << QStringLiteral("play");
+        if (onPlay)
+            onPlay();
         if (m_open)
             m_paused = false;
     }
@@ -71,6 +75,7 @@ public:
 
     QHash<QString, qint64> lengths; // file -> length in ms
     QStringList calls, preloaded;
+    std::function<void()> onPlay; // called as the music starts
     QString opened;
     bool deviceOk = true;
 

@@ -2,6 +2,7 @@
 // loop, start-up errors collected into one list, and the volume kept across runs.
 
 #include "FakeAudioOutput.h"
+#include "FakeClock.h"
 #include "FakePower.h"
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
@@ -10,8 +11,10 @@
 #include "core/Engine.h"
 #include "core/IniHelper.h"
 #include "core/RunLog.h"
+#include "core/Scheduler.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -131,6 +134,121 @@ private slots:
         // The log list shows the day's rows after each plan's end.
         QCOMPARE(engine.runLog().caption(), kLogCaptionToday);
         QVERIFY(m_prompter->all().isEmpty());
+    }
+
+    // The scheduler tick fired just before a second: with a clock that sleeps it evaluates the
+    // second on its boundary; with one that does not, it leaves the second to a tick just after
+    // the boundary. Either way the plan of 08:00:01 is queued with the clock at or past 08:00:01,
+    // and the timer is armed for just before the next second.
+    void tickBeforeTheSecond_data() {
+        QTest::addColumn<int>("firstMs"); // the clock at the first tick, after 08:00:00
+        QTest::addColumn<bool>("sleepMoves");
+        QTest::addColumn<int>("firstInterval");
+        QTest::addColumn<int>("secondMs"); // the clock at a second tick (0: none)
+        QTest::addColumn<int>("secondInterval");
+        QTest::newRow("sleeps to the second") << 998 << true << 998 << 0 << 0;
+        QTest::newRow("cannot sleep") << 999 << false << 1 + Scheduler::kBoundaryMarginMs
+                                      << 1000 + Scheduler::kBoundaryMarginMs << 995;
+        QTest::newRow("late") << 1005 << false << 993 << 0 << 0;
+    }
+    void tickBeforeTheSecond() {
+        QFETCH(int, firstMs);
+        QFETCH(bool, sleepMoves);
+        QFETCH(int, firstInterval);
+        QFETCH(int, secondMs);
+        QFETCH(int, secondInterval);
+        QVERIFY(OpenDatabase());
+        StorePlan(plan(kPlanTypeDay, QStringLiteral("早操"), kPlayDateEveryDay,
+                       QStringLiteral("08:00:01")));
+        CloseAllDatabases();
+        const QDateTime second(kWednesday, QTime(8, 0, 1));
+        FakeClock clock(QDateTime(kWednesday, QTime(8, 0, 0)));
+        clock.setSleepMoves(sleepMoves);
+        Engine engine(clock, m_audio, m_power);
+        QCOMPARE(engine.Load(), QStringList());
+        auto* tick = engine.findChild<QTimer*>(QStringLiteral("tmrCheckPlan"));
+        QVERIFY(tick);
+        QList<QDateTime> queuedAt;
+        connect(&engine.lists().playing, &QAbstractItemModel::rowsInserted, this,
+                [&] { queuedAt << clock.now(); });
+        engine.tmrCheckPlanTimer(); // 08:00:00 evaluated
+
+        clock.set(QDateTime(kWednesday, QTime(8, 0, 0)).addMSecs(firstMs));
+        engine.tmrCheckPlanTimer();
+        QCOMPARE(tick->interval(), firstInterval);
+        if (secondMs > 0) {
+            QCOMPARE(queuedAt.size(), 0);
+            clock.set(QDateTime(kWednesday, QTime(8, 0, 0)).addMSecs(secondMs));
+            engine.tmrCheckPlanTimer();
+            QCOMPARE(tick->interval(), secondInterval);
+        }
+        QCOMPARE(queuedAt.size(), 1);
+        QVERIFY2(queuedAt.first() >= second,
+                 qPrintable(queuedAt.first().toString(Qt::ISODateWithMs)));
+        QCOMPARE(engine.scheduler().LastEvaluatedSecond(), second.toSecsSinceEpoch());
+    }
+
+    // With the real clock and the engine's own timer: the tick fires before a second and sleeps
+    // to it, a plan is queued by the evaluation of its second only once that second has begun,
+    // and no second is evaluated twice.
+    void onTheSecondWithTheRealClock() {
+        class RecordingClock : public SystemClock {
+        public:
+            void sleepUntil(qint64 msecsSinceEpoch, int maxMs) override {
+                if (QDateTime::currentMSecsSinceEpoch() < msecsSinceEpoch)
+                    sleptTo << msecsSinceEpoch;
+                SystemClock::sleepUntil(msecsSinceEpoch, maxMs);
+            }
+            QList<qint64> sleptTo; // instants still ahead when the sleep was asked for
+        };
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime first = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
+                                                            now.time().second()))
+                                    .addSecs(2);
+        constexpr int kPlans = 3;
+        if (first.addSecs(kPlans + 2).date() != now.date())
+            QSKIP("too close to midnight");
+        QVERIFY(OpenDatabase());
+        QList<qint64> due; // the start of each plan's second, in order
+        for (int i = 0; i < kPlans; ++i) {
+            const QDateTime start = first.addSecs(i);
+            StorePlan(plan(kPlanTypeDay, QStringLiteral("铃%1").arg(i), kPlayDateEveryDay,
+                           start.time().toString(QStringLiteral("HH:mm:ss"))));
+            due << start.toMSecsSinceEpoch();
+        }
+        CloseAllDatabases();
+
+        RecordingClock clock;
+        Engine engine(clock, m_audio, m_power);
+        QCOMPARE(engine.Load(), QStringList());
+        // Each plan is queued in its own second, so the rows come in the plans' order.
+        // A plain event loop: QTest's waits sleep between their rounds, which makes timers late.
+        QEventLoop loop;
+        QList<qint64> queuedAt;
+        connect(&engine.lists().playing, &QAbstractItemModel::rowsInserted, this, [&] {
+            queuedAt << QDateTime::currentMSecsSinceEpoch();
+            if (queuedAt.size() == kPlans)
+                loop.quit();
+        });
+        QList<qint64> evaluated;
+        connect(&engine.scheduler(), &Scheduler::evaluated, this,
+                [&](qint64 second) { evaluated << second; });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        engine.Start();
+        loop.exec();
+        QCOMPARE(queuedAt.size(), kPlans);
+
+        for (int i = 0; i < kPlans; ++i) {
+            QVERIFY2(
+                queuedAt[i] >= due[i],
+                qPrintable(
+                    QStringLiteral("plan %1 queued %2 ms early").arg(i).arg(due[i] - queuedAt[i])));
+        }
+        for (qsizetype i = 1; i < evaluated.size(); ++i)
+            QVERIFY2(evaluated[i] > evaluated[i - 1], "a second evaluated twice");
+        QVERIFY(!clock.sleptTo.isEmpty());
+        for (qint64 instant : std::as_const(clock.sleptTo))
+            QCOMPARE(instant % 1000, 0); // always to a second boundary
     }
 
     // A one-time plan cut by the end of the program while it played (the run record names it;

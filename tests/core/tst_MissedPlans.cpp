@@ -255,6 +255,22 @@ private slots:
         QVERIFY2(m_prompter->all().isEmpty(), qPrintable(m_prompter->all().join('\n')));
     }
 
+    // A plan that starts does not wait for the run record's disk sync: its music plays before
+    // the record names it, and the record names it once the tick is over.
+    void recordWrittenAfterTheStart() {
+        Life life(m_clock);
+        const auto record = [] {
+            QFile file(RunWatch::StateFilePath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QByteArray atPlay;
+        life.audio.onPlay = [&] { atPlay = record(); };
+        life.tickAt("08:00:00");
+        QCOMPARE(life.audio.calls.count(QStringLiteral("play")), 1);
+        QVERIFY2(!atPlay.contains("d0800"), atPlay.constData());
+        QVERIFY2(record().contains("d0800"), record().constData());
+    }
+
     // The program (a helper running the scheduler and player on the real clock) is killed
     // while its first plan plays, the second waits and the third is not due yet. The next
     // start logs the first "播放失败" and the other two "错过播放", each once, also after a

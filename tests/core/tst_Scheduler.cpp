@@ -376,6 +376,41 @@ private slots:
         QCOMPARE(r.scheduler.msecsToNextSecondBoundary(), 1000 + Scheduler::kBoundaryMarginMs);
     }
 
+    // The tick is armed kWakeAheadMs before a second boundary and sleeps the rest on the clock;
+    // it goes on to evaluate only once the clock has reached the new second. Near no boundary
+    // (a late tick, a clock that was set) it sleeps not at all.
+    void wakeAhead_data() {
+        QTest::addColumn<int>("ms"); // the clock's milliseconds within 08:00:00
+        QTest::addColumn<int>("nextTick");
+        QTest::addColumn<bool>("sleeps"); // to 08:00:01
+        QTest::newRow("on the boundary") << 0 << 998 << false;
+        QTest::newRow("mid-second") << 250 << 748 << false;
+        QTest::newRow("three before") << 997 << 1 << false;
+        QTest::newRow("two before") << 998 << 2 + Scheduler::kBoundaryMarginMs << true;
+        QTest::newRow("one before") << 999 << 1 + Scheduler::kBoundaryMarginMs << true;
+    }
+    void wakeAhead() {
+        QFETCH(int, ms);
+        QFETCH(int, nextTick);
+        QFETCH(bool, sleeps);
+        static_assert(Scheduler::kWakeAheadMs == 2, "the table's rows are two before");
+        Rig r;
+        const QDateTime t = at("2024-05-01", "08:00:00", ms);
+        const qint64 boundary = at("2024-05-01", "08:00:01").toMSecsSinceEpoch();
+        r.clock.set(t);
+        QCOMPARE(r.scheduler.msecsToNextTick(), nextTick);
+
+        // A clock that does not sleep stays before the boundary: the second has not begun.
+        QCOMPARE(r.scheduler.sleepToSecondBoundary(), !sleeps);
+        QCOMPARE(r.clock.sleeps, sleeps ? QList<qint64>{boundary} : QList<qint64>{});
+        QCOMPARE(r.clock.now(), t);
+
+        // One that sleeps is on the boundary after it.
+        r.clock.setSleepMoves(true);
+        QVERIFY(r.scheduler.sleepToSecondBoundary());
+        QCOMPARE(r.clock.now().toMSecsSinceEpoch(), sleeps ? boundary : t.toMSecsSinceEpoch());
+    }
+
     // With a player: a plan queued while it is idle starts in the same tick, and the music of
     // a plan due within the next seconds is preloaded once.
     void startsAndPreloads() {
