@@ -1,16 +1,12 @@
 #include "core/DataFolder.h"
 
-#include "core/FileSafety.h"
-#include "core/IniHelper.h"
+#include "core/PrivateFolder.h"
 #include "core/Prompter.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -18,22 +14,6 @@ QString g_override;
 
 bool usableFolder(const QString& path) {
     return MakePrivateFolder(path) && QFileInfo(path).isWritable();
-}
-
-// Makes one file private when others can read it; true when its mode was changed. A link is
-// followed only when it may be written through (a file of this user in the home or data
-// folder); any other link is left alone, and the database refuses it.
-bool tighten(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0)
-        return false;
-    if (S_ISLNK(st.st_mode) &&
-        (!LinkRefusal(path).isEmpty() || ::stat(native.constData(), &st) != 0))
-        return false;
-    if (!S_ISREG(st.st_mode) || !(st.st_mode & 044))
-        return false;
-    return ::chmod(native.constData(), st.st_mode & 07700) == 0;
 }
 
 bool isInside(const QString& path, const QString& folder) {
@@ -76,21 +56,6 @@ QString ChooseDataFolder(const QString& programFolder, const QString& userDataFo
 
 bool MakeDataFolder(const QString& folder) {
     return MakePrivateFolder(folder);
-}
-
-QStringList ProtectKeyFiles(const QString& databasePath, const QString& settingsPath) {
-    QStringList changed;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        const QString path = databasePath + QLatin1String(suffix);
-        if (tighten(path))
-            changed << path;
-    }
-    const bool holdsKey =
-        !IniReadString(QStringLiteral("Database"), QStringLiteral("DbKey"), QString(), settingsPath)
-             .isEmpty();
-    if (holdsKey && tighten(settingsPath))
-        changed << settingsPath;
-    return changed;
 }
 
 void ReportDataNotice(const QString& text) {

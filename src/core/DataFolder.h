@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 // The folder that holds "Data.dll" and "Config.ini": "Data" beside the executable when it
 // exists or can be created there, otherwise the user's data folder + "/Data". An installed
@@ -24,12 +23,6 @@ QString ChooseDataFolder(const QString& programFolder, const QString& userDataFo
 // Creates a data folder named by hand (TIMINGPLAY_DATA_DIR) the way the automatic one is
 // created: owner only. An existing folder is left as it is. True when it exists afterwards.
 bool MakeDataFolder(const QString& folder);
-
-// Takes the read and write bits of group and others away from the files that give away the
-// data when other users can read them: the database `databasePath` with its -wal, -shm and
-// -journal files, and the settings file `settingsPath` when it holds [Database] DbKey. Other
-// files keep their modes. Returns the files changed.
-QStringList ProtectKeyFiles(const QString& databasePath, const QString& settingsPath);
 
 // Tells the user about an event of the data files (a file made private, the database file
 // gone or replaced, a write refused). Every such notice leaves core here.

@@ -14,11 +14,6 @@ QString DisplayPath(const QString& path);
 // new line (and so a new key) in a line-based file.
 bool HasControlCharacter(const QString& text);
 
-// Creates `folder` when missing, and its missing parents, each level it makes readable by its
-// owner only (0700) whatever the umask. Existing folders keep their modes. True when the folder
-// exists afterwards.
-bool MakePrivateFolder(const QString& folder);
-
 struct FileWriteOptions {
     // Mode of a file created by the write.
     unsigned mode = 0600;

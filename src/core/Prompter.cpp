@@ -1,7 +1,7 @@
 #include "core/Prompter.h"
 
+#include "core/DbResult.h"
 #include "core/MessageCenter.h"
-#include "core/SqliteHelper.h"
 
 #include <cstdio>
 

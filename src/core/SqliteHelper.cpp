@@ -3,6 +3,7 @@
 #include "core/DataFolder.h"
 #include "core/FileSafety.h"
 #include "core/IniHelper.h"
+#include "core/KeyFiles.h"
 
 #include <sqlcipher/sqlite3.h>
 

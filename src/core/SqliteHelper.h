@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DbResult.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -8,31 +10,6 @@
 
 // The database name every caller passes; it resolves to "Data.dll" in the data folder.
 inline const QString kDataDbName = QStringLiteral("Data\\Data.dll");
-
-// The outcome of every database call: success, or a failure with the text to show the user
-// (never the key). Nothing in the database layer shows a message: the caller decides how.
-class DbResult {
-public:
-    enum class Kind {
-        Ok,
-        Statement, // a statement (insert, update, delete) failed, or the database would not open
-        Query,     // a query failed, or a field it should have had is missing
-        BadRowId,  // a row ID cell that is not a whole number refused the command
-    };
-
-    DbResult() = default;
-    static DbResult failure(Kind kind, const QString& text) { return DbResult(kind, text); }
-
-    bool ok() const { return m_kind == Kind::Ok; }
-    explicit operator bool() const { return ok(); }
-    Kind kind() const { return m_kind; }
-    const QString& error() const { return m_error; }
-
-private:
-    DbResult(Kind kind, const QString& text) : m_kind(kind), m_error(text) {}
-    Kind m_kind = Kind::Ok;
-    QString m_error;
-};
 
 // Bound values of a statement, in order: QString binds as text, integers as 64-bit integers,
 // a null QVariant as NULL.

@@ -1,6 +1,7 @@
 #include "platform/AutorunHelper.h"
 
 #include "core/FileSafety.h"
+#include "core/PrivateFolder.h"
 #include "platform/DesktopShortcut.h"
 
 #include <QDir>
