@@ -26,3 +26,7 @@ private:
     Kind m_kind = Kind::Ok;
     QString m_error;
 };
+
+// Shows a failed database result as it has always been shown: a failed statement in the plain
+// box, a failed query or a refused row ID in the error box. Nothing for a success.
+void ShowDbFailure(const DbResult& result);

@@ -1,6 +1,5 @@
 #include "core/Prompter.h"
 
-#include "core/DbResult.h"
 #include "core/MessageCenter.h"
 
 #include <cstdio>
@@ -66,18 +65,4 @@ bool AskYesNo(const QString& text) {
 }
 void AskYesNoAsync(const QString& text, std::function<void(bool)> answer) {
     CurrentPrompter().askYesNoAsync(text, std::move(answer));
-}
-
-void ShowDbFailure(const DbResult& result) {
-    switch (result.kind()) {
-    case DbResult::Kind::Ok:
-        break;
-    case DbResult::Kind::Statement:
-        ShowPlainMessage(result.error());
-        break;
-    case DbResult::Kind::Query:
-    case DbResult::Kind::BadRowId:
-        ShowError(result.error());
-        break;
-    }
 }

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <functional>
-class DbResult;
 
 // Everything that talks to the user goes through a prompter: the UI installs one that shows
 // message boxes, tests install one that records the texts and answers questions.
@@ -37,7 +36,3 @@ void ShowError(const QString& text);
 void ShowPlainMessage(const QString& text);
 bool AskYesNo(const QString& text);
 void AskYesNoAsync(const QString& text, std::function<void(bool)> answer);
-
-// Shows a failed database result as it has always been shown: a failed statement in the plain
-// box, a failed query or a refused row ID in the error box. Nothing for a success.
-void ShowDbFailure(const DbResult& result);

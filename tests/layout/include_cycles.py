@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Fails when the units of a source folder include each other in a circle.
+"""Fails when the units or the subfolders of a source folder include each other in a circle.
 
 A unit is a header and its source file (Foo.h + Foo.cpp). Unit A depends on unit B when either
 file of A includes B's header. A circle among units means neither can be read, built or tested
-without the other; the check prints every circle it finds and exits with 1.
+without the other. The subfolders (core/storage, core/model, ...) must form no circle either, so
+that they can be read from the bottom up; a unit at the folder's top counts on its own. The check
+prints every circle it finds and exits with 1.
 
 usage: include_cycles.py <src root> <folder under it>     e.g. include_cycles.py src core
 """
@@ -68,6 +70,27 @@ def circles(graph):
     return found
 
 
+def folders(graph, folder):
+    """The graph between subfolders: core/storage/X -> core/storage; core/Engine stays itself."""
+    def group(unit):
+        parts = unit.split('/')
+        return unit if len(parts) == len(folder.split('/')) + 1 else '/'.join(parts[:-1])
+    result = {}
+    for unit, deps in graph.items():
+        node = result.setdefault(group(unit), set())
+        node.update(group(d) for d in deps if group(d) != group(unit))
+    return result
+
+
+def report(graph, found, what):
+    for component in found:
+        print(f'include circle among {what}: ' + ', '.join(component))
+        print('  e.g. ' + ' -> '.join(one_path(graph, component)))
+        for node in component:
+            inside = sorted(d for d in graph[node] if d in component)
+            print(f'  {node} includes {", ".join(inside)}')
+
+
 def one_path(graph, members):
     """A readable circle through the component: follow edges inside it back to the start."""
     members = set(members)
@@ -95,14 +118,13 @@ def main():
         print(f'no sources under {os.path.join(root, folder)}')
         return 2
     found = circles(graph)
-    for component in found:
-        print('include circle among: ' + ', '.join(component))
-        print('  e.g. ' + ' -> '.join(one_path(graph, component)))
-        for unit in component:
-            inside = sorted(d for d in graph[unit] if d in component)
-            print(f'  {unit} includes {", ".join(inside)}')
-    print(f'{len(graph)} units in {folder}, {len(found)} include circle(s)')
-    return 1 if found else 0
+    report(graph, found, 'units')
+    groups = folders(graph, folder)
+    found_groups = circles(groups) if len(groups) < len(graph) else []
+    report(groups, found_groups, 'folders')
+    print(f'{len(graph)} units in {len(groups)} folders and top-level units of {folder}: '
+          f'{len(found)} unit circle(s), {len(found_groups)} folder circle(s)')
+    return 1 if found or found_groups else 0
 
 
 if __name__ == '__main__':
