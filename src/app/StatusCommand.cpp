@@ -2,7 +2,7 @@
 
 #include "app/Commands.h"
 
-#include "core/DataFolder.h"
+#include "core/storage/DataFolder.h"
 #include "platform/EngineLink.h"
 
 #include <QCoreApplication>

@@ -8,8 +8,8 @@
 #include "TimeZone.h"
 #include "core/Clock.h"
 #include "core/Engine.h"
-#include "core/IniHelper.h"
-#include "core/RunLog.h"
+#include "core/model/RunLog.h"
+#include "core/storage/IniHelper.h"
 
 #include <QCoreApplication>
 #include <QFile>
