@@ -139,7 +139,8 @@ void TfrmMain::FormCreate() {
         connect(trckbrRight, &QSlider::valueChanged, &m_engine, &Engine::trckbrRightChange);
         connect(&m_engine.player(), &Player::stateChanged, this, &TfrmMain::onPlayerStateChanged);
         GetVolume();
-        // Timers: armed now, they first fire once the event loop runs (after FormShow).
+        // The engine's timers: armed now, they first fire once the event loop runs (after
+        // FormShow).
         m_engine.Start();
         onPlayerStateChanged();
     }

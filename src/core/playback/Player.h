@@ -28,8 +28,8 @@ struct VolumePositions {
 // queue's "停止所选计划", the plan lists' "试听" and the two channel volumes.
 //
 // The display (three time labels, three button states, whether the count-down runs) is plain
-// state; the window mirrors it on stateChanged() and switches its one-second count-down timer
-// to follow countDownActive().
+// state; a window mirrors it on stateChanged(), and the engine switches its one-second count-down
+// timer to follow countDownActive().
 class Player : public QObject {
     Q_OBJECT
 public:
