@@ -5,9 +5,9 @@
 // play, and the CPU the process has used.
 
 #include "Mp3Fixture.h"
-#include "core/DataFolder.h"
-#include "core/SqliteHelper.h"
-#include "core/uPlanData.h"
+#include "core/model/uPlanData.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/SqliteHelper.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // Filling plan lists from the database, sorting a list, and one statement on the kept
 // connection.
-#include "core/DataFolder.h"
-#include "core/SqliteHelper.h"
-#include "core/uPlanData.h"
-#include "core/uPlanLists.h"
+#include "core/model/uPlanData.h"
+#include "core/model/uPlanLists.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/SqliteHelper.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

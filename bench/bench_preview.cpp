@@ -7,9 +7,9 @@
 // come from a table, as a cache of known files answers them in the program.
 
 #include "FakeClock.h"
-#include "core/DayPreview.h"
-#include "core/NextPlan.h"
-#include "core/uPlanLists.h"
+#include "core/model/uPlanLists.h"
+#include "core/schedule/DayPreview.h"
+#include "core/schedule/NextPlan.h"
 
 #include <benchmark/benchmark.h>
 

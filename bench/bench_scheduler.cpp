@@ -7,11 +7,11 @@
 
 #include "FakeAudioOutput.h"
 #include "FakeClock.h"
-#include "core/DataFolder.h"
-#include "core/Player.h"
-#include "core/RunLog.h"
-#include "core/Scheduler.h"
-#include "core/uPlanLists.h"
+#include "core/model/RunLog.h"
+#include "core/model/uPlanLists.h"
+#include "core/playback/Player.h"
+#include "core/schedule/Scheduler.h"
+#include "core/storage/DataFolder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -16,12 +16,12 @@
 
 #include "Mp3Fixture.h"
 #include "core/Clock.h"
-#include "core/DataFolder.h"
 #include "core/Engine.h"
-#include "core/PowerControl.h"
-#include "core/SqliteHelper.h"
-#include "core/uPlanData.h"
-#include "core/uPlanLists.h"
+#include "core/model/uPlanData.h"
+#include "core/model/uPlanLists.h"
+#include "core/schedule/PowerControl.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/SqliteHelper.h"
 #include "platform/SdlAudioOutput.h"
 
 #include <benchmark/benchmark.h>

@@ -2,11 +2,11 @@
 // database, creating the window with its lists, loading every list and painting the window.
 
 #include "core/Clock.h"
-#include "core/DataFolder.h"
-#include "core/PowerControl.h"
+#include "core/model/uPlanData.h"
+#include "core/schedule/PowerControl.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/SqliteHelper.h"
 #include "platform/SdlAudioOutput.h"
-#include "core/SqliteHelper.h"
-#include "core/uPlanData.h"
 #include "ui/ufrmMain.h"
 
 #include <QApplication>

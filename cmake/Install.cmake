@@ -2,7 +2,7 @@
 #
 # Installed layout: the program in bin/, the launcher, icon and AppStream data under share/, the
 # user guide under share/doc/timingplaymusic/. An installed program keeps its data in the user's
-# data folder (see src/core/DataFolder.cpp), so nothing writable is installed.
+# data folder (see src/core/storage/DataFolder.cpp), so nothing writable is installed.
 
 include(GNUInstallDirs)
 
@@ -15,7 +15,7 @@ set(TPM_PACKAGE_MAINTAINER "timingplaymusic maintainers <maintainers@example.org
     "Maintainer field of the Debian package")
 
 # Lets the program recognise an install into a non-system prefix (/opt/..., ~/.local) as one.
-set_property(SOURCE src/core/DataFolder.cpp TARGET_DIRECTORY tpm_core APPEND PROPERTY COMPILE_DEFINITIONS
+set_property(SOURCE src/core/storage/DataFolder.cpp TARGET_DIRECTORY tpm_core APPEND PROPERTY COMPILE_DEFINITIONS
              "TPM_INSTALL_BINDIR=\"${CMAKE_INSTALL_FULL_BINDIR}\"")
 
 install(TARGETS timingplaymusic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -8,10 +8,10 @@
 #include "FuzzCheck.h"
 
 #include "core/Clock.h"
-#include "core/PlanStartIndex.h"
-#include "core/Scheduler.h"
-#include "core/uPlanData.h"
-#include "core/uPlanLists.h"
+#include "core/model/uPlanData.h"
+#include "core/model/uPlanLists.h"
+#include "core/schedule/PlanStartIndex.h"
+#include "core/schedule/Scheduler.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -5,9 +5,9 @@
 
 #include "FuzzCheck.h"
 
-#include "core/DataFolder.h"
-#include "core/IniHelper.h"
-#include "core/SqliteHelper.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/IniHelper.h"
+#include "core/storage/SqliteHelper.h"
 
 #include <QDateTime>
 #include <QFile>

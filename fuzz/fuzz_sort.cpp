@@ -6,7 +6,7 @@
 
 #include "FuzzCheck.h"
 
-#include "core/uVirtualTreeHelper.h"
+#include "core/model/uVirtualTreeHelper.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "app/Commands.h"
 
-#include "core/DataFolder.h"
+#include "core/storage/DataFolder.h"
 
 #include <QDir>
 

@@ -7,11 +7,11 @@
 #include "app/PreviewCommand.h"
 
 #include "app/Commands.h"
-#include "core/DataFolder.h"
-#include "core/DayPreview.h"
-#include "core/SqliteHelper.h"
-#include "core/uPlanData.h"
-#include "core/uPlanLists.h"
+#include "core/model/uPlanData.h"
+#include "core/model/uPlanLists.h"
+#include "core/schedule/DayPreview.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/SqliteHelper.h"
 #include "platform/MusicLength.h"
 
 #include <QCoreApplication>

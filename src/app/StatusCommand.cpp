@@ -3,7 +3,7 @@
 #include "app/Commands.h"
 #include "app/StatusText.h"
 
-#include "core/DataFolder.h"
+#include "core/storage/DataFolder.h"
 #include "platform/EngineLink.h"
 
 #include <QCoreApplication>

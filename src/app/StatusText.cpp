@@ -1,8 +1,8 @@
 #include "app/StatusText.h"
 
-#include "core/DayPreview.h"
-#include "core/Player.h"
-#include "core/uPlanData.h"
+#include "core/model/uPlanData.h"
+#include "core/playback/Player.h"
+#include "core/schedule/DayPreview.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 #include "core/Engine.h"
 
-#include "core/AudioOutput.h"
-#include "core/CheckAhead.h"
 #include "core/Clock.h"
-#include "core/IniHelper.h"
-#include "core/Prompter.h"
-#include "core/RunLog.h"
-#include "core/RunWatch.h"
-#include "core/Scheduler.h"
-#include "core/ShutdownTick.h"
-#include "core/SqliteHelper.h"
-#include "core/uPlanData.h"
+#include "core/messages/Prompter.h"
+#include "core/model/RunLog.h"
+#include "core/model/uPlanData.h"
+#include "core/playback/AudioOutput.h"
+#include "core/schedule/CheckAhead.h"
+#include "core/schedule/RunWatch.h"
+#include "core/schedule/Scheduler.h"
+#include "core/schedule/ShutdownTick.h"
+#include "core/storage/IniHelper.h"
+#include "core/storage/SqliteHelper.h"
 
 #include <QTimer>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/MessageCenter.h"
-#include "core/Player.h"
-#include "core/SqliteHelper.h"
-#include "core/uPlanLists.h"
+#include "core/messages/MessageCenter.h"
+#include "core/model/uPlanLists.h"
+#include "core/playback/Player.h"
+#include "core/storage/SqliteHelper.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,6 +1,7 @@
 #include "platform/AutorunHelper.h"
 
-#include "core/FileSafety.h"
+#include "core/storage/FileSafety.h"
+#include "core/storage/PrivateFolder.h"
 #include "platform/DesktopShortcut.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/DesktopNotifier.h"
 
-#include "core/MessageCenter.h"
+#include "core/messages/MessageCenter.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

@@ -1,6 +1,7 @@
 #include "platform/DesktopShortcut.h"
 
-#include "core/FileSafety.h"
+#include "core/storage/FileSafety.h"
+#include "core/storage/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>

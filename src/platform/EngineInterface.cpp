@@ -1,7 +1,7 @@
 #include "platform/EngineInterface.h"
 
-#include "core/uPlanData.h"
-#include "core/uVirtualTreeHelper.h"
+#include "core/model/uPlanData.h"
+#include "core/model/uVirtualTreeHelper.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "platform/EngineStatus.h"
 
 #include "core/Engine.h"
-#include "core/MessageCenter.h"
-#include "core/NextPlan.h"
-#include "core/Player.h"
-#include "core/uPlanData.h"
-#include "core/uPlanLists.h"
-#include "core/uVirtualTreeHelper.h"
+#include "core/messages/MessageCenter.h"
+#include "core/model/uPlanData.h"
+#include "core/model/uPlanLists.h"
+#include "core/model/uVirtualTreeHelper.h"
+#include "core/playback/Player.h"
+#include "core/schedule/NextPlan.h"
 #include "platform/MusicLength.h"
 
 #include <QTimer>

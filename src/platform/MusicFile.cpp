@@ -1,6 +1,6 @@
 #include "platform/MusicFile.h"
 
-#include "core/FileSafety.h"
+#include "core/storage/FileSafety.h"
 
 #include <QFile>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "platform/PrivateSocket.h"
 
-#include "core/FileSafety.h"
+#include "core/storage/FileSafety.h"
 
 #include <QDir>
 #include <QElapsedTimer>

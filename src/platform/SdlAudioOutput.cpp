@@ -1,6 +1,6 @@
 #include "platform/SdlAudioOutput.h"
 
-#include "core/IniHelper.h"
+#include "core/storage/IniHelper.h"
 #include "platform/MusicFile.h"
 #include "platform/MusicLength.h"
 

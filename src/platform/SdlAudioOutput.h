@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/AudioOutput.h"
+#include "core/playback/AudioOutput.h"
 
 #include <QHash>
 #include <QList>
@@ -15,8 +15,9 @@ struct SDL_RWops;
 //
 // SDL_mixer keeps its state in globals, so at most one object of this class may hold the device
 // at a time; a second one fails ensureDevice() until the first is destroyed. The device is opened
-// once and kept open until the object is destroyed (close() only releases the music), so the
-// sound server never suspends it between plans.
+// when music is loaded (the preload ahead of a plan, or an open) and rests again after a minute
+// with no music open (setIdleReleaseMs), so an idle program holds no sound device; close() only
+// releases the music.
 //
 // After the music runs out by itself, isOpen() stays true (the file is still open, as a media
 // player in its stopped mode), isPaused() and isPlaying() are false, and play() does nothing

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PowerControl.h"
+#include "core/schedule/PowerControl.h"
 
 #include <QString>
 #include <QStringList>

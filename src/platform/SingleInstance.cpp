@@ -1,6 +1,6 @@
 #include "platform/SingleInstance.h"
 
-#include "core/FileSafety.h"
+#include "core/storage/PrivateFolder.h"
 #include "platform/PrivateSocket.h"
 
 #include <QCryptographicHash>

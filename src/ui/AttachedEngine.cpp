@@ -1,11 +1,11 @@
 #include "ui/AttachedEngine.h"
 
-#include "core/Player.h"
-#include "core/Prompter.h"
-#include "core/RunLog.h"
-#include "core/uPlanData.h"
-#include "core/uPlanLists.h"
-#include "core/uVirtualTreeHelper.h"
+#include "core/messages/Prompter.h"
+#include "core/model/RunLog.h"
+#include "core/model/uPlanData.h"
+#include "core/model/uPlanLists.h"
+#include "core/model/uVirtualTreeHelper.h"
+#include "core/playback/Player.h"
 #include "platform/EngineInterface.h"
 #include "platform/EngineLink.h"
 

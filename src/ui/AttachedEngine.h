@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MessageCenter.h"
+#include "core/messages/MessageCenter.h"
 
 #include <QDateTime>
 #include <QObject>

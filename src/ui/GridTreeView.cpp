@@ -1,6 +1,6 @@
 #include "ui/GridTreeView.h"
 
-#include "core/uVirtualTreeHelper.h"
+#include "core/model/uVirtualTreeHelper.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>

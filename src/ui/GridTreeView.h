@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "core/uVirtualTreeHelper.h"
+#include "core/model/uVirtualTreeHelper.h"
 
 // A flat list view over a grid model: 30 px rows and header, grid lines, banded rows, whole-row
 // selection, a tooltip only for a cell text that does not fit, the light-green hot row under

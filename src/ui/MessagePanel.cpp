@@ -1,6 +1,6 @@
 #include "ui/MessagePanel.h"
 
-#include "core/MessageCenter.h"
+#include "core/messages/MessageCenter.h"
 #include "ui/MessageText.h"
 
 #include <QApplication>

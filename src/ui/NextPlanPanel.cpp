@@ -1,7 +1,7 @@
 #include "ui/NextPlanPanel.h"
 
-#include "core/NextPlan.h"
-#include "core/Player.h"
+#include "core/playback/Player.h"
+#include "core/schedule/NextPlan.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/DayPreview.h"
+#include "core/schedule/DayPreview.h"
 
 #include <QDateTime>
 #include <QGroupBox>

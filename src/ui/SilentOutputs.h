@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/AudioOutput.h"
-#include "core/PowerControl.h"
+#include "core/playback/AudioOutput.h"
+#include "core/schedule/PowerControl.h"
 
 // The sound and power of a window attached to an engine in another process: that engine plays
 // and shuts down; the window's own engine never runs, so nothing here may touch the device or

@@ -1,6 +1,6 @@
 #include "ui/WebPage.h"
 
-#include "core/Prompter.h"
+#include "core/messages/Prompter.h"
 
 #include <QDesktopServices>
 #include <QProcess>

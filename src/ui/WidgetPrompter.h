@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Prompter.h"
+#include "core/messages/Prompter.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "ui/ufrmEditDay.h"
 
-#include "core/uPlanData.h"
-#include "core/uPlanLists.h"
-#include "core/uVirtualTreeHelper.h"
+#include "core/model/uPlanData.h"
+#include "core/model/uPlanLists.h"
+#include "core/model/uVirtualTreeHelper.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "ui/ufrmEditHoliday.h"
 
-#include "core/PlanStore.h"
-#include "core/Prompter.h"
-#include "core/RegionalFormats.h"
-#include "core/uPlanData.h"
-#include "core/uPlanLists.h"
-#include "core/uVirtualTreeHelper.h"
+#include "core/messages/Prompter.h"
+#include "core/model/PlanStore.h"
+#include "core/model/RegionalFormats.h"
+#include "core/model/uPlanData.h"
+#include "core/model/uPlanLists.h"
+#include "core/model/uVirtualTreeHelper.h"
 #include "ui/ufrmEditMaster.h"
 
 #include <QDateEdit>

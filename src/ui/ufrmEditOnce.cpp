@@ -1,9 +1,9 @@
 #include "ui/ufrmEditOnce.h"
 
-#include "core/RegionalFormats.h"
-#include "core/uPlanData.h"
-#include "core/uPlanLists.h"
-#include "core/uVirtualTreeHelper.h"
+#include "core/model/RegionalFormats.h"
+#include "core/model/uPlanData.h"
+#include "core/model/uPlanLists.h"
+#include "core/model/uVirtualTreeHelper.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

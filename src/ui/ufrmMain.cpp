@@ -1,12 +1,12 @@
 #include "ui/ufrmMain.h"
 
 #include "core/Clock.h"
-#include "core/DataFolder.h"
-#include "core/Player.h"
-#include "core/Prompter.h"
-#include "core/RegionalFormats.h"
-#include "core/RunLog.h"
-#include "core/uPlanData.h"
+#include "core/messages/Prompter.h"
+#include "core/model/RegionalFormats.h"
+#include "core/model/RunLog.h"
+#include "core/model/uPlanData.h"
+#include "core/playback/Player.h"
+#include "core/storage/DataFolder.h"
 #include "ui/AttachedEngine.h"
 #include "ui/GridTreeView.h"
 #include "ui/NextPlanPanel.h"
@@ -139,7 +139,8 @@ void TfrmMain::FormCreate() {
         connect(trckbrRight, &QSlider::valueChanged, &m_engine, &Engine::trckbrRightChange);
         connect(&m_engine.player(), &Player::stateChanged, this, &TfrmMain::onPlayerStateChanged);
         GetVolume();
-        // Timers: armed now, they first fire once the event loop runs (after FormShow).
+        // The engine's timers: armed now, they first fire once the event loop runs (after
+        // FormShow).
         m_engine.Start();
         onPlayerStateChanged();
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Engine.h"
-#include "core/uPlanLists.h"
+#include "core/model/uPlanLists.h"
 
 #include <QMainWindow>
 #include <QString>

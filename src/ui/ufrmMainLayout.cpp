@@ -1,7 +1,7 @@
 // The main window's controls: the left column with clock, player controls and times, and the
 // main area with the plan tabs, the playing queue and the run log between two splitters.
 
-#include "core/RunLog.h"
+#include "core/model/RunLog.h"
 #include "platform/MusicLength.h"
 #include "ui/AttachedEngine.h"
 #include "ui/GridTreeView.h"

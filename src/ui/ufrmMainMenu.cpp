@@ -1,11 +1,11 @@
 // The main menu (web pages and the desktop launcher) and the popup menus of the playing queue
 // and the run log.
 
-#include "core/DataFolder.h"
-#include "core/FileSafety.h"
-#include "core/IniHelper.h"
-#include "core/Prompter.h"
-#include "core/RunLog.h"
+#include "core/messages/Prompter.h"
+#include "core/model/RunLog.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/FileSafety.h"
+#include "core/storage/IniHelper.h"
 #include "platform/DesktopShortcut.h"
 #include "platform/MusicLength.h"
 #include "ui/GridTreeView.h"

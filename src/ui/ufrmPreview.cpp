@@ -1,7 +1,7 @@
 #include "ui/ufrmPreview.h"
 
 #include "core/Clock.h"
-#include "core/uPlanLists.h"
+#include "core/model/uPlanLists.h"
 
 #include <QDateEdit>
 #include <QDialogButtonBox>

@@ -1,10 +1,10 @@
 #include "ui/ufrmSetting.h"
 
-#include "platform/AutorunHelper.h"
 #include "core/Clock.h"
-#include "core/IniHelper.h"
-#include "core/Prompter.h"
-#include "core/RegionalFormats.h"
+#include "core/messages/Prompter.h"
+#include "core/model/RegionalFormats.h"
+#include "core/storage/IniHelper.h"
+#include "platform/AutorunHelper.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

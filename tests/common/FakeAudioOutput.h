@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/AudioOutput.h"
+#include "core/playback/AudioOutput.h"
 
 #include <QHash>
 #include <QStringList>

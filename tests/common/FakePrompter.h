@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "core/MessageCenter.h"
-#include "core/Prompter.h"
+#include "core/messages/MessageCenter.h"
+#include "core/messages/Prompter.h"
 
 #include <QStringList>
 

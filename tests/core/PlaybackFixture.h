@@ -3,10 +3,10 @@
 // Shared by the scheduler, player and run-log tests: a fresh data folder per test and small
 // helpers to store plans and read back what was written.
 
-#include "core/DataFolder.h"
-#include "core/SqliteHelper.h"
-#include "core/uPlanData.h"
-#include "core/uPlanLists.h"
+#include "core/model/uPlanData.h"
+#include "core/model/uPlanLists.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/SqliteHelper.h"
 
 #include <QTemporaryDir>
 #include <QTest>

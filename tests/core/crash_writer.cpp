@@ -17,14 +17,14 @@
 
 #include "FakeAudioOutput.h"
 #include "core/Clock.h"
-#include "core/DataFolder.h"
-#include "core/Player.h"
-#include "core/RunLog.h"
-#include "core/RunWatch.h"
-#include "core/Scheduler.h"
-#include "core/SqliteHelper.h"
-#include "core/uPlanData.h"
-#include "core/uPlanLists.h"
+#include "core/model/RunLog.h"
+#include "core/model/uPlanData.h"
+#include "core/model/uPlanLists.h"
+#include "core/playback/Player.h"
+#include "core/schedule/RunWatch.h"
+#include "core/schedule/Scheduler.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/SqliteHelper.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -2,8 +2,8 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
-#include "core/CheckAhead.h"
-#include "core/Scheduler.h"
+#include "core/schedule/CheckAhead.h"
+#include "core/schedule/Scheduler.h"
 
 #include <QSignalSpy>
 

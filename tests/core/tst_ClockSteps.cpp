@@ -11,9 +11,9 @@
 
 #include "FakeClock.h"
 #include "FakePrompter.h"
-#include "core/Scheduler.h"
 #include "TimeZone.h"
-#include "core/uPlanLists.h"
+#include "core/model/uPlanLists.h"
+#include "core/schedule/Scheduler.h"
 
 #include <QTest>
 

@@ -4,9 +4,9 @@
 // printed line is a row that must be there.
 
 #include "FakePrompter.h"
-#include "core/DataFolder.h"
-#include "core/SqliteHelper.h"
-#include "core/uPlanData.h"
+#include "core/model/uPlanData.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/SqliteHelper.h"
 
 #include <QElapsedTimer>
 #include <QFile>

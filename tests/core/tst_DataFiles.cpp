@@ -3,10 +3,10 @@
 // its path so that nothing written afterwards is lost.
 
 #include "FakePrompter.h"
-#include "core/DataFolder.h"
-#include "core/IniHelper.h"
-#include "core/Prompter.h"
-#include "core/SqliteHelper.h"
+#include "core/messages/Prompter.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/IniHelper.h"
+#include "core/storage/SqliteHelper.h"
 
 #include <QDir>
 #include <QFile>

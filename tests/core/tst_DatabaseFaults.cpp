@@ -5,13 +5,13 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "TmpfsMount.h"
-#include "core/DataFolder.h"
-#include "core/PlanStore.h"
-#include "core/RunLog.h"
-#include "core/SqliteHelper.h"
-#include "core/WriteBatch.h"
-#include "core/uPlanData.h"
-#include "core/uPlanLists.h"
+#include "core/model/PlanStore.h"
+#include "core/model/RunLog.h"
+#include "core/model/uPlanData.h"
+#include "core/model/uPlanLists.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/SqliteHelper.h"
+#include "core/storage/WriteBatch.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>

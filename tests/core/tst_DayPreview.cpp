@@ -6,11 +6,11 @@
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
 #include "TimeZone.h"
-#include "core/DayPreview.h"
-#include "core/NextPlan.h"
-#include "core/Player.h"
-#include "core/RunLog.h"
-#include "core/Scheduler.h"
+#include "core/model/RunLog.h"
+#include "core/playback/Player.h"
+#include "core/schedule/DayPreview.h"
+#include "core/schedule/NextPlan.h"
+#include "core/schedule/Scheduler.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>

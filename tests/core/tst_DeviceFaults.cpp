@@ -7,9 +7,9 @@
 #include "FakePrompter.h"
 #include "InstalledMessageCenter.h"
 #include "PlaybackFixture.h"
-#include "core/Player.h"
-#include "core/RunLog.h"
-#include "core/Scheduler.h"
+#include "core/model/RunLog.h"
+#include "core/playback/Player.h"
+#include "core/schedule/Scheduler.h"
 
 namespace {
 

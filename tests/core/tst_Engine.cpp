@@ -9,9 +9,9 @@
 #include "TimeZone.h"
 #include "core/Clock.h"
 #include "core/Engine.h"
-#include "core/IniHelper.h"
-#include "core/RunLog.h"
-#include "core/Scheduler.h"
+#include "core/model/RunLog.h"
+#include "core/schedule/Scheduler.h"
+#include "core/storage/IniHelper.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
-#include "core/DataFolder.h"
-#include "core/IniHelper.h"
-#include "core/IniText.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/IniHelper.h"
+#include "core/storage/IniText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "InstalledMessageCenter.h"
-#include "core/MessageCenter.h"
-#include "core/Prompter.h"
+#include "core/messages/MessageCenter.h"
+#include "core/messages/Prompter.h"
 
 #include <QSignalSpy>
 #include <QtTest>

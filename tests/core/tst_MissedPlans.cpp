@@ -6,10 +6,10 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
-#include "core/Player.h"
-#include "core/RunLog.h"
-#include "core/RunWatch.h"
-#include "core/Scheduler.h"
+#include "core/model/RunLog.h"
+#include "core/playback/Player.h"
+#include "core/schedule/RunWatch.h"
+#include "core/schedule/Scheduler.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
-#include "core/PlanStore.h"
+#include "core/model/PlanStore.h"
 
 #include <QTest>
 

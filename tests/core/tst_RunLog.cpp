@@ -1,7 +1,7 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
-#include "core/RunLog.h"
+#include "core/model/RunLog.h"
 
 #include <QSignalSpy>
 

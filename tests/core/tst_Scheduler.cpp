@@ -3,9 +3,9 @@
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
 #include "TimeZone.h"
-#include "core/Player.h"
-#include "core/RunLog.h"
-#include "core/Scheduler.h"
+#include "core/model/RunLog.h"
+#include "core/playback/Player.h"
+#include "core/schedule/Scheduler.h"
 
 #include <ctime>
 

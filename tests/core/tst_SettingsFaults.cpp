@@ -2,9 +2,9 @@
 // full disk. Readers give defaults or the values that can be read, never crash; a write that
 // cannot be done gives false and leaves the old file whole.
 
-#include "core/DataFolder.h"
-#include "core/IniHelper.h"
 #include "TmpfsMount.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/IniHelper.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
-#include "core/DataFolder.h"
-#include "core/IniHelper.h"
-#include "core/PowerControl.h"
-#include "core/ShutdownTick.h"
+#include "core/schedule/PowerControl.h"
+#include "core/schedule/ShutdownTick.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/IniHelper.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,8 +1,8 @@
 #include "FakePrompter.h"
-#include "core/DataFolder.h"
-#include "core/SqliteHelper.h"
-#include "core/uPlanData.h"
-#include "core/uPlanLists.h"
+#include "core/model/uPlanData.h"
+#include "core/model/uPlanLists.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/SqliteHelper.h"
 
 #include <QFile>
 #include <QTemporaryDir>

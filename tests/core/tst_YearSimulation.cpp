@@ -16,8 +16,8 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
-#include "core/Scheduler.h"
 #include "TimeZone.h"
+#include "core/schedule/Scheduler.h"
 
 #include <QElapsedTimer>
 #include <QHash>

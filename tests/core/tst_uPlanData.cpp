@@ -1,5 +1,5 @@
-#include "core/uPlanData.h"
-#include "core/uVirtualTreeHelper.h"
+#include "core/model/uPlanData.h"
+#include "core/model/uVirtualTreeHelper.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "core/uVirtualTreeHelper.h"
+#include "core/model/uVirtualTreeHelper.h"
 
 #include <QSignalSpy>
 #include <QTest>

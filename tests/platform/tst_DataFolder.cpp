@@ -1,7 +1,7 @@
 // Where the data folder goes: beside a program run from its build or unpacked folder, never
 // beside an installed program.
 
-#include "core/DataFolder.h"
+#include "core/storage/DataFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "FakeClock.h"
-#include "core/MessageCenter.h"
+#include "core/messages/MessageCenter.h"
 #include "platform/DesktopNotifier.h"
 
 #include <QDBusConnectionInterface>

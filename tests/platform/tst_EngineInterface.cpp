@@ -2,8 +2,8 @@
 // entry and written into an attached window's queue, has the engine's cells, for a row the
 // scheduler appended and for one restored at start-up (which has no limit range or due date).
 
-#include "core/uPlanData.h"
-#include "core/uVirtualTreeHelper.h"
+#include "core/model/uPlanData.h"
+#include "core/model/uVirtualTreeHelper.h"
 #include "platform/EngineInterface.h"
 
 #include <QTest>

@@ -3,8 +3,8 @@
 // autostart entry, launcher and lock file are private whatever the umask.
 
 #include "FakePrompter.h"
-#include "core/DataFolder.h"
-#include "core/IniHelper.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/IniHelper.h"
 #include "platform/AutorunHelper.h"
 #include "platform/DesktopShortcut.h"
 #include "platform/SingleInstance.h"

@@ -5,7 +5,7 @@
 
 #include "Mp3Fixture.h"
 #include "core/PlaybackFixture.h"
-#include "core/SqliteHelper.h"
+#include "core/storage/SqliteHelper.h"
 #include "platform/EngineInterface.h"
 #include "platform/EngineLink.h"
 

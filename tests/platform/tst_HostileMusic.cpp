@@ -6,7 +6,7 @@
 #include "HeadlessProcess.h"
 #include "Mp3Fixture.h"
 #include "core/PlaybackFixture.h"
-#include "core/SqliteHelper.h"
+#include "core/storage/SqliteHelper.h"
 
 #include <QDateTime>
 #include <QLocalServer>

@@ -6,9 +6,9 @@
 #include "InstalledMessageCenter.h"
 #include "Mp3Fixture.h"
 #include "core/PlaybackFixture.h"
-#include "core/Player.h"
-#include "core/RunLog.h"
-#include "core/Scheduler.h"
+#include "core/model/RunLog.h"
+#include "core/playback/Player.h"
+#include "core/schedule/Scheduler.h"
 #include "platform/SdlAudioOutput.h"
 
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 
 #include "HeadlessProcess.h"
 #include "core/PlaybackFixture.h"
-#include "core/SqliteHelper.h"
+#include "core/storage/SqliteHelper.h"
 #include "platform/AutorunHelper.h"
 #include "platform/DesktopShortcut.h"
 

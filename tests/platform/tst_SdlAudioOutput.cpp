@@ -1,6 +1,6 @@
 #include "Mp3Fixture.h"
-#include "core/DataFolder.h"
-#include "core/IniHelper.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/IniHelper.h"
 #include "platform/SdlAudioOutput.h"
 
 #include <QElapsedTimer>

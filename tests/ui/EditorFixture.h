@@ -3,10 +3,10 @@
 // Shared by the editor and list-menu tests: a fresh data folder per test, a fake prompter,
 // direct access to the stored plans and holidays, and control lookups by name.
 
-#include "core/DataFolder.h"
 #include "FakePrompter.h"
-#include "core/SqliteHelper.h"
-#include "core/uPlanData.h"
+#include "core/model/uPlanData.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/SqliteHelper.h"
 
 #include <QComboBox>
 #include <QLabel>

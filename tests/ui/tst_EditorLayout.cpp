@@ -2,7 +2,7 @@
 // lists show two digits and their arrow, and Tab follows the reading order.
 
 #include "EditorFixture.h"
-#include "core/uPlanLists.h"
+#include "core/model/uPlanLists.h"
 #include "ui/ufrmEditDay.h"
 #include "ui/ufrmEditHoliday.h"
 #include "ui/ufrmEditMonth.h"

@@ -1,5 +1,5 @@
+#include "core/model/uPlanData.h"
 #include "ui/GridTreeView.h"
-#include "core/uPlanData.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 #include "FakeClock.h"
-#include "core/MessageCenter.h"
+#include "core/messages/MessageCenter.h"
 #include "ui/MessagePanel.h"
 #include "ui/WidgetPrompter.h"
 

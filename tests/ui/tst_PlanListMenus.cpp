@@ -2,10 +2,10 @@
 // questions, the editors they open and the audition hand-off.
 
 #include "EditorFixture.h"
+#include "core/model/uPlanLists.h"
+#include "core/model/uVirtualTreeHelper.h"
 #include "ui/GridTreeView.h"
 #include "ui/PlanListMenus.h"
-#include "core/uPlanLists.h"
-#include "core/uVirtualTreeHelper.h"
 #include "ui/ufrmEditDay.h"
 #include "ui/ufrmEditHoliday.h"
 #include "ui/ufrmEditMonth.h"

@@ -1,8 +1,8 @@
 // The holiday editor: refusals, adding, modifying, filling from a row, Esc.
 
 #include "EditorFixture.h"
-#include "core/uPlanLists.h"
-#include "core/uVirtualTreeHelper.h"
+#include "core/model/uPlanLists.h"
+#include "core/model/uVirtualTreeHelper.h"
 #include "ui/ufrmEditHoliday.h"
 
 #include <QDateEdit>

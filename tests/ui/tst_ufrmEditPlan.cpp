@@ -2,8 +2,8 @@
 // line, dropped files, the status line's auto-clean countdown and Esc.
 
 #include "EditorFixture.h"
-#include "core/uPlanLists.h"
-#include "core/uVirtualTreeHelper.h"
+#include "core/model/uPlanLists.h"
+#include "core/model/uVirtualTreeHelper.h"
 #include "ui/ufrmEditDay.h"
 #include "ui/ufrmEditMonth.h"
 #include "ui/ufrmEditOnce.h"

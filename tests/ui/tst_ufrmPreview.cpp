@@ -1,7 +1,7 @@
 // The next-plan strip and the 计划预览 window over small lists, through the real event loop.
 
 #include "FakeClock.h"
-#include "core/uPlanLists.h"
+#include "core/model/uPlanLists.h"
 #include "ui/NextPlanPanel.h"
 #include "ui/ufrmPreview.h"
 

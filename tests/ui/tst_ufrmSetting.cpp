@@ -1,11 +1,11 @@
-#include "platform/AutorunHelper.h"
-#include "core/DataFolder.h"
-#include "platform/DesktopShortcut.h"
 #include "FakeClock.h"
 #include "FakePrompter.h"
-#include "core/IniHelper.h"
-#include "core/PowerControl.h"
-#include "core/ShutdownTick.h"
+#include "core/schedule/PowerControl.h"
+#include "core/schedule/ShutdownTick.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/IniHelper.h"
+#include "platform/AutorunHelper.h"
+#include "platform/DesktopShortcut.h"
 #include "ui/ufrmSetting.h"
 
 #include <QApplication>

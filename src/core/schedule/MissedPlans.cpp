@@ -1,0 +1,44 @@
+#include "core/schedule/MissedPlans.h"
+
+#include "core/model/PlanStatus.h"
+#include "core/model/RunLog.h"
+#include "core/model/uPlanLists.h"
+#include "core/schedule/Scheduler.h"
+#include "core/storage/WriteBatch.h"
+
+#include <QDateTime>
+#include <QTime>
+
+MissedPlans::MissedPlans(PlanLists& lists, Scheduler& scheduler, RunLog& runLog, QObject* parent)
+    : QObject(parent), m_lists(lists), m_scheduler(scheduler), m_runLog(runLog) {
+    connect(&scheduler, &Scheduler::secondsMissed, this,
+            [this](qint64 first, qint64 last) { Report(first, last); });
+}
+
+int MissedPlans::Report(qint64 firstSecond, qint64 lastSecond) {
+    if (lastSecond < firstSecond)
+        return 0;
+    const QDateTime first = QDateTime::fromSecsSinceEpoch(firstSecond);
+    const QDateTime last = QDateTime::fromSecsSinceEpoch(lastSecond);
+    QDate day = qMax(first.date(), last.date().addDays(-(kMaxDays - 1)));
+    const WriteBatch batch;
+    int written = 0;
+    for (; day <= last.date(); day = day.addDays(1)) {
+        // Local seconds of the day inside the gap. Around a daylight-saving change this may be
+        // an hour too wide; the log check keeps a plan from being reported twice all the same.
+        const int from = day == first.date() ? first.time().msecsSinceStartOfDay() / 1000 : 0;
+        const int to = day == last.date() ? last.time().msecsSinceStartOfDay() / 1000 : 86399;
+        for (const PlanRow& plan : m_scheduler.DuePlans(day, from, to)) {
+            if (m_runLog.HasFinalRow(plan, day))
+                continue;
+            const QTime begin = QTime::fromString(plan.beginTime, QStringLiteral("HH:mm:ss"));
+            m_runLog.WriteRunLog(plan, kStatusMissed, QDateTime(day, begin), day);
+            if (plan.planType == kPlanTypeOnce)
+                SetPlanStatus(kPlanTypeOnce, m_lists.once, kStatusMissed, plan.id);
+            ++written;
+        }
+    }
+    if (written > 0)
+        WriteBatch::Reload(&m_lists.log, [this] { m_runLog.ShowRunLog(true); });
+    return written;
+}

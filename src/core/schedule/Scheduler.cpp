@@ -1,0 +1,403 @@
+#include "core/schedule/Scheduler.h"
+
+#include "core/Clock.h"
+#include "core/messages/MessageCenter.h"
+#include "core/model/PlanStatus.h"
+#include "core/model/RunLog.h"
+#include "core/model/uPlanLists.h"
+#include "core/playback/Player.h"
+#include "core/schedule/PlanMatch.h"
+#include "core/storage/WriteBatch.h"
+
+#include <QDateTime>
+#include <QTime>
+
+#include <climits>
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+qint64 floorDiv(qint64 a, qint64 b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+// The UTC offset in seconds of a local date-time whose instant is known.
+int offsetFromUtc(const QDateTime& local, qint64 msecsSinceEpoch) {
+    const qint64 wall = QDateTime(local.date(), local.time(), Qt::UTC).toMSecsSinceEpoch();
+    return int((wall - msecsSinceEpoch) / 1000);
+}
+
+} // namespace
+
+Scheduler::Scheduler(PlanLists& lists, Clock& clock, Player* player, QObject* parent)
+    : QObject(parent), m_lists(lists), m_clock(clock), m_player(player), m_onceIndex(lists.once),
+      m_dayIndex(lists.day), m_weekIndex(lists.week), m_monthIndex(lists.month) {
+    const auto stale = [this] { m_holidayStale = true; };
+    TVirtualTreeAdapter* holiday = &lists.holiday;
+    connect(holiday, &QAbstractItemModel::modelReset, this, stale);
+    connect(holiday, &QAbstractItemModel::rowsInserted, this, stale);
+    connect(holiday, &QAbstractItemModel::rowsRemoved, this, stale);
+    connect(holiday, &QAbstractItemModel::dataChanged, this, stale);
+    connect(holiday, &QAbstractItemModel::layoutChanged, this, stale);
+
+    // The queue's kind-and-name keys are kept while only this class appends to it.
+    const auto queueChanged = [this] {
+        if (!m_appending)
+            m_queueKeysStale = true;
+    };
+    TVirtualTreeAdapter* queue = &lists.playing;
+    connect(queue, &QAbstractItemModel::modelReset, this, queueChanged);
+    connect(queue, &QAbstractItemModel::rowsInserted, this, queueChanged);
+    connect(queue, &QAbstractItemModel::rowsRemoved, this, queueChanged);
+    connect(queue, &QAbstractItemModel::rowsMoved, this, queueChanged);
+    connect(queue, &QAbstractItemModel::dataChanged, this, queueChanged);
+    connect(queue, &QAbstractItemModel::layoutChanged, this, queueChanged);
+}
+
+int Scheduler::msecsToNextSecondBoundary() const {
+    const qint64 ms = m_clock.now().toMSecsSinceEpoch();
+    return static_cast<int>(1000 - (ms - floorDiv(ms, 1000) * 1000)) + kBoundaryMarginMs;
+}
+
+int Scheduler::msecsToNextTick() const {
+    const qint64 ms = m_clock.now().toMSecsSinceEpoch();
+    const int toBoundary = static_cast<int>(1000 - (ms - floorDiv(ms, 1000) * 1000));
+    return toBoundary > kWakeAheadMs ? toBoundary - kWakeAheadMs : toBoundary + kBoundaryMarginMs;
+}
+
+bool Scheduler::sleepToSecondBoundary() {
+    const qint64 ms = m_clock.now().toMSecsSinceEpoch();
+    const qint64 boundary = (floorDiv(ms, 1000) + 1) * 1000;
+    if (boundary - ms > kWakeAheadMs)
+        return true; // not near a boundary: a late tick, or the clock was set
+    m_clock.sleepUntil(boundary, kWakeAheadMs);
+    return m_clock.now().toMSecsSinceEpoch() >= boundary;
+}
+
+void Scheduler::tmrCheckPlanTimer() {
+    TimedPathScope timedPath;
+    const QDateTime now = m_clock.now();
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const qint64 current = floorDiv(nowMs, 1000);
+
+    qint64 first = current;
+    if (m_hasLast && current > m_lastSecond) // a late tick: the missed seconds, 5 back at most
+        first = qMax(m_lastSecond + 1, current - kMaxCatchUpSeconds);
+    else if (m_hasLast && current == m_lastSecond)
+        first = current + 1; // this second is done
+    // Otherwise: the first tick, or the clock stepped back (the current second again; what was
+    // queued before is not queued twice).
+    const qint64 unevaluatedFrom = m_hasLast && current > m_lastSecond ? m_lastSecond + 1 : first;
+
+    // The status writes of the tick in one transaction, each list reloaded once at its end.
+    const WriteBatch batch;
+    if (unevaluatedFrom < first)
+        emit secondsMissed(unevaluatedFrom, first - 1);
+    bool queued = false;
+    for (qint64 s = first; s <= current; ++s)
+        evaluateSecond(s, now, nowMs, &queued);
+    const bool newSecond = first <= current;
+    m_hasLast = true;
+    m_lastSecond = current;
+    // An idle player starts the new head now, before anything else the tick does.
+    if (m_player && queued)
+        m_player->tmrCheckPlayingTimer();
+    emit evaluated(current);
+
+    if (!m_player)
+        return;
+    if (newSecond) {
+        const QString music = UpcomingMusic(m_lastSpan.date, m_lastSpan.toSecond, kPreloadSeconds);
+        if (!music.isEmpty())
+            m_player->PreloadMusic(music);
+    }
+}
+
+Scheduler::DueSpan Scheduler::spanOf(qint64 epochSecond, const QDateTime& reference,
+                                     qint64 referenceMs) {
+    // The clock's reading itself for its own second, the usual case; else the reading moved to
+    // the given second. UTC offsets are worked out from the wall-clock time, since each
+    // local-time conversion looks at the zone file again.
+    const bool isReference = floorDiv(referenceMs, 1000) == epochSecond;
+    const qint64 localMs = isReference ? referenceMs : epochSecond * 1000;
+    const QDateTime local = isReference ? reference : reference.addMSecs(localMs - referenceMs);
+    DueSpan span;
+    span.date = local.date();
+    span.toSecond = local.time().msecsSinceStartOfDay() / 1000;
+    span.fromSecond = span.toSecond;
+    const int offset = offsetFromUtc(local, localMs);
+
+    // A forward daylight-saving change skips local seconds: they count as now in the first
+    // second after the change.
+    const int previousOffset = m_hasOffset && m_offsetSecond == epochSecond - 1
+                                   ? m_offset
+                                   : offsetFromUtc(local.addSecs(-1), localMs - 1000);
+    m_hasOffset = true;
+    m_offsetSecond = epochSecond;
+    m_offset = offset;
+    if (previousOffset < offset)
+        span.fromSecond = qMax(0, span.toSecond - (offset - previousOffset));
+    return span;
+}
+
+const QString& Scheduler::dateText(const QDate& date) {
+    if (date != m_textDate) {
+        m_textDate = date;
+        m_text = date.toString(kDateFormat);
+    }
+    return m_text;
+}
+
+void Scheduler::evaluateSecond(qint64 epochSecond, const QDateTime& reference, qint64 referenceMs,
+                               bool* queued) {
+    const DueSpan span = spanOf(epochSecond, reference, referenceMs);
+    m_lastSpan = span;
+    forgetOldDays(span.date);
+    *queued |= CheckOncePlans(span);
+    // Holidays hold back only the recurring plans.
+    if (IsHolidayToday(span.date))
+        return;
+    *queued |= CheckDayPlans(span);
+    *queued |= CheckWeekPlans(span);
+    *queued |= CheckMonthPlans(span);
+}
+
+TVirtualTreeAdapter& Scheduler::listOf(Kind kind) const {
+    switch (kind) {
+    case Kind::Once:
+        return m_lists.once;
+    case Kind::Day:
+        return m_lists.day;
+    case Kind::Week:
+        return m_lists.week;
+    case Kind::Month:
+        break;
+    }
+    return m_lists.month;
+}
+
+PlanStartIndex& Scheduler::indexOf(Kind kind) {
+    switch (kind) {
+    case Kind::Once:
+        return m_onceIndex;
+    case Kind::Day:
+        return m_dayIndex;
+    case Kind::Week:
+        return m_weekIndex;
+    case Kind::Month:
+        break;
+    }
+    return m_monthIndex;
+}
+
+bool Scheduler::isDue(Kind kind, const PlanRow& plan, const QDate& date,
+                      const QString& dateText) const {
+    return IsPlanDue(kind, plan, date, dateText);
+}
+
+void Scheduler::ResumeFrom(qint64 lastEvaluatedSecond) {
+    m_hasLast = true;
+    m_lastSecond = lastEvaluatedSecond;
+}
+
+QList<PlanRow> Scheduler::DuePlans(const QDate& date, int fromSecond, int toSecond) {
+    static const Kind kinds[] = {Kind::Once, Kind::Day, Kind::Week, Kind::Month};
+    QList<PlanRow> due;
+    for (Kind kind : kinds) {
+        if (kind != Kind::Once && IsHolidayToday(date))
+            break;
+        for (int row : indexOf(kind).RowsStartingIn(fromSecond, toSecond)) {
+            const PlanRow plan = ReadPlanRow(listOf(kind), row);
+            if (isDue(kind, plan, date, dateText(date)))
+                due << plan;
+        }
+    }
+    return due;
+}
+
+bool Scheduler::take(const PlanRow& plan, const QDate& date) {
+    const QString key = plan.planType + QLatin1Char('\n') +
+                        (plan.id.isEmpty() ? QLatin1Char('#') + plan.planName : plan.id) +
+                        QLatin1Char('\n') + plan.beginTime;
+    QSet<QString>& day = m_taken[date];
+    if (day.contains(key))
+        return false;
+    day.insert(key);
+    // An occurrence already accounted for never sounds: one played by the run before a restart,
+    // or one logged as missed before the clock was stepped back over it.
+    RunLog* log = runLog();
+    return !(log && log->HasFinalRow(plan, date));
+}
+
+RunLog* Scheduler::runLog() const {
+    return m_player ? &m_player->runLog() : nullptr;
+}
+
+void Scheduler::holdBack(const PlanRow& plan, const QDate& date) {
+    // The queue holds one row of each kind and name, so this occurrence does not sound: it is
+    // accounted for as missed, and a one-time plan is not left waiting for the next start.
+    if (plan.planType == kPlanTypeOnce)
+        SetPlanStatus(kPlanTypeOnce, m_lists.once, kStatusMissed, plan.id);
+    RunLog* log = runLog();
+    if (!log)
+        return;
+    // A second stored plan with the same kind, name and start time (only a database edited by
+    // hand holds one) is the queued row's occurrence to the log, which that row accounts for.
+    const TVirtualTreeAdapter& queue = m_lists.playing;
+    const QString due = date.toString(kDateFormat);
+    for (int row = 0; row < queue.RowCount(); ++row) {
+        if (queue.GetCell(kPlanCellType, row) == plan.planType &&
+            queue.GetCell(kPlanCellName, row) == plan.planName &&
+            queue.GetCell(kPlanCellBegin, row) == plan.beginTime &&
+            queue.GetCell(kPlanCellDueDate, row) == due)
+            return;
+    }
+    if (log->HasFinalRow(plan, date))
+        return;
+    const QTime begin = QTime::fromString(plan.beginTime, QStringLiteral("HH:mm:ss"));
+    log->WriteRunLog(plan, kStatusMissed, QDateTime(date, begin.isValid() ? begin : QTime(0, 0)),
+                     date);
+    WriteBatch::Reload(&m_lists.log, [log] { log->ShowRunLog(true); });
+}
+
+void Scheduler::forgetOldDays(const QDate& date) {
+    // Keep the neighbouring days, so that a clock stepped back over midnight still knows them.
+    for (auto it = m_taken.begin(); it != m_taken.end();) {
+        if (qAbs(it.key().daysTo(date)) > 1)
+            it = m_taken.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool Scheduler::CheckOncePlans(const DueSpan& span) {
+    // Read the due rows first: a status write reloads the list (at the end of the tick).
+    QList<PlanRow> due;
+    for (int row : m_onceIndex.RowsStartingIn(span.fromSecond, span.toSecond)) {
+        const PlanRow plan = ReadPlanRow(m_lists.once, row);
+        if (isDue(Kind::Once, plan, span.date, dateText(span.date)))
+            due << plan;
+    }
+    bool queued = false;
+    for (const PlanRow& plan : due) {
+        if (!take(plan, span.date))
+            continue;
+        if (AddToPlayingQueue(plan, span.date)) {
+            SetPlanStatus(kPlanTypeOnce, m_lists.once, kStatusWaiting, plan.id);
+            queued = true;
+        } else {
+            holdBack(plan, span.date);
+        }
+        // Whatever the outcome of the status write.
+        WriteBatch::Reload(&m_lists.once, [this] { GetPlanList(m_lists.once, kPlanTypeOnce); });
+    }
+    return queued;
+}
+
+bool Scheduler::CheckDayPlans(const DueSpan& span) {
+    return checkRecurring(Kind::Day, span);
+}
+
+bool Scheduler::CheckWeekPlans(const DueSpan& span) {
+    return checkRecurring(Kind::Week, span);
+}
+
+bool Scheduler::CheckMonthPlans(const DueSpan& span) {
+    return checkRecurring(Kind::Month, span);
+}
+
+bool Scheduler::checkRecurring(Kind kind, const DueSpan& span) {
+    TVirtualTreeAdapter& list = listOf(kind);
+    bool queued = false;
+    for (int row : indexOf(kind).RowsStartingIn(span.fromSecond, span.toSecond)) {
+        const PlanRow plan = ReadPlanRow(list, row);
+        if (!isDue(kind, plan, span.date, QString()) || !take(plan, span.date))
+            continue;
+        if (AddToPlayingQueue(plan, span.date))
+            queued = true;
+        else
+            holdBack(plan, span.date);
+    }
+    return queued;
+}
+
+bool Scheduler::IsHolidayToday(const QDate& today) {
+    if (!m_holidayStale && m_holidayDate == today)
+        return m_holidayValue;
+    const bool holiday = HolidayRowOn(m_lists.holiday, today) >= 0;
+    m_holidayStale = false;
+    m_holidayDate = today;
+    m_holidayValue = holiday;
+    return holiday;
+}
+
+bool Scheduler::AddToPlayingQueue(const PlanRow& plan, const QDate& dueDate) {
+    TVirtualTreeAdapter& queue = m_lists.playing;
+    const auto keyOf = [](const QString& type, const QString& name) {
+        return type + QLatin1Char('\n') + name;
+    };
+    if (m_queueKeysStale) {
+        // Plans due together (thousands in a second) each look the key up instead of walking
+        // the whole queue.
+        m_queueKeys.clear();
+        for (int row = 0; row < queue.RowCount(); ++row)
+            m_queueKeys.insert(
+                keyOf(queue.GetCell(kPlanCellType, row), queue.GetCell(kPlanCellName, row)));
+        m_queueKeysStale = false;
+    }
+    const QString key = keyOf(plan.planType, plan.planName);
+    if (m_queueKeys.contains(key))
+        return false; // waiting or playing already
+    m_queueKeys.insert(key);
+    m_appending = true;
+    queue.BeginUpdate();
+    queue.AddRow(1);
+    const int row = queue.RowCount() - 1;
+    PlanRow waiting = plan;
+    waiting.status = kStatusWaiting;
+    queue.SetCell(kPlanCellNo, row, QString::number(queue.RowCount()));
+    WritePlanRow(queue, row, waiting);
+    queue.SetCell(kPlanCellLimitRange, row, LimitRangeCell(plan.limitBeginDate, plan.limitEndDate));
+    queue.SetCell(kPlanCellDueDate, row,
+                  (dueDate.isValid() ? dueDate : m_clock.now().date()).toString(kDateFormat));
+    SetQueueEntryId(queue, row, NewQueueEntryId());
+    queue.EndUpdate();
+    m_appending = false;
+    return true;
+}
+
+QString Scheduler::UpcomingMusic(const QDate& date, int secondOfDay, int seconds) {
+    static const Kind kinds[] = {Kind::Once, Kind::Day, Kind::Week, Kind::Month};
+    constexpr int kLastSecond = 86399;
+    // Local seconds counted on from now; a daylight-saving change within them only makes the
+    // hint a second or an hour wrong, which costs a missed preload at worst.
+    struct Range {
+        QDate date;
+        int from, to;
+    };
+    const int end = secondOfDay + seconds;
+    const Range ranges[] = {{date, secondOfDay + 1, qMin(end, kLastSecond)},
+                            {date.addDays(1), 0, end - kLastSecond - 1}};
+    for (const Range& range : ranges) {
+        int best = INT_MAX; // the earliest due second found; ties go to the earlier pass
+        QString music;
+        for (Kind kind : kinds) {
+            if (kind != Kind::Once && IsHolidayToday(range.date))
+                break;
+            for (const auto& [second, row] : indexOf(kind).EntriesIn(range.from, range.to)) {
+                if (second >= best)
+                    break;
+                const PlanRow plan = ReadPlanRow(listOf(kind), row);
+                if (isDue(kind, plan, range.date, dateText(range.date))) {
+                    best = second;
+                    music = plan.musicUrl;
+                    break;
+                }
+            }
+        }
+        if (!music.isEmpty())
+            return music;
+    }
+    return {};
+}

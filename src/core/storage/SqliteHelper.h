@@ -1,0 +1,113 @@
+#pragma once
+
+#include "core/storage/DbResult.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// The database name every caller passes; it resolves to "Data.dll" in the data folder.
+inline const QString kDataDbName = QStringLiteral("Data\\Data.dll");
+
+// Bound values of a statement, in order: QString binds as text, integers as 64-bit integers,
+// a null QVariant as NULL.
+using SqlParams = QVariantList;
+
+// A query result read whole: a cursor over the rows, fields read by column name regardless of
+// case, integers as decimal text, NULL as empty text. A failed query gives a table without rows
+// whose result() carries the failure.
+class TSQLiteTable {
+public:
+    TSQLiteTable() = default;
+    TSQLiteTable(QStringList columns, QList<QStringList> rows);
+    explicit TSQLiteTable(const DbResult& failure) : m_result(failure) {}
+
+    const DbResult& result() const { return m_result; }
+
+    int Count() const { return static_cast<int>(m_rows.size()); }
+    bool Eof() const { return m_cursor >= m_rows.size(); }
+    void Next() { ++m_cursor; }
+    void MoveFirst() { m_cursor = 0; }
+    // Empty text when the column is missing (FieldIndex tells).
+    QString FieldAsString(const QString& name) const;
+    QString FieldAsString(int column) const;
+    int FieldIndex(const QString& name) const; // -1 when missing
+    const QStringList& Columns() const { return m_columns; }
+
+private:
+    QStringList m_columns;
+    QHash<QString, int> m_index; // lower-cased name -> column
+    QList<QStringList> m_rows;
+    qsizetype m_cursor = 0;
+    DbResult m_result;
+};
+
+// Joins statement lines, each followed by a carriage return and a line feed.
+QString SqlLines(std::initializer_list<QString> lines);
+
+// Full path of a database or data file name: "Data\X" names the file X in the data folder;
+// any other name is used unchanged.
+QString GetDBFileName(const QString& fileName);
+
+// The database key: TIMINGPLAY_DB_KEY, else [Database] DbKey in Config.ini, else the default.
+QByteArray DatabaseKey();
+
+// Runs a query on the kept connection and returns the whole result.
+TSQLiteTable QueryTable(const QString& sql, const SqlParams& params = {},
+                        const QString& dbName = kDataDbName);
+
+// Runs a query and reads the named fields of every row, in that order, into *rows. Fails when
+// the query fails or a field is missing ("Field not found in dataset: X").
+DbResult QueryFields(const QString& sql, const SqlParams& params, const QStringList& fields,
+                     QList<QStringList>* rows);
+
+// Sets *exists to whether the query yields at least one row.
+DbResult RecordExists(const QString& sql, const SqlParams& params, bool* exists);
+
+// Runs one statement.
+DbResult ExecuteSQL(const QString& sql, const SqlParams& params = {},
+                    const QString& dbName = kDataDbName);
+inline DbResult InsertSQL(const QString& sql, const SqlParams& params = {},
+                          const QString& dbName = kDataDbName) {
+    return ExecuteSQL(sql, params, dbName);
+}
+inline DbResult UpdateSQL(const QString& sql, const SqlParams& params = {},
+                          const QString& dbName = kDataDbName) {
+    return ExecuteSQL(sql, params, dbName);
+}
+inline DbResult DeleteSQL(const QString& sql, const SqlParams& params = {},
+                          const QString& dbName = kDataDbName) {
+    return ExecuteSQL(sql, params, dbName);
+}
+
+// True when the kept connection is inside a transaction (BEGIN ran, and no COMMIT, ROLLBACK or
+// failure ended it). A failing statement (a full disk) may roll the transaction back by itself.
+bool TransactionOpen(const QString& dbName = kDataDbName);
+
+// Opens (and, for a new file, creates with its three tables) the database now.
+DbResult OpenDatabase(const QString& dbName = kDataDbName);
+
+// Closes every kept connection (end of program, tests switching data folders).
+void CloseAllDatabases();
+
+// Where the database this process reads stands: which opening of the kept connection (a new
+// one once the file at the path was replaced) and SQLite's data_version on it, which moves
+// whenever another connection (another program) committed. Equal stamps: nothing changed.
+struct DbChangeStamp {
+    quint64 opening = 0;
+    qint64 dataVersion = 0;
+    bool operator==(const DbChangeStamp&) const = default;
+};
+
+// Reads the stamp on the kept connection; a file replaced at the path is opened afresh first.
+// While the file is missing, the stamp of the connection still open is given unchanged (the
+// file is not created again by asking).
+DbResult ReadChangeStamp(DbChangeStamp* stamp, const QString& dbName = kDataDbName);
+
+// A row ID cell as a whole number; false when the cell is not one.
+bool ParseId(const QString& cell, qint64* id);
+
+// ParseId for a command: a cell that is not a whole number refuses it ("记录ID无效: <cell>").
+DbResult TakeRowId(const QString& cell, qint64* id);

@@ -1,0 +1,3 @@
+#include "core/B.h"
+
+#include "core/A.h"

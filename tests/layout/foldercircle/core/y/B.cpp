@@ -1,0 +1,3 @@
+#include "core/y/B.h"
+
+#include "core/x/C.h"
