@@ -14,18 +14,6 @@ QString flat(QString text) {
     return text;
 }
 
-Player::Hold holdOf(PlayerHoldEnum::PlayerHold hold) {
-    switch (hold) {
-    case PlayerHoldEnum::Paused:
-        return Player::Hold::Paused;
-    case PlayerHoldEnum::Stopped:
-        return Player::Hold::Stopped;
-    case PlayerHoldEnum::NotHeld:
-        break;
-    }
-    return Player::Hold::None;
-}
-
 QString timeText(const QTime& time) {
     return time.toString(QStringLiteral("HH:mm:ss"));
 }
@@ -48,7 +36,7 @@ QString nextPlanText(const UpcomingPlan& next) {
 StatusText MakeStatusText(const QList<QueueEntry>& queue, const PlayerPanel& panel,
                           const UpcomingPlan& next, const QList<EngineMessage>& messages) {
     StatusText status;
-    const Player::Hold hold = holdOf(panel.hold());
+    const Player::Hold hold = HoldOf(panel.hold());
     for (int row = 0; row < queue.size(); ++row) {
         const QueueEntry& entry = queue.at(row);
         // A head held by 暂停 or 停止 says so, as the window's queue does.

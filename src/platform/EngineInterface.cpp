@@ -69,3 +69,27 @@ void WriteQueueEntryRow(TVirtualTreeAdapter& queue, int row, const QueueEntry& e
     queue.SetCell(kPlanCellDueDate, row, entry.due().toString(kDateFormat));
     SetQueueEntryId(queue, row, entry.entryId());
 }
+
+PlayerHoldEnum::PlayerHold HoldOf(Player::Hold hold) {
+    switch (hold) {
+    case Player::Hold::Paused:
+        return PlayerHoldEnum::Paused;
+    case Player::Hold::Stopped:
+        return PlayerHoldEnum::Stopped;
+    case Player::Hold::None:
+        break;
+    }
+    return PlayerHoldEnum::NotHeld;
+}
+
+Player::Hold HoldOf(PlayerHoldEnum::PlayerHold hold) {
+    switch (hold) {
+    case PlayerHoldEnum::Paused:
+        return Player::Hold::Paused;
+    case PlayerHoldEnum::Stopped:
+        return Player::Hold::Stopped;
+    case PlayerHoldEnum::NotHeld:
+        break;
+    }
+    return Player::Hold::None;
+}

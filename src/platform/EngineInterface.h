@@ -3,6 +3,7 @@
 // The engine's typed interface (generated from EngineInterface.rep) and the one mapping between
 // its values and the engine's stored texts.
 
+#include "core/playback/Player.h"
 #include "rep_EngineInterface_merged.h"
 
 #include <QString>
@@ -20,3 +21,7 @@ QString PlanTypeOf(PlanKindEnum::PlanKind kind);
 // engine's queue has them.
 QueueEntry QueueEntryOfRow(const TVirtualTreeAdapter& queue, int row);
 void WriteQueueEntryRow(TVirtualTreeAdapter& queue, int row, const QueueEntry& entry);
+
+// The player's hold as the interface carries it, and back.
+PlayerHoldEnum::PlayerHold HoldOf(Player::Hold hold);
+Player::Hold HoldOf(PlayerHoldEnum::PlayerHold hold);

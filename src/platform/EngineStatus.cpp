@@ -11,21 +11,7 @@
 
 #include <QTimer>
 
-namespace {
-
-PlayerHoldEnum::PlayerHold holdOf(Player::Hold hold) {
-    switch (hold) {
-    case Player::Hold::Paused:
-        return PlayerHoldEnum::Paused;
-    case Player::Hold::Stopped:
-        return PlayerHoldEnum::Stopped;
-    case Player::Hold::None:
-        break;
-    }
-    return PlayerHoldEnum::NotHeld;
-}
-
-} // namespace
+namespace {} // namespace
 
 EngineStatus::EngineStatus(Engine& engine, bool hasWindow, QObject* parent)
     : EngineSimpleSource(parent), m_engine(engine) {
@@ -108,7 +94,7 @@ void EngineStatus::refresh() {
     setPlayerPanel(PlayerPanel(player.remainingPlanText(), player.allTimeText(),
                                player.remainingTimeText(), player.playEnabled(),
                                player.pauseEnabled(), player.stopEnabled(), player.planActive(),
-                               holdOf(player.hold()), player.holdUntil()));
+                               HoldOf(player.hold()), player.holdUntil()));
     // The next plan waits for a held head's end time, as the window's next-plan line does.
     if (m_next)
         m_next->setHoldUntil(player.holdUntil());

@@ -17,18 +17,6 @@ const QString kChangeNotConfirmed =
 const QString kStopNotConfirmed = QStringLiteral("后台服务没有确认停止所选计划。");
 const QString kEntryGone = QStringLiteral("所选计划已不在播放列表中。");
 
-Player::Hold holdOf(PlayerHoldEnum::PlayerHold hold) {
-    switch (hold) {
-    case PlayerHoldEnum::Paused:
-        return Player::Hold::Paused;
-    case PlayerHoldEnum::Stopped:
-        return Player::Hold::Stopped;
-    case PlayerHoldEnum::NotHeld:
-        break;
-    }
-    return Player::Hold::None;
-}
-
 } // namespace
 
 AttachedEngine::AttachedEngine(EngineClient& client, PlanLists& lists, RunLog& runLog, Clock& clock,
@@ -93,7 +81,7 @@ void AttachedEngine::syncPanel() {
     const PlayerPanel panel = m_client.replica()->playerPanel();
     emit playerPanelChanged(panel.remainingPlan(), panel.allTime(), panel.remainingTime(),
                             panel.playEnabled(), panel.pauseEnabled(), panel.stopEnabled());
-    const Player::Hold hold = holdOf(panel.hold());
+    const Player::Hold hold = HoldOf(panel.hold());
     emit holdChanged(Player::HeldStatusText(hold), Player::HoldNoteText(hold, panel.holdUntil()),
                      panel.holdUntil());
 }
