@@ -39,16 +39,18 @@ public:
         m_rows.clear();
         endRemoveRows();
     }
-    // Replaces every row, numbered from 1 in the given order, in one update bracket.
-    void Assign(std::vector<Row> rows) {
+    // Replaces every row in one update bracket, numbered from 1 in the given order or with
+    // the given numbers (one for each row).
+    void Assign(std::vector<Row> rows, const std::vector<int>& numbers = {}) {
         BeginUpdate();
         Clear();
         if (!rows.empty()) {
             beginInsertRows(QModelIndex(), 0, static_cast<int>(rows.size()) - 1);
             m_rows.reserve(rows.size());
-            int number = 0;
-            for (Row& r : rows)
-                m_rows.push_back({++number, std::move(r)});
+            const bool given = numbers.size() == rows.size();
+            for (size_t i = 0; i < rows.size(); ++i)
+                m_rows.push_back(
+                    {given ? numbers[i] : static_cast<int>(i) + 1, std::move(rows[i])});
             endInsertRows();
         }
         EndUpdate();
