@@ -104,9 +104,8 @@ DbResult PlanStore::AddHoliday(const Holiday& holiday) {
     const QString sql = SqlLines({QStringLiteral(" insert into tb_Holiday"),
                                   QStringLiteral("(HolidayName, Status, BeginDate, EndDate )"),
                                   QStringLiteral(" values(?,"), QStringLiteral("?,?,?)")});
-    return InsertSQL(sql,
-                     {holiday.name, StatusText(Status::Enabled), DateText(holiday.begin),
-                      DateText(holiday.end)});
+    return InsertSQL(sql, {holiday.name, StatusText(Status::Enabled), DateText(holiday.begin),
+                           DateText(holiday.end)});
 }
 
 DbResult PlanStore::ModifyHoliday(const Holiday& holiday) {

@@ -116,8 +116,8 @@ bool RunLog::ShowRunLog(bool todayOnly) {
     sql += QStringLiteral(" order by CreateTime desc \r\n");
 
     // Read everything before touching the list, so that a failure leaves it as it was.
-    const QStringList fields = QStringList{QStringLiteral("ID"), QStringLiteral("CreateTime")} +
-                               kPlanColumns.mid(1);
+    const QStringList fields =
+        QStringList{QStringLiteral("ID"), QStringLiteral("CreateTime")} + kPlanColumns.mid(1);
     QList<QStringList> rows;
     if (const DbResult result = QueryFields(sql, params, fields, &rows); !result) {
         ShowDbFailure(result);

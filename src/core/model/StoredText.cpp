@@ -9,10 +9,10 @@ struct StatusName {
     const char16_t* text;
 };
 constexpr StatusName kStatusNames[] = {
-    {Status::Enabled, u"已启用"},     {Status::Disabled, u"已禁用"},
-    {Status::Waiting, u"等待播放"},   {Status::Playing, u"正在播放"},
-    {Status::Done, u"成功完成"},      {Status::UserStopped, u"用户终止播放"},
-    {Status::Failed, u"播放失败"},    {Status::Missed, u"错过播放"},
+    {Status::Enabled, u"已启用"},   {Status::Disabled, u"已禁用"},
+    {Status::Waiting, u"等待播放"}, {Status::Playing, u"正在播放"},
+    {Status::Done, u"成功完成"},    {Status::UserStopped, u"用户终止播放"},
+    {Status::Failed, u"播放失败"},  {Status::Missed, u"错过播放"},
 };
 
 constexpr const char16_t* kKindNames[] = {u"一次性定时播放", u"每天定时播放", u"每周定时播放",
@@ -219,9 +219,9 @@ bool PlanFromFields(const QStringList& f, Plan* plan) {
 }
 
 QStringList PlanFields(const Plan& plan) {
-    return {KindText(plan.kind),   StatusText(plan.status), plan.name,
-            PlayDateText(plan),    TimeText(plan.begin),    TimeText(plan.end),
-            plan.music,            LimitBeginText(plan),    LimitEndText(plan)};
+    return {KindText(plan.kind), StatusText(plan.status), plan.name,
+            PlayDateText(plan),  TimeText(plan.begin),    TimeText(plan.end),
+            plan.music,          LimitBeginText(plan),    LimitEndText(plan)};
 }
 
 Holiday HolidayFromFields(const QStringList& f) {

@@ -83,10 +83,10 @@ bool GetOncePlayingList(QueueTable& queue, QString* error) {
                   QStringLiteral(" where PlanType =?"), QStringLiteral(" and Status in(?,?)"),
                   QStringLiteral(" order by BeginTime asc ")});
     QList<QStringList> rows;
-    if (!readRows(sql,
-                  {KindText(PlanKind::Once), StatusText(Status::Waiting),
-                   StatusText(Status::Playing)},
-                  kPlanColumns, &rows, error))
+    if (!readRows(
+            sql,
+            {KindText(PlanKind::Once), StatusText(Status::Waiting), StatusText(Status::Playing)},
+            kPlanColumns, &rows, error))
         return false;
     std::vector<QueueEntry> entries;
     for (Plan& plan : plansOf(rows)) {

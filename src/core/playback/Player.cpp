@@ -57,9 +57,8 @@ QString Player::remainingPlanText() const {
 }
 
 Player::Display Player::display() const {
-    return {remainingPlanText(), allTimeText(), remainingTimeText(), m_playEnabled,
-            m_pauseEnabled,      m_stopEnabled, m_countDown,          heldStatusText(),
-            holdNoteText()};
+    return {remainingPlanText(), allTimeText(), remainingTimeText(), m_playEnabled, m_pauseEnabled,
+            m_stopEnabled,       m_countDown,   heldStatusText(),    holdNoteText()};
 }
 
 QString Player::HeldStatusText(Hold hold) {

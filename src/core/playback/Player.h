@@ -76,13 +76,15 @@ public:
     static QString MillisecondToHHMMSS(qint64 m);
 
     // --- display state ---
-    QString remainingPlanText() const;                                            // lblRemainingPlan
-    QString allTimeText() const { return MillisecondToHHMMSS(m_allMs); }             // lblAllTime
-    QString remainingTimeText() const { return MillisecondToHHMMSS(m_remainingMs); } // lblRemainingTime
-    bool playEnabled() const { return m_playEnabled; }            // btnPlay
-    bool pauseEnabled() const { return m_pauseEnabled; }          // btnPause
-    bool stopEnabled() const { return m_stopEnabled; }            // btnStop
-    bool countDownActive() const { return m_countDown; }          // tmrMusicPlayTime
+    QString remainingPlanText() const;                                   // lblRemainingPlan
+    QString allTimeText() const { return MillisecondToHHMMSS(m_allMs); } // lblAllTime
+    QString remainingTimeText() const {
+        return MillisecondToHHMMSS(m_remainingMs);
+    }                                                    // lblRemainingTime
+    bool playEnabled() const { return m_playEnabled; }   // btnPlay
+    bool pauseEnabled() const { return m_pauseEnabled; } // btnPause
+    bool stopEnabled() const { return m_stopEnabled; }   // btnStop
+    bool countDownActive() const { return m_countDown; } // tmrMusicPlayTime
     // True while the music of the queue's head plan is playing or paused (not an audition).
     bool planActive() const { return m_planActive; }
     // True while the head plan was paused or stopped by the buttons and waits for its end time.
@@ -144,8 +146,8 @@ private:
     bool m_planActive = false;
     bool m_deviceReported = false;
     Hold m_hold = Hold::None;
-    QDateTime m_holdUntil; // when the held plan ends
-    QString m_heldPlan;    // its kind and name
+    QDateTime m_holdUntil;     // when the held plan ends
+    QString m_heldPlan;        // its kind and name
     qint64 m_heldLengthMs = 0; // the length of its music when it was held
     QString m_preloaded;
     QDateTime m_preloadedAt; // a preload older than this lead may have gone with a rested device

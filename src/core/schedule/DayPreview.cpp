@@ -146,8 +146,7 @@ private:
         auto it = m_lengths.find(row.plan.music);
         if (it == m_lengths.end()) {
             QString error;
-            const qint64 length =
-                m_length ? m_length(row.plan.music, &error) : kMusicFileMissing;
+            const qint64 length = m_length ? m_length(row.plan.music, &error) : kMusicFileMissing;
             it = m_lengths.insert(row.plan.music, {length, error});
         }
         const auto& [length, error] = *it;

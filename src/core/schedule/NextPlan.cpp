@@ -69,9 +69,8 @@ bool NextPlan::refreshRows(const QDateTime& now) {
     for (int k = 0; k < 4; ++k) {
         if (!m_rowsStale[k])
             continue;
-        m_rows[k] =
-            ListRowsOn(static_cast<PlanKind>(k), *lists[k], today,
-                       m_holiday ? &m_holidayName : nullptr, m_passedBefore);
+        m_rows[k] = ListRowsOn(static_cast<PlanKind>(k), *lists[k], today,
+                               m_holiday ? &m_holidayName : nullptr, m_passedBefore);
         m_rowsStale[k] = false;
         changed = true;
     }

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <climits>
 
-PlanStartIndex::PlanStartIndex(PlanTable& list, QObject* parent)
-    : QObject(parent), m_list(list) {
+PlanStartIndex::PlanStartIndex(PlanTable& list, QObject* parent) : QObject(parent), m_list(list) {
     const auto stale = [this] { m_stale = true; };
     connect(&list, &QAbstractItemModel::modelReset, this, stale);
     connect(&list, &QAbstractItemModel::rowsInserted, this, stale);

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 qint64 floorDiv(qint64 a, qint64 b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
@@ -221,8 +220,8 @@ void Scheduler::holdBack(const Plan& plan, const QDate& date) {
     // A second stored plan with the same kind, name and start time (only a database edited by
     // hand holds one) is the queued row's occurrence to the log, which that row accounts for.
     const int queued = m_lists.playing.IndexWhere([&plan, &date](const QueueEntry& e) {
-        return e.plan.kind == plan.kind && e.plan.name == plan.name &&
-               e.plan.begin == plan.begin && e.due == date;
+        return e.plan.kind == plan.kind && e.plan.name == plan.name && e.plan.begin == plan.begin &&
+               e.due == date;
     });
     if (queued >= 0 || log->HasFinalRow(plan, date))
         return;
