@@ -118,20 +118,19 @@ bool RunLog::ShowRunLog(bool todayOnly) {
     // Read everything before touching the list, so that a failure leaves it as it was.
     const QStringList fields =
         QStringList{QStringLiteral("ID"), QStringLiteral("CreateTime")} + kPlanColumns.mid(1);
-    QList<QStringList> rows;
-    if (const DbResult result = QueryFields(sql, params, fields, &rows); !result) {
+    std::vector<LogEntry> entries;
+    const auto read = [&entries](const QStringList& texts) {
+        LogEntry entry;
+        entry.id = texts[0].toLongLong();
+        entry.created = StampFromText(texts[1]);
+        QStringList plan = texts.mid(1);
+        plan[0] = texts[0]; // the plan's fields: its ID is the row's
+        PlanFromFields(plan, &entry.plan);
+        entries.push_back(std::move(entry));
+    };
+    if (const DbResult result = QueryEach(sql, params, fields, read); !result) {
         ShowDbFailure(result);
         return false;
-    }
-    std::vector<LogEntry> entries;
-    entries.reserve(rows.size());
-    for (QStringList& row : rows) {
-        LogEntry entry;
-        entry.id = row[0].toLongLong();
-        entry.created = StampFromText(row[1]);
-        row[1] = row[0]; // the plan's fields: its ID is the row's
-        PlanFromFields(row.mid(1), &entry.plan);
-        entries.push_back(std::move(entry));
     }
     m_lists.log.Assign(std::move(entries));
     return true;

@@ -4,6 +4,8 @@
 #include "core/model/StoredText.h"
 #include "core/storage/SqliteHelper.h"
 
+#include <QSet>
+
 PlanTable& PlanLists::ForKind(PlanKind kind) {
     switch (kind) {
     case PlanKind::Once:
@@ -32,22 +34,32 @@ bool report(const QString& text, QString* error) {
     return false;
 }
 
-// Runs the query and reads the named fields of every row, before any list is touched.
-bool readRows(const QString& sql, const SqlParams& params, const QStringList& fields,
-              QList<QStringList>* rows, QString* error) {
-    const DbResult result = QueryFields(sql, params, fields, rows);
+// Runs the query and makes a value of each row, before any list is touched.
+template <class Row, class Make>
+bool readRows(const QString& sql, const SqlParams& params, const QStringList& fields, Make make,
+              std::vector<Row>* rows, QString* error) {
+    const DbResult result = QueryEach(sql, params, fields, [&](const QStringList& texts) {
+        Row row;
+        if (make(texts, &row))
+            rows->push_back(std::move(row));
+    });
     return result ? true : report(result.error(), error);
 }
 
-std::vector<Plan> plansOf(const QList<QStringList>& rows) {
-    std::vector<Plan> plans;
-    plans.reserve(rows.size());
-    for (const QStringList& row : rows) {
-        Plan plan;
-        if (PlanFromFields(row, &plan))
-            plans.push_back(std::move(plan));
+// Reads plans; plans that play the same file share one copy of its path.
+struct PlanReader {
+    QSet<QString> musics;
+    bool operator()(const QStringList& fields, Plan* plan) {
+        if (!PlanFromFields(fields, plan))
+            return false;
+        plan->music = *musics.insert(plan->music);
+        return true;
     }
-    return plans;
+};
+
+bool holidayOf(const QStringList& fields, Holiday* holiday) {
+    *holiday = HolidayFromFields(fields);
+    return true;
 }
 
 } // namespace
@@ -56,23 +68,19 @@ bool GetPlanList(PlanTable& list, PlanKind kind, QString* error) {
     const QString sql = SqlLines({QStringLiteral(" select * "), QStringLiteral(" from tb_Plan "),
                                   QStringLiteral(" where PlanType =?"),
                                   QStringLiteral(" order by BeginTime asc ")});
-    QList<QStringList> rows;
-    if (!readRows(sql, {KindText(kind)}, kPlanColumns, &rows, error))
+    std::vector<Plan> plans;
+    if (!readRows(sql, {KindText(kind)}, kPlanColumns, PlanReader(), &plans, error))
         return false;
-    list.Assign(plansOf(rows));
+    list.Assign(std::move(plans));
     return true;
 }
 
 bool GetHolidayList(HolidayTable& list, QString* error) {
     const QString sql = SqlLines({QStringLiteral(" select * "), QStringLiteral(" from tb_Holiday "),
                                   QStringLiteral(" order by BeginDate asc ")});
-    QList<QStringList> rows;
-    if (!readRows(sql, {}, kHolidayColumns, &rows, error))
-        return false;
     std::vector<Holiday> holidays;
-    holidays.reserve(rows.size());
-    for (const QStringList& row : rows)
-        holidays.push_back(HolidayFromFields(row));
+    if (!readRows(sql, {}, kHolidayColumns, holidayOf, &holidays, error))
+        return false;
     list.Assign(std::move(holidays));
     return true;
 }
@@ -82,14 +90,15 @@ bool GetOncePlayingList(QueueTable& queue, QString* error) {
         SqlLines({QStringLiteral(" select * "), QStringLiteral(" from tb_Plan "),
                   QStringLiteral(" where PlanType =?"), QStringLiteral(" and Status in(?,?)"),
                   QStringLiteral(" order by BeginTime asc ")});
-    QList<QStringList> rows;
+    std::vector<Plan> plans;
     if (!readRows(
             sql,
             {KindText(PlanKind::Once), StatusText(Status::Waiting), StatusText(Status::Playing)},
-            kPlanColumns, &rows, error))
+            kPlanColumns, PlanReader(), &plans, error))
         return false;
     std::vector<QueueEntry> entries;
-    for (Plan& plan : plansOf(rows)) {
+    entries.reserve(plans.size());
+    for (Plan& plan : plans) {
         plan.status = Status::Waiting; // nothing plays at start-up: play it again
         entries.push_back({NewQueueEntryId(), std::move(plan), {}});
     }
