@@ -5,6 +5,7 @@
 // play, and the CPU the process has used.
 
 #include "Mp3Fixture.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"
@@ -69,9 +70,10 @@ public:
             {QStringLiteral(" insert into tb_Plan (PlanType, Status, PlanName, PlayDate,"
                             " BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate)"),
              QStringLiteral(" values(?,?,?,?,?,?,?,?,?)")});
-        return bool(ExecuteSQL(insert, {kPlanTypeDay, kStatusEnabled, name, kPlayDateEveryDay,
-                                        begin.toString("HH:mm:ss"), end.toString("HH:mm:ss"), music,
-                                        kUnlimited, kUnlimited}));
+        return bool(ExecuteSQL(insert, {KindText(PlanKind::Day), StatusText(Status::Enabled), name,
+                                        QStringLiteral("每天"), begin.toString("HH:mm:ss"),
+                                        end.toString("HH:mm:ss"), music, UnlimitedText(),
+                                        UnlimitedText()}));
     }
     void closeDatabase() {
         ExecuteSQL(QStringLiteral("commit"));
