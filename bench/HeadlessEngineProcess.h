@@ -5,8 +5,7 @@
 // play, and the CPU the process has used.
 
 #include "Mp3Fixture.h"
-#include "core/model/StoredText.h"
-#include "core/model/uPlanData.h"
+#include "PlanSeeding.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"
 
@@ -14,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTime>
 
@@ -66,23 +66,18 @@ public:
     }
     bool addDailyPlan(const QString& name, const QTime& begin, const QTime& end,
                       const QString& music) {
-        const QString insert = SqlLines(
-            {QStringLiteral(" insert into tb_Plan (PlanType, Status, PlanName, PlayDate,"
-                            " BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate)"),
-             QStringLiteral(" values(?,?,?,?,?,?,?,?,?)")});
-        return bool(ExecuteSQL(insert, {KindText(PlanKind::Day), StatusText(Status::Enabled), name,
-                                        QStringLiteral("每天"), begin.toString("HH:mm:ss"),
-                                        end.toString("HH:mm:ss"), music, UnlimitedText(),
-                                        UnlimitedText()}));
+        return InsertDailyPlan(name, begin, end, music);
     }
     void closeDatabase() {
         ExecuteSQL(QStringLiteral("commit"));
         CloseAllDatabases();
     }
 
-    bool start() {
+    // The windowless engine; other arguments ({} for the program with its window) start
+    // another way of running on the same folders.
+    bool start(const QStringList& arguments = {QStringLiteral("--headless")}) {
         process.setProcessEnvironment(env);
-        process.start(programPath(), {"--headless"});
+        process.start(programPath(), arguments);
         return process.waitForStarted(5000);
     }
 

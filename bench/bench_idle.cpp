@@ -23,11 +23,8 @@ bool startEngine(HeadlessEngineProcess& engine, bool nearPlan) {
         return false;
     engine.openDatabase();
     const QTime first = QTime::currentTime().addSecs(90 * 60);
-    for (int i = 0; i < kPlans; ++i) {
-        if (!engine.addDailyPlan(QStringLiteral("计划%1").arg(i), first.addSecs(i),
-                                 first.addSecs(i + 1), music))
-            return false;
-    }
+    if (!SeedDailyPlans(kPlans, first, music))
+        return false;
     const QTime near = QTime::currentTime().addSecs(30 * 60);
     if (nearPlan && !engine.addDailyPlan(QStringLiteral("半小时后"), near, near.addSecs(1), music))
         return false;

@@ -1,12 +1,14 @@
 // Settings readers on arbitrary file content: the input becomes Config.ini in a data folder of
-// its own, every key the program reads is read through IniReadString/IniReadBool/IniReadTime,
-// and one key is written and read back. Nothing may crash, the readers must keep their
-// contracts, and a write must change its one key only.
+// its own, every key the program reads is read through IniReadString/IniReadBool/IniReadTime
+// and through ReadSettings, and one key is written and read back. Nothing may crash, the
+// readers must keep their contracts and agree, a write must change its one key only, and the
+// settings saved as read read back the same.
 
 #include "FuzzCheck.h"
 
 #include "core/storage/DataFolder.h"
 #include "core/storage/IniHelper.h"
+#include "core/storage/Settings.h"
 #include "core/storage/SqliteHelper.h"
 
 #include <QDateTime>
@@ -79,6 +81,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The database key comes from the same file; it is never empty.
     FUZZ_CHECK(!DatabaseKey().isEmpty());
 
+    // The typed settings read what the single-key readers read.
+    const Settings settings = ReadSettings();
+    FUZZ_CHECK(settings.autorun == before.at(0).boolFalse);
+    FUZZ_CHECK(settings.powerSlots.size() == 2 * kPowerSlotsPerAction);
+    for (qsizetype i = 0; i < settings.powerSlots.size(); ++i) {
+        const TimedPowerSlot& slot = settings.powerSlots.at(i);
+        const qsizetype number = i % kPowerSlotsPerAction;
+        const qsizetype first = slot.action == TimedPowerSlot::Shutdown ? 1 : 7;
+        FUZZ_CHECK(slot.action ==
+                   (i < kPowerSlotsPerAction ? TimedPowerSlot::Shutdown : TimedPowerSlot::Restart));
+        FUZZ_CHECK(slot.on == before.at(first + number).boolFalse);
+        FUZZ_CHECK(slot.time == IniReadTime(kMainSection, QLatin1String(kKeys[first + 3 + number]),
+                                            QTime(0, 0), kConfigFileName));
+    }
+
     // Writing one key: that key reads back exactly, every other key reads as before.
     const QByteArray tail =
         QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)).right(12);
@@ -97,5 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          qPrintable(before.at(qsizetype(i)).text), qPrintable(after.text));
         FUZZ_CHECK(after == before.at(qsizetype(i)));
     }
+
+    // The settings saved as they read: every setting reads back the same.
+    const Settings read = ReadSettings();
+    QString error;
+    FUZZ_CHECK(WriteSettings(read, &error));
+    FUZZ_CHECK(ReadSettings() == read);
     return 0;
 }

@@ -9,16 +9,12 @@
 #include "core/schedule/RunWatch.h"
 #include "core/schedule/Scheduler.h"
 #include "core/schedule/ShutdownTick.h"
-#include "core/storage/IniHelper.h"
+#include "core/storage/Settings.h"
 #include "core/storage/SqliteHelper.h"
 
 #include <QTimer>
 
 namespace {
-
-// The volume is kept across runs as the 32-bit value (left low word, right high word).
-const QString kAudioSection = QStringLiteral("Audio");
-const QString kVolumeKey = QStringLiteral("Volume");
 
 // Collects every message shown while the lists load, so that start-up reports its errors in
 // one box; questions still go to the real prompter.
@@ -231,15 +227,11 @@ void Engine::GetSetting() {
 }
 
 void Engine::restoreVolume() {
-    bool ok = false;
-    const quint32 value =
-        IniReadString(kAudioSection, kVolumeKey, QString(), kConfigFileName).trimmed().toUInt(&ok);
-    if (ok)
-        m_audio.setVolume(value);
+    if (const std::optional<quint32> volume = ReadSettings().volume)
+        m_audio.setVolume(*volume);
 }
 
 void Engine::saveVolume() {
-    const QString value = QString::number(m_audio.volume());
-    if (IniReadString(kAudioSection, kVolumeKey, QString(), kConfigFileName) != value)
-        IniWriteString(kAudioSection, kVolumeKey, value, kConfigFileName);
+    // Only a refused write is told (once); the volume is saved again at its next change.
+    WriteVolume(m_audio.volume());
 }

@@ -1,6 +1,6 @@
 #include "platform/SdlAudioOutput.h"
 
-#include "core/storage/IniHelper.h"
+#include "core/storage/Settings.h"
 #include "platform/MusicFile.h"
 #include "platform/MusicLength.h"
 
@@ -29,15 +29,9 @@ constexpr int kChannels = 2;
 constexpr int kBufferFrames = 256;
 
 // A sound card that crackles with such short buffers can be given longer ones in the settings
-// file: [Audio] BufferFrames, a power of two from 256 to 8192.
+// file (see Settings::audioBufferFrames).
 int bufferFrames() {
-    bool ok = false;
-    const int frames = IniReadString(QStringLiteral("Audio"), QStringLiteral("BufferFrames"),
-                                     QString(), kConfigFileName)
-                           .toInt(&ok);
-    if (!ok || frames < 256 || frames > 8192 || (frames & (frames - 1)) != 0)
-        return kBufferFrames;
-    return frames;
+    return ReadSettings().audioBufferFrames.value_or(kBufferFrames);
 }
 constexpr int kMaxPreloaded = 2;
 // An open device keeps SDL's audio thread mixing silence; a minute without music releases it.

@@ -95,8 +95,8 @@ public:
     // installed documentation folder, else written into the data folder from the resources.
     static QString userGuidePath();
     static QString launcherIconPath();
-    // The web address of a [Links] key of the settings file; the user guide when it is unset.
-    static QUrl linkFor(const QString& key);
+    // The address of one of the main menu's links (see Settings); the user guide when unset.
+    static QUrl linkFor(const QUrl& address);
 
     // The regional formats read at creation (kept, never written back).
     QString FPrevShortDate, FPrevTimeFormat;

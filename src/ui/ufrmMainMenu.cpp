@@ -6,7 +6,7 @@
 #include "core/model/uPlanLists.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/FileSafety.h"
-#include "core/storage/IniHelper.h"
+#include "core/storage/Settings.h"
 #include "platform/DesktopShortcut.h"
 #include "platform/MusicLength.h"
 #include "ui/GridTreeView.h"
@@ -33,8 +33,6 @@ const QString kMenuQQ = QStringLiteral("联系【QQ  客服】");
 const QString kMenuShortcut = QStringLiteral("创建桌面快捷方式");
 const QString kMenuStopPlan = QStringLiteral("停止所选计划");
 const QString kMenuPreview = QStringLiteral("计划预览");
-// The settings section of the three web addresses.
-const QString kLinksSection = QStringLiteral("Links");
 
 // A file beside the executable, or else a copy of the resource in the data folder (written
 // when missing or different, so that a newer program brings its newer copy).
@@ -83,14 +81,8 @@ QString TfrmMain::launcherIconPath() {
                        QStringLiteral("timingplaymusic.svg"));
 }
 
-QUrl TfrmMain::linkFor(const QString& key) {
-    const QString address = IniReadString(kLinksSection, key, QString(), kConfigFileName).trimmed();
-    if (!address.isEmpty()) {
-        const QUrl url = QUrl::fromUserInput(address);
-        if (url.isValid())
-            return url;
-    }
-    return QUrl::fromLocalFile(userGuidePath());
+QUrl TfrmMain::linkFor(const QUrl& address) {
+    return address.isEmpty() ? QUrl::fromLocalFile(userGuidePath()) : address;
 }
 
 void TfrmMain::buildMainMenu() {
@@ -122,11 +114,11 @@ void TfrmMain::buildMainMenu() {
 void TfrmMain::mniMenuClick(const QString& caption) {
     // Each command says how it ended: a page that cannot be opened is reported by OpenWebPage.
     if (caption == kMenuShop)
-        OpenWebPage(linkFor(QStringLiteral("Shop")), this);
+        OpenWebPage(linkFor(ReadSettings().shopLink), this);
     else if (caption == kMenuChat)
-        OpenWebPage(linkFor(QStringLiteral("ChatSupport")), this);
+        OpenWebPage(linkFor(ReadSettings().chatSupportLink), this);
     else if (caption == kMenuQQ)
-        OpenWebPage(linkFor(QStringLiteral("QQ")), this);
+        OpenWebPage(linkFor(ReadSettings().qqLink), this);
     else if (caption == kMenuShortcut)
         createDesktopShortcut();
     else if (caption == kMenuPreview)

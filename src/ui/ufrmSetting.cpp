@@ -3,7 +3,6 @@
 #include "core/Clock.h"
 #include "core/messages/Prompter.h"
 #include "core/model/RegionalFormats.h"
-#include "core/storage/IniHelper.h"
 #include "platform/AutorunHelper.h"
 
 #include <QCheckBox>
@@ -32,14 +31,6 @@ const QString kHint =
 const QString kNoMessage = QStringLiteral("提示: -");
 const QString kAutorunFailed =
     QStringLiteral("设置【开机自动启动】失败，可能被360、金山等软件阻止！");
-
-QString boolText(const QCheckBox* box) {
-    return box->isChecked() ? QStringLiteral("-1") : QStringLiteral("0");
-}
-
-QString timeText(const QTimeEdit* picker) {
-    return picker->time().toString(QLatin1String(kTimeFormat));
-}
 
 } // namespace
 
@@ -97,14 +88,11 @@ TfrmSetting::TfrmSetting(Clock& clock, std::function<void()> onSaved, QWidget* p
     int row = 0;
     grid->addWidget(chkAutorun, row++, 0, 1, 2);
     grid->addWidget(addBevel("sbvl1"), row++, 0, 1, 2);
-    const std::pair<QCheckBox*, QTimeEdit*> pairs[] = {
-        {chkShutdown1, tpShutdown1}, {chkShutdown2, tpShutdown2}, {chkShutdown3, tpShutdown3},
-        {chkRestart1, tpRestart1},   {chkRestart2, tpRestart2},   {chkRestart3, tpRestart3}};
-    for (int i = 0; i < 6; ++i) {
-        if (i == 3)
+    for (const SlotControls& slot : slotControls()) {
+        if (slot.box == chkRestart1)
             grid->addWidget(addBevel("sbvl2"), row++, 0, 1, 2);
-        grid->addWidget(pairs[i].first, row, 0);
-        grid->addWidget(pairs[i].second, row++, 1);
+        grid->addWidget(slot.box, row, 0);
+        grid->addWidget(slot.picker, row++, 1);
     }
     grid->addWidget(lblMsg, row++, 0, 1, 2);
 
@@ -159,26 +147,23 @@ QFrame* TfrmSetting::addBevel(const char* name) {
     return bevel;
 }
 
+QList<TfrmSetting::SlotControls> TfrmSetting::slotControls() const {
+    return {{TimedPowerSlot::Shutdown, chkShutdown1, tpShutdown1},
+            {TimedPowerSlot::Shutdown, chkShutdown2, tpShutdown2},
+            {TimedPowerSlot::Shutdown, chkShutdown3, tpShutdown3},
+            {TimedPowerSlot::Restart, chkRestart1, tpRestart1},
+            {TimedPowerSlot::Restart, chkRestart2, tpRestart2},
+            {TimedPowerSlot::Restart, chkRestart3, tpRestart3}};
+}
+
 void TfrmSetting::LoadSetting() {
-    auto readBool = [](const char* key) {
-        return IniReadBool(kMainSection, QLatin1String(key), false, kConfigFileName);
-    };
-    auto readTime = [](const char* key) {
-        return IniReadTime(kMainSection, QLatin1String(key), QTime(0, 0, 0), kConfigFileName);
-    };
-    chkAutorun->setChecked(readBool("Autorun"));
-    chkShutdown1->setChecked(readBool("Shutdown1"));
-    chkShutdown2->setChecked(readBool("Shutdown2"));
-    chkShutdown3->setChecked(readBool("Shutdown3"));
-    tpShutdown1->setTime(readTime("ShutTime1"));
-    tpShutdown2->setTime(readTime("ShutTime2"));
-    tpShutdown3->setTime(readTime("ShutTime3"));
-    chkRestart1->setChecked(readBool("Restart1"));
-    chkRestart2->setChecked(readBool("Restart2"));
-    chkRestart3->setChecked(readBool("Restart3"));
-    tpRestart1->setTime(readTime("RestTime1"));
-    tpRestart2->setTime(readTime("RestTime2"));
-    tpRestart3->setTime(readTime("RestTime3"));
+    const Settings settings = ReadSettings();
+    chkAutorun->setChecked(settings.autorun);
+    const QList<SlotControls> controls = slotControls();
+    for (qsizetype i = 0; i < controls.size() && i < settings.powerSlots.size(); ++i) {
+        controls[i].box->setChecked(settings.powerSlots[i].on);
+        controls[i].picker->setTime(settings.powerSlots[i].time);
+    }
 }
 
 void TfrmSetting::showEvent(QShowEvent* event) {
@@ -211,22 +196,17 @@ void TfrmSetting::btnSaveClick() {
         chkAutorun->setChecked(false);
     }
 
-    auto write = [](const char* key, const QString& value) {
-        IniWriteString(kMainSection, QLatin1String(key), value, kConfigFileName);
-    };
-    write("Autorun", boolText(chkAutorun));
-    write("Shutdown1", boolText(chkShutdown1));
-    write("Shutdown2", boolText(chkShutdown2));
-    write("Shutdown3", boolText(chkShutdown3));
-    write("ShutTime1", timeText(tpShutdown1));
-    write("ShutTime2", timeText(tpShutdown2));
-    write("ShutTime3", timeText(tpShutdown3));
-    write("Restart1", boolText(chkRestart1));
-    write("Restart2", boolText(chkRestart2));
-    write("Restart3", boolText(chkRestart3));
-    write("RestTime1", timeText(tpRestart1));
-    write("RestTime2", timeText(tpRestart2));
-    write("RestTime3", timeText(tpRestart3));
+    // WriteSettings saves only what this window edits; the other settings are not touched.
+    Settings settings;
+    settings.autorun = chkAutorun->isChecked();
+    settings.powerSlots.clear();
+    for (const SlotControls& slot : slotControls())
+        settings.powerSlots.append({slot.action, slot.box->isChecked(), slot.picker->time()});
+    if (QString error; !WriteSettings(settings, &error)) {
+        ShowError(error);
+        lblMsg->setText(kNoMessage);
+        return;
+    }
 
     lblMsg->setText(QStringLiteral("提示: ") + m_clock.now().toString(QLatin1String(kTimeFormat)) +
                     QStringLiteral(" 设置保存成功！"));

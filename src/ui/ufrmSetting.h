@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/storage/Settings.h"
+
 #include <QDialog>
+#include <QList>
 
 #include <functional>
 
@@ -15,7 +18,8 @@ class QTimeEdit;
 // Created once by the main window and shown modelessly; every time it becomes visible it
 // reloads its controls from the settings file, discarding unsaved changes. "保存" writes the
 // autostart entry and the settings file, then calls onSaved so that the main window re-reads
-// its shutdown and restart slots.
+// its shutdown and restart slots; a settings file that cannot be written is shown as an error
+// and nothing is said to be saved.
 class TfrmSetting : public QDialog {
     Q_OBJECT
 public:
@@ -36,6 +40,13 @@ protected:
 private:
     void btnSaveClick();
     void btnResetClick();
+    // A slot's controls; slotControls() gives them in the order of Settings::powerSlots.
+    struct SlotControls {
+        TimedPowerSlot::Action action;
+        QCheckBox* box;
+        QTimeEdit* picker;
+    };
+    QList<SlotControls> slotControls() const;
     QCheckBox* addCheckBox(const char* name, const QString& caption);
     QTimeEdit* addTimePicker(const char* name, QCheckBox* pairedBox);
     QFrame* addBevel(const char* name);

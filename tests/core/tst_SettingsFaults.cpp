@@ -5,6 +5,7 @@
 #include "TmpfsMount.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/IniHelper.h"
+#include "core/storage/Settings.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,38 +33,6 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Every key the program reads, as the shutdown tick and the settings dialog read them.
-struct Settings {
-    bool autorun = false;
-    bool shutdown[3] = {}, restart[3] = {};
-    QTime shutTime[3];   // as the settings dialog reads them
-    QString restTime[3]; // as the shutdown tick reads them
-};
-
-Settings readAll() {
-    Settings s;
-    s.autorun = IniReadBool(kMainSection, QStringLiteral("Autorun"), false, kConfigFileName);
-    for (int i = 0; i < 3; ++i) {
-        const QString n = QString::number(i + 1);
-        s.shutdown[i] = IniReadBool(kMainSection, "Shutdown" + n, false, kConfigFileName);
-        s.restart[i] = IniReadBool(kMainSection, "Restart" + n, false, kConfigFileName);
-        s.shutTime[i] = IniReadTime(kMainSection, "ShutTime" + n, QTime(0, 0), kConfigFileName);
-        s.restTime[i] = IniReadString(kMainSection, "RestTime" + n, QStringLiteral("00:00:00"),
-                                      kConfigFileName);
-    }
-    return s;
-}
-
-void expectDefaults(const Settings& s) {
-    QVERIFY(!s.autorun);
-    for (int i = 0; i < 3; ++i) {
-        QVERIFY(!s.shutdown[i]);
-        QVERIFY(!s.restart[i]);
-        QCOMPARE(s.shutTime[i], QTime(0, 0));
-        QCOMPARE(s.restTime[i], QStringLiteral("00:00:00"));
-    }
 }
 
 const QByteArray kGoodLines = "[Main]\nShutdown1=-1\nShutTime1=06:30:00\nRestart2=1\n"
@@ -107,15 +76,14 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(bool, goodLinesRead);
         QVERIFY(writeFile(configPath(), content));
-        const Settings s = readAll();
+        const Settings s = ReadSettings();
         if (goodLinesRead) {
-            QVERIFY(s.shutdown[0]);
-            QCOMPARE(s.shutTime[0], QTime(6, 30));
-            QVERIFY(s.restart[1]);
-            QCOMPARE(s.restTime[1], QStringLiteral("12:00:00"));
-            QVERIFY(!s.shutdown[1] && !s.restart[0]);
+            Settings expected;
+            expected.powerSlots[0] = {TimedPowerSlot::Shutdown, true, QTime(6, 30)};
+            expected.powerSlots[4] = {TimedPowerSlot::Restart, true, QTime(12, 0)};
+            QCOMPARE(s, expected);
         } else {
-            expectDefaults(s);
+            QCOMPARE(s, Settings());
         }
         // Saving a setting into the damaged file works and reads back.
         QVERIFY(IniWriteString(kMainSection, QStringLiteral("ShutTime3"),
@@ -144,11 +112,11 @@ private slots:
         QVERIFY(writeFile(configPath(), content));
         QElapsedTimer t;
         t.start();
-        const Settings s = readAll();
+        const Settings s = ReadSettings();
         const qint64 readMs = t.restart();
-        QVERIFY(s.shutdown[0]);
-        QCOMPARE(s.shutTime[0], QTime(6, 30));
-        QVERIFY(s.restart[1]);
+        QVERIFY(s.powerSlots[0].on);
+        QCOMPARE(s.powerSlots[0].time, QTime(6, 30));
+        QVERIFY(s.powerSlots[4].on);
         QVERIFY(IniWriteString(kMainSection, QStringLiteral("Shutdown1"), QStringLiteral("0"),
                                kConfigFileName));
         const qint64 writeMs = t.restart();
@@ -170,11 +138,11 @@ private slots:
         QVERIFY(!IniWriteString(kMainSection, QStringLiteral("ShutTime1"),
                                 QStringLiteral("07:00:00"), kConfigFileName));
         QCOMPARE(readFile(configPath()), kGoodLines);
-        QCOMPARE(readAll().shutTime[0], QTime(6, 30));
+        QCOMPARE(ReadSettings().powerSlots[0].time, QTime(6, 30));
         QVERIFY(mount.setReadOnly(false));
         QVERIFY(IniWriteString(kMainSection, QStringLiteral("ShutTime1"),
                                QStringLiteral("07:00:00"), kConfigFileName));
-        QCOMPARE(readAll().shutTime[0], QTime(7, 0));
+        QCOMPARE(ReadSettings().powerSlots[0].time, QTime(7, 0));
         SetDataFolderOverride(m_dir->path());
     }
 
@@ -194,13 +162,13 @@ private slots:
         QVERIFY(!IniWriteString(kMainSection, QStringLiteral("ShutTime1"), QString(8000, 'x'),
                                 kConfigFileName));
         QCOMPARE(readFile(configPath()), kGoodLines);
-        QCOMPARE(readAll().shutTime[0], QTime(6, 30));
+        QCOMPARE(ReadSettings().powerSlots[0].time, QTime(6, 30));
         QCOMPARE(QDir(mount.path()).entryList(QDir::Files),
                  (QStringList{QStringLiteral("Config.ini"), QStringLiteral("filler")}));
         QVERIFY(QFile::remove(mount.filePath(QStringLiteral("filler"))));
         QVERIFY(IniWriteString(kMainSection, QStringLiteral("ShutTime1"),
                                QStringLiteral("07:00:00"), kConfigFileName));
-        QCOMPARE(readAll().shutTime[0], QTime(7, 0));
+        QCOMPARE(ReadSettings().powerSlots[0].time, QTime(7, 0));
         SetDataFolderOverride(m_dir->path());
     }
 };

@@ -1,9 +1,10 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
+#include "PowerSlotText.h"
 #include "core/schedule/PowerControl.h"
 #include "core/schedule/ShutdownTick.h"
 #include "core/storage/DataFolder.h"
-#include "core/storage/IniHelper.h"
+#include "core/storage/Settings.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -53,13 +54,29 @@ QDateTime at(int h, int m, int s, int ms = 0) {
     return QDateTime(QDate(2024, 5, 1), QTime(h, m, s, ms));
 }
 
+// Every slot at `time`; those named in `switchedOn` ("S1 R3": shutdown 1, restart 3) on.
+QList<TimedPowerSlot> slotsAt(const QTime& time, const QString& switchedOn) {
+    QList<TimedPowerSlot> all = Settings::defaultPowerSlots();
+    int number[2] = {0, 0};
+    for (TimedPowerSlot& slot : all) {
+        const QString name =
+            (slot.action == TimedPowerSlot::Shutdown ? QStringLiteral("S") : QStringLiteral("R")) +
+            QString::number(++number[slot.action]);
+        slot.on = switchedOn.split(QLatin1Char(' ')).contains(name);
+        slot.time = time;
+    }
+    return all;
+}
+
 } // namespace
 
 class tst_ShutdownTick : public QObject {
     Q_OBJECT
 
 private slots:
-    // The twelve keys, in the file's forms, and the defaults without a file.
+    // The slots come from the settings file: off and at midnight without one; switches and
+    // times as the settings window reads them (a time "7:05:00" is 07:05:00, one that is not a
+    // time is midnight, as the window shows it).
     void getSetting() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -68,12 +85,9 @@ private slots:
         FakePrompter prompter;
         RecordingPower power(prompter);
         ShutdownTick tick(clock, power);
-        tick.FShutdown1 = true;
-        tick.FShutTime1 = QStringLiteral("12:00:00");
+        tick.setPowerSlots(slotsAt(QTime(12, 0), QStringLiteral("S1 R2")));
         tick.GetSetting(); // no file: everything off, every time midnight
-        QCOMPARE(tick.FShutdown1, false);
-        QCOMPARE(tick.FShutTime1, QStringLiteral("00:00:00"));
-        QCOMPARE(tick.FRestTime3, QStringLiteral("00:00:00"));
+        QCOMPARE(tick.powerSlots(), Settings::defaultPowerSlots());
 
         QFile f(dir.path() + QStringLiteral("/Config.ini"));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -82,14 +96,52 @@ private slots:
                 "RestTime1=06:00:00\nRestTime3=23:59:59\n");
         f.close();
         tick.GetSetting();
-        QCOMPARE(QList<bool>({tick.FShutdown1, tick.FShutdown2, tick.FShutdown3}),
-                 QList<bool>({true, false, true}));
-        QCOMPARE(QStringList({tick.FShutTime1, tick.FShutTime2, tick.FShutTime3}),
-                 QStringList({"22:30:00", "7:05:00", "abc"}));
-        QCOMPARE(QList<bool>({tick.FRestart1, tick.FRestart2, tick.FRestart3}),
-                 QList<bool>({false, true, false}));
-        QCOMPARE(QStringList({tick.FRestTime1, tick.FRestTime2, tick.FRestTime3}),
-                 QStringList({"06:00:00", "00:00:00", "23:59:59"}));
+        const QList<TimedPowerSlot> expected{{TimedPowerSlot::Shutdown, true, QTime(22, 30)},
+                                             {TimedPowerSlot::Shutdown, false, QTime(7, 5)},
+                                             {TimedPowerSlot::Shutdown, true, QTime(0, 0)},
+                                             {TimedPowerSlot::Restart, false, QTime(6, 0)},
+                                             {TimedPowerSlot::Restart, true, QTime(0, 0)},
+                                             {TimedPowerSlot::Restart, false, QTime(23, 59, 59)}};
+        QCOMPARE(tick.powerSlots(), expected);
+        SetDataFolderOverride(QString());
+    }
+
+    // A slot read from the file fires at its time of day, also when written with one digit for
+    // the hour; the text form plays no part in the comparison.
+    void firesAtTimeReadFromFile_data() {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QStringList>("events");
+        const QStringList fired{"shutdown", "ask:shutdown"};
+        QTest::newRow("07:05:00") << QByteArray("Shutdown2=-1\nShutTime2=07:05:00") << fired;
+        QTest::newRow("7:05:00") << QByteArray("Shutdown2=-1\nShutTime2=7:05:00") << fired;
+        QTest::newRow("7:5:0") << QByteArray("Shutdown2=1\nShutTime2=7:5:0") << fired;
+        QTest::newRow("07:05:02, after the ticks")
+            << QByteArray("Shutdown2=-1\nShutTime2=07:05:02") << QStringList{};
+        QTest::newRow("switched off")
+            << QByteArray("Shutdown2=0\nShutTime2=07:05:00") << QStringList{};
+    }
+    void firesAtTimeReadFromFile() {
+        QFETCH(QByteArray, lines);
+        QFETCH(QStringList, events);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SetDataFolderOverride(dir.path());
+        QFile f(dir.path() + QStringLiteral("/Config.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Main]\n" + lines + "\n");
+        f.close();
+        FakeClock clock(at(7, 4, 59, 500));
+        FakePrompter prompter;
+        prompter.answers = {true};
+        RecordingPower power(prompter);
+        ShutdownTick tick(clock, power);
+        tick.GetSetting();
+        for (int n = 0; n < 3; ++n) { // 07:04:59.5, 07:05:00.5, 07:05:01.5
+            tick.tmrShutdownTimer();
+            prompter.answerPending();
+            clock.advance(1000);
+        }
+        QCOMPARE(power.events(), events);
         SetDataFolderOverride(QString());
     }
 
@@ -151,15 +203,7 @@ private slots:
         RecordingPower power(prompter);
         ShutdownTick tick(clock, power);
         // Every slot not switched on still holds the time, to show the switch is what counts.
-        const QString noon = QStringLiteral("12:00:00");
-        tick.FShutTime1 = tick.FShutTime2 = tick.FShutTime3 = noon;
-        tick.FRestTime1 = tick.FRestTime2 = tick.FRestTime3 = noon;
-        tick.FShutdown1 = switchedOn.contains("S1");
-        tick.FShutdown2 = switchedOn.contains("S2");
-        tick.FShutdown3 = switchedOn.contains("S3");
-        tick.FRestart1 = switchedOn.contains("R1");
-        tick.FRestart2 = switchedOn.contains("R2");
-        tick.FRestart3 = switchedOn.contains("R3");
+        tick.setPowerSlots(slotsAt(QTime(12, 0), switchedOn));
 
         const qint64 base = at(11, 59, 58).toMSecsSinceEpoch();
         for (int ms : ticksMs) {
@@ -170,6 +214,22 @@ private slots:
         QCOMPARE(power.events(), events);
     }
 
+    // A slot's time counts to the second: milliseconds in it do not stop it from firing.
+    void slotTimeToTheSecond() {
+        FakeClock clock(at(11, 59, 59, 900));
+        FakePrompter prompter;
+        prompter.answers = {true};
+        RecordingPower power(prompter);
+        ShutdownTick tick(clock, power);
+        tick.setPowerSlots(slotsAt(QTime(12, 0, 0, 999), QStringLiteral("R3")));
+        for (int n = 0; n < 3; ++n) {
+            tick.tmrShutdownTimer();
+            prompter.answerPending();
+            clock.advance(400);
+        }
+        QCOMPARE(power.events(), (QStringList{"restart", "ask:restart"}));
+    }
+
     // The question does not hold the tick: while it stays unanswered, later slots still start
     // their commands and ask; each answer, whenever it comes, acts for its own question, and an
     // answer after the tick is gone does nothing.
@@ -178,10 +238,10 @@ private slots:
         FakePrompter prompter;
         RecordingPower power(prompter);
         auto tick = std::make_unique<ShutdownTick>(clock, power);
-        tick->FShutdown1 = tick->FRestart1 = tick->FRestart2 = true;
-        tick->FShutTime1 = QStringLiteral("12:00:00");
-        tick->FRestTime1 = QStringLiteral("12:00:08");
-        tick->FRestTime2 = QStringLiteral("12:00:09");
+        QList<TimedPowerSlot> slotList = slotsAt(QTime(12, 0), QStringLiteral("S1 R1 R2"));
+        slotList[3].time = QTime(12, 0, 8); // restart 1
+        slotList[4].time = QTime(12, 0, 9); // restart 2
+        tick->setPowerSlots(slotList);
         for (int n = 0; n < 10; ++n) { // 11:59:59 to 12:00:08, nobody answers
             tick->tmrShutdownTimer();
             clock.advance(1000);

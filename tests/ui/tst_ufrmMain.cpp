@@ -305,8 +305,8 @@ private slots:
         QCOMPARE(lists.log.RowCount(), 1);
         QCOMPARE(lists.log.GetCell(5, 0), QStringLiteral("今天的"));
         QCOMPARE(child<QTabWidget>("pgcPlan")->currentIndex(), 0);
-        QVERIFY(m_window->shutdownTick().FShutdown1);
-        QCOMPARE(m_window->shutdownTick().FShutTime1, QStringLiteral("12:00:00"));
+        QVERIFY(m_window->shutdownTick().powerSlots().at(0).on); // shutdown 1
+        QCOMPARE(m_window->shutdownTick().powerSlots().at(0).time, QTime(12, 0));
         QVERIFY(m_prompter->all().isEmpty());
     }
 
@@ -339,7 +339,8 @@ private slots:
         QVERIFY2(error.contains(corruptFile ? "is not a database" : "no such table: tb_Holiday"),
                  qPrintable(error));
         QCOMPARE(m_window->lists().day.RowCount(), corruptFile ? 0 : 1);
-        QVERIFY(m_window->shutdownTick().FRestart2); // the settings load all the same
+        // The settings load all the same (restart 2).
+        QVERIFY(m_window->shutdownTick().powerSlots().at(4).on);
     }
 
     void colourRules_data() {

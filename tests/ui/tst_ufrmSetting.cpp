@@ -1,5 +1,6 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
+#include "PowerSlotText.h"
 #include "core/schedule/PowerControl.h"
 #include "core/schedule/ShutdownTick.h"
 #include "core/storage/DataFolder.h"
@@ -239,10 +240,13 @@ private slots:
         QCOMPARE(child<QLabel>("lblMsg")->text(), QStringLiteral("提示: 14:05:09 设置保存成功！"));
         QCOMPARE(m_savedCalls, 1);
         // The main window's slots follow at once.
-        QVERIFY(m_tick->FShutdown1);
-        QCOMPARE(m_tick->FShutTime1, QStringLiteral("22:30:00"));
-        QVERIFY(m_tick->FRestart2);
-        QCOMPARE(m_tick->FRestTime2, QStringLiteral("06:00:00"));
+        const QList<TimedPowerSlot> slotList{{TimedPowerSlot::Shutdown, true, QTime(22, 30)},
+                                             {TimedPowerSlot::Shutdown, false, QTime(0, 0)},
+                                             {TimedPowerSlot::Shutdown, false, QTime(1, 2, 3)},
+                                             {TimedPowerSlot::Restart, false, QTime(0, 0)},
+                                             {TimedPowerSlot::Restart, true, QTime(6, 0)},
+                                             {TimedPowerSlot::Restart, false, QTime(0, 0)}};
+        QCOMPARE(m_tick->powerSlots(), slotList);
         QVERIFY(m_dlg->isVisible()); // stays open
         QVERIFY(m_prompter->all().isEmpty());
 
@@ -254,7 +258,7 @@ private slots:
         QCOMPARE(stored("Shutdown1"), QStringLiteral("0"));
         QCOMPARE(stored("ShutTime1"), QStringLiteral("22:30:00"));
         QCOMPARE(m_savedCalls, 2);
-        QVERIFY(!m_tick->FShutdown1);
+        QVERIFY(!m_tick->powerSlots().at(0).on);
 
         // TPM_SCREENSHOT=<file.png> keeps a picture of the dialog as it is now (for the docs),
         // under the skin the main window passes on to its dialogs.
@@ -307,6 +311,26 @@ private slots:
         QCOMPARE(stored("Restart1"), QStringLiteral("-1")); // the rest of the save goes on
         QCOMPARE(child<QLabel>("lblMsg")->text(), QStringLiteral("提示: 14:05:09 设置保存成功！"));
         QCOMPARE(m_savedCalls, 1);
+    }
+
+    // A settings file that cannot be written: the reason is shown, nothing is said to be saved,
+    // the file and the main window's slots stay as they were.
+    void failedSaveIsShown() {
+        const QByteArray text = "[Main]\nShutdown1=-1\nShutTime1=06:00:00\n";
+        writeConfig(text);
+        QVERIFY(QFile::setPermissions(configPath(), QFile::ReadOwner));
+        showDialog();
+        box("chkRestart1")->setChecked(true);
+        QTest::mouseClick(child<QPushButton>("btnSave"), Qt::LeftButton);
+        QVERIFY(QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(m_prompter->errors.size(), 1);
+        QVERIFY2(m_prompter->errors[0].startsWith(QStringLiteral("无法写入“")) &&
+                     m_prompter->errors[0].contains(configPath()),
+                 qPrintable(m_prompter->errors[0]));
+        QCOMPARE(child<QLabel>("lblMsg")->text(), QStringLiteral("提示: -"));
+        QCOMPARE(readAll(configPath()), text);
+        QCOMPARE(m_savedCalls, 0);
+        QVERIFY(m_dlg->isVisible());
     }
 
     void resetThenCancelWritesNothing() {

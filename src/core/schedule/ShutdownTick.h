@@ -2,24 +2,29 @@
 
 #include "core/Clock.h"
 #include "core/schedule/PowerControl.h"
+#include "core/storage/Settings.h"
 
-#include <QString>
+#include <QList>
 
 #include <memory>
 
-// The timed shutdown and restart: three shutdown and three restart slots of the settings file,
-// checked by a once-a-second tick. When a switched-on slot's time text equals the clock's
-// "HH:mm:ss", the command starts first and then the user is asked whether to let it happen;
-// any answer but Yes aborts it. The question does not wait: the tick goes on evaluating later
-// seconds (and starting later slots) while it is open, and the answer acts when it comes. A
-// command started while an earlier question is open replaces the earlier command, so the
+// The timed shutdown and restart: the shutdown and restart slots of the settings file, checked
+// by a once-a-second tick. When a switched-on slot's time is the time of day of the second
+// being evaluated, the command starts first and then the user is asked whether to let it
+// happen; any answer but Yes aborts it. The question does not wait: the tick goes on evaluating
+// later seconds (and starting later slots) while it is open, and the answer acts when it comes.
+// A command started while an earlier question is open replaces the earlier command, so the
 // earlier question's No no longer aborts anything.
 class ShutdownTick {
 public:
     ShutdownTick(Clock& clock, PowerControl& power);
 
-    // Re-reads the twelve slot keys of section "Main" of the settings file.
+    // Re-reads the slots from the settings file.
     void GetSetting();
+
+    // The slots in use (every one off until the settings are read).
+    const QList<TimedPowerSlot>& powerSlots() const { return m_slots; }
+    void setPowerSlots(const QList<TimedPowerSlot>& slotList) { m_slots = slotList; }
 
     // The tick (every second). Each wall-clock second is evaluated once: a late tick also
     // evaluates the seconds it missed, back to kCatchUpSeconds before now; a larger jump or a
@@ -28,17 +33,11 @@ public:
 
     static constexpr int kCatchUpSeconds = 5;
 
-    bool FShutdown1 = false, FShutdown2 = false, FShutdown3 = false;
-    QString FShutTime1 = QStringLiteral("00:00:00"), FShutTime2 = QStringLiteral("00:00:00"),
-            FShutTime3 = QStringLiteral("00:00:00");
-    bool FRestart1 = false, FRestart2 = false, FRestart3 = false;
-    QString FRestTime1 = QStringLiteral("00:00:00"), FRestTime2 = QStringLiteral("00:00:00"),
-            FRestTime3 = QStringLiteral("00:00:00");
-
 private:
     void evaluateSecond(qint64 second);
-    bool shutdownDue(const QString& timeText) const;
-    bool restartDue(const QString& timeText) const;
+    bool due(TimedPowerSlot::Action action, const QTime& timeOfDay) const;
+
+    QList<TimedPowerSlot> m_slots = Settings::defaultPowerSlots();
 
     Clock& m_clock;
     PowerControl& m_power;

@@ -1,7 +1,7 @@
 #include "core/storage/KeyFiles.h"
 
 #include "core/storage/FileSafety.h"
-#include "core/storage/IniHelper.h"
+#include "core/storage/Settings.h"
 
 #include <QFile>
 
@@ -34,9 +34,7 @@ QStringList ProtectKeyFiles(const QString& databasePath, const QString& settings
         if (tighten(path))
             changed << path;
     }
-    const bool holdsKey =
-        !IniReadString(QStringLiteral("Database"), QStringLiteral("DbKey"), QString(), settingsPath)
-             .isEmpty();
+    const bool holdsKey = !ReadSettings(settingsPath).databaseKey.isEmpty();
     if (holdsKey && tighten(settingsPath))
         changed << settingsPath;
     return changed;

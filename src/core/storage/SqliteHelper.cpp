@@ -2,8 +2,8 @@
 
 #include "core/storage/DataFolder.h"
 #include "core/storage/FileSafety.h"
-#include "core/storage/IniHelper.h"
 #include "core/storage/KeyFiles.h"
+#include "core/storage/Settings.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -338,9 +338,8 @@ QByteArray DatabaseKey() {
     const QByteArray env = qgetenv("TIMINGPLAY_DB_KEY");
     if (!env.isEmpty())
         return env;
-    const QString key = IniReadString(QStringLiteral("Database"), QStringLiteral("DbKey"),
-                                      QString(), kConfigFileName);
-    return key.isEmpty() ? QByteArray(kDefaultKey) : key.toUtf8();
+    const QByteArray key = ReadSettings().databaseKey;
+    return key.isEmpty() ? QByteArray(kDefaultKey) : key;
 }
 
 DbResult OpenDatabase(const QString& dbName) {
