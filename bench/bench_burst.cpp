@@ -7,6 +7,7 @@
 #include "FakeAudioOutput.h"
 #include "FakeClock.h"
 #include "core/model/RunLog.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/playback/Player.h"
 #include "core/schedule/Scheduler.h"
@@ -40,11 +41,12 @@ std::vector<int> storePlans(int n, int seconds) {
         const int s = int(qint64(i) * seconds / n);
         ++perSecond[s];
         const QTime begin = kFirst.addSecs(s);
-        InsertSQL(sql, {kPlanTypeOnce, kStatusEnabled, QStringLiteral("计划%1").arg(i),
-                        kDay.toString(QStringLiteral("yyyy-MM-dd")),
-                        begin.toString(QStringLiteral("HH:mm:ss")),
-                        begin.addSecs(3600).toString(QStringLiteral("HH:mm:ss")), kMusic,
-                        kUnlimited, kUnlimited});
+        InsertSQL(sql,
+                  {KindText(PlanKind::Once), StatusText(Status::Enabled),
+                   QStringLiteral("计划%1").arg(i), kDay.toString(QStringLiteral("yyyy-MM-dd")),
+                   begin.toString(QStringLiteral("HH:mm:ss")),
+                   begin.addSecs(3600).toString(QStringLiteral("HH:mm:ss")), kMusic,
+                   UnlimitedText(), UnlimitedText()});
     }
     ExecuteSQL(QStringLiteral("commit"));
     return perSecond;
@@ -61,7 +63,7 @@ void runBurst(benchmark::State& state, int n, int seconds) {
         OpenDatabase();
         const std::vector<int> perSecond = storePlans(n, seconds);
         PlanLists lists;
-        GetPlanList(lists.once, kPlanTypeOnce);
+        GetPlanList(lists.once, PlanKind::Once);
         FakeClock clock(QDateTime(kDay, kFirst.addSecs(-2)));
         FakeAudioOutput audio;
         audio.lengths.insert(kMusic, 3600 * 1000);

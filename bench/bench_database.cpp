@@ -1,5 +1,6 @@
 // Filling plan lists from the database, sorting a list, and one statement on the kept
 // connection.
+#include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
 #include "core/storage/DataFolder.h"
@@ -29,9 +30,9 @@ struct Database {
                                       .arg(s / 3600, 2, 10, QLatin1Char('0'))
                                       .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
                                       .arg(s % 60, 2, 10, QLatin1Char('0'));
-            InsertSQL(sql, {kPlanTypeDay, kStatusEnabled, QStringLiteral("计划%1").arg(i),
-                            kPlayDateEveryDay, begin, "23:59:59", "/music/bell.mp3", kUnlimited,
-                            kUnlimited});
+            InsertSQL(sql, {KindText(PlanKind::Day), StatusText(Status::Enabled),
+                            QStringLiteral("计划%1").arg(i), QStringLiteral("每天"), begin,
+                            "23:59:59", "/music/bell.mp3", UnlimitedText(), UnlimitedText()});
         }
         ExecuteSQL("commit");
     }
@@ -43,10 +44,9 @@ struct Database {
 
 void BM_FillPlanListFromDatabase(benchmark::State& state) {
     Database db(static_cast<int>(state.range(0)));
-    TVirtualTreeAdapter list;
-    SetupPlanColumns(list);
+    PlanTable list;
     for (auto _ : state) {
-        GetPlanList(list, kPlanTypeDay);
+        GetPlanList(list, PlanKind::Day);
         benchmark::DoNotOptimize(list.RowCount());
     }
     state.counters["rows"] = list.RowCount();
@@ -58,11 +58,11 @@ BENCHMARK(BM_FillPlanListFromDatabase)
     ->Unit(benchmark::kMillisecond);
 
 void BM_Sort10000Rows(benchmark::State& state) {
-    TVirtualTreeAdapter list;
-    SetupPlanColumns(list);
-    list.AddRow(10000);
+    PlanTable list;
+    std::vector<Plan> plans(10000);
     for (int i = 0; i < 10000; ++i)
-        list.SetCell(kPlanCellName, i, QStringLiteral("plan %1").arg((i * 7919) % 10007));
+        plans[i].name = QStringLiteral("plan %1").arg((i * 7919) % 10007);
+    list.Assign(std::move(plans));
     int column = kPlanCellName;
     for (auto _ : state) {
         list.HeaderClick(column, Qt::LeftButton);
@@ -76,7 +76,7 @@ void BM_StatementOnKeptConnection(benchmark::State& state) {
     const QString sql = SqlLines({" update tb_Plan set ", " Status =?", " where  ID =?"});
     qint64 id = 1;
     for (auto _ : state) {
-        UpdateSQL(sql, {kStatusEnabled, id});
+        UpdateSQL(sql, {StatusText(Status::Enabled), id});
         id = id % 100 + 1;
     }
 }
@@ -90,9 +90,9 @@ void BM_LogWriteWithSync(benchmark::State& state) {
                                   " PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate,",
                                   " LimitEndDate) values(?,?,?,?,?,?,?,?,?,?)"});
     for (auto _ : state)
-        InsertSQL(sql,
-                  {"2024-05-01 08:05:00", kPlanTypeDay, kStatusDone, "计划1", kPlayDateEveryDay,
-                   "08:00:00", "08:05:00", "/music/bell.mp3", kUnlimited, kUnlimited});
+        InsertSQL(sql, {"2024-05-01 08:05:00", KindText(PlanKind::Day), StatusText(Status::Done),
+                        "计划1", QStringLiteral("每天"), "08:00:00", "08:05:00", "/music/bell.mp3",
+                        UnlimitedText(), UnlimitedText()});
 }
 BENCHMARK(BM_LogWriteWithSync)->Unit(benchmark::kMillisecond);
 

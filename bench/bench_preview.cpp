@@ -7,6 +7,7 @@
 // come from a table, as a cache of known files answers them in the program.
 
 #include "FakeClock.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/schedule/DayPreview.h"
 #include "core/schedule/NextPlan.h"
@@ -34,32 +35,26 @@ struct Setup {
     explicit Setup(int n) {
         for (int f = 0; f < 50; ++f)
             lengths.insert(QStringLiteral("/music/%1.mp3").arg(f), 20000);
-        TVirtualTreeAdapter* targets[] = {&lists.once, &lists.day, &lists.week, &lists.month};
-        const QString playDates[] = {kDay.toString(QStringLiteral("yyyy-MM-dd")), kPlayDateEveryDay,
-                                     QStringLiteral("周一、三、五"), QStringLiteral("每月 1 号")};
-        const QString types[] = {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth};
+        const PlanKind kinds[] = {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month};
         for (int k = 0; k < 4; ++k) {
-            TVirtualTreeAdapter& list = *targets[k];
             const int count = n / 4 + (k < n % 4 ? 1 : 0);
-            list.BeginUpdate();
-            list.AddRow(count);
+            std::vector<Plan> plans(count);
             for (int i = 0; i < count; ++i) {
-                const int plan = i * 4 + k;
-                const QTime begin = QTime(0, 0).addSecs(int(qint64(plan) * 86000 / n));
-                auto& v = list.GetNodeOnRow(i)->value;
-                v[kPlanCellNo] = QString::number(i + 1);
-                v[kPlanCellId] = QString::number(plan + 1);
-                v[kPlanCellType] = types[k];
-                v[kPlanCellStatus] = kStatusEnabled;
-                v[kPlanCellName] = QStringLiteral("plan %1").arg(plan);
-                v[kPlanCellPlayDate] = playDates[k];
-                v[kPlanCellBegin] = begin.toString(QStringLiteral("HH:mm:ss"));
-                v[kPlanCellEnd] = begin.addSecs(30).toString(QStringLiteral("HH:mm:ss"));
-                v[kPlanCellMusic] = QStringLiteral("/music/%1.mp3").arg(plan % 50);
-                v[kPlanCellLimitBegin] = kUnlimited;
-                v[kPlanCellLimitEnd] = kUnlimited;
+                const int number = i * 4 + k;
+                const QTime begin = QTime(0, 0).addSecs(int(qint64(number) * 86000 / n));
+                Plan& p = plans[i];
+                p.id = number + 1;
+                p.kind = kinds[k];
+                p.status = Status::Enabled;
+                p.name = QStringLiteral("plan %1").arg(number);
+                p.playDate = kDay;
+                p.weekdays = WeekdayBit(1) | WeekdayBit(3) | WeekdayBit(5);
+                p.monthDay = 1;
+                p.begin = begin;
+                p.end = begin.addSecs(30);
+                p.music = QStringLiteral("/music/%1.mp3").arg(number % 50);
             }
-            list.EndUpdate();
+            lists.ForKind(kinds[k]).Assign(std::move(plans));
         }
     }
 };
@@ -73,7 +68,7 @@ void BM_PreviewDay(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewDay)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// One cell of the daily list changes (as an edit's reload would), then the update the window
+// One plan of the daily list changes (as an edit's reload would), then the update the window
 // makes: the day is worked out again and the next plan found.
 void BM_NextPlanAfterListChange(benchmark::State& state) {
     Setup setup(static_cast<int>(state.range(0)));
@@ -82,7 +77,8 @@ void BM_NextPlanAfterListChange(benchmark::State& state) {
     next.Update();
     int flip = 0;
     for (auto _ : state) {
-        setup.lists.day.SetCell(kPlanCellName, 0, QStringLiteral("renamed %1").arg(++flip));
+        const QString name = QStringLiteral("renamed %1").arg(++flip);
+        setup.lists.day.Update(0, [&name](Plan& p) { p.name = name; });
         next.Update();
         benchmark::DoNotOptimize(next.secondsToGo());
     }

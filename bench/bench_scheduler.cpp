@@ -8,6 +8,7 @@
 #include "FakeAudioOutput.h"
 #include "FakeClock.h"
 #include "core/model/RunLog.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/playback/Player.h"
 #include "core/schedule/Scheduler.h"
@@ -35,35 +36,26 @@ struct Setup {
     // n plans whose start seconds are spread evenly over [0, daySeconds).
     Setup(int n, int daySeconds) {
         audio.lengths.insert(kMusic, 60000);
-        TVirtualTreeAdapter* targets[] = {&lists.day, &lists.week, &lists.month};
-        const QString playDates[] = {kPlayDateEveryDay,
-                                     QStringLiteral("周一、二、三、四、五、六、日"),
-                                     QStringLiteral("每月 1 号")};
-        const QString types[] = {kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth};
+        const PlanKind kinds[] = {PlanKind::Day, PlanKind::Week, PlanKind::Month};
         for (int k = 0; k < 3; ++k) {
-            TVirtualTreeAdapter& list = *targets[k];
             const int count = n / 3 + (k < n % 3 ? 1 : 0);
-            list.BeginUpdate();
-            list.AddRow(count);
+            std::vector<Plan> plans(count);
             for (int i = 0; i < count; ++i) {
-                const int plan = i * 3 + k;
-                const int second = int(qint64(plan) * daySeconds / n);
+                const int number = i * 3 + k;
+                const int second = int(qint64(number) * daySeconds / n);
                 const QTime begin = QTime(0, 0).addSecs(second);
-                auto& v = list.GetNodeOnRow(i)->value;
-                v[kPlanCellNo] = QString::number(i + 1);
-                v[kPlanCellId] = QString::number(plan + 1);
-                v[kPlanCellType] = types[k];
-                v[kPlanCellStatus] = kStatusEnabled;
-                v[kPlanCellName] = QStringLiteral("plan %1").arg(plan);
-                v[kPlanCellPlayDate] = playDates[k];
-                v[kPlanCellBegin] = begin.toString(QStringLiteral("HH:mm:ss"));
-                v[kPlanCellEnd] = begin.addSecs(30).toString(QStringLiteral("HH:mm:ss"));
-                v[kPlanCellMusic] = kMusic;
-                v[kPlanCellLimitBegin] = kUnlimited;
-                v[kPlanCellLimitEnd] = kUnlimited;
-                v[kPlanCellLimitRange] = kUnlimited;
+                Plan& p = plans[i];
+                p.id = number + 1;
+                p.kind = kinds[k];
+                p.status = Status::Enabled;
+                p.name = QStringLiteral("plan %1").arg(number);
+                p.weekdays = 0x7f; // every day
+                p.monthDay = 1;
+                p.begin = begin;
+                p.end = begin.addSecs(30);
+                p.music = kMusic;
             }
-            list.EndUpdate();
+            lists.ForKind(kinds[k]).Assign(std::move(plans));
         }
     }
 
@@ -127,7 +119,7 @@ void BM_EvaluateSecondAfterListChange(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         s.reset();
-        s.lists.day.SetCell(kPlanCellBegin, 0, QStringLiteral("00:00:00")); // an edited plan
+        s.lists.day.Update(0, [](Plan& p) { p.begin = QTime(0, 0); }); // an edited plan
         state.ResumeTiming();
         s.clock.advance(1000);
         s.scheduler.tmrCheckPlanTimer();

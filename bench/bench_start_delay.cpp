@@ -17,6 +17,7 @@
 #include "Mp3Fixture.h"
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
 #include "core/schedule/PowerControl.h"
@@ -105,10 +106,11 @@ bool storeDailyPlan(int number, const QTime& begin, int lengthSeconds = 2) {
         {QStringLiteral(" insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime,"),
          QStringLiteral(" EndTime, MusicUrl, LimitBeginDate, LimitEndDate)"),
          QStringLiteral(" values(?,?,?,?,?,?,?,?,?)")});
-    return ExecuteSQL(sql, {kPlanTypeDay, kStatusEnabled, QStringLiteral("bell %1").arg(number),
-                            kPlayDateEveryDay, begin.toString(QStringLiteral("HH:mm:ss")),
+    return ExecuteSQL(sql, {KindText(PlanKind::Day), StatusText(Status::Enabled),
+                            QStringLiteral("bell %1").arg(number), QStringLiteral("每天"),
+                            begin.toString(QStringLiteral("HH:mm:ss")),
                             begin.addSecs(lengthSeconds).toString(QStringLiteral("HH:mm:ss")),
-                            g_music, kUnlimited, kUnlimited})
+                            g_music, UnlimitedText(), UnlimitedText()})
         .ok();
 }
 

@@ -1,16 +1,15 @@
-// Play dates and their decoding: TextBetween on arbitrary texts and markers, the month day
-// read back by ReadMonthDay, and the weekday matching of the scheduler on built and on
-// arbitrary weekly play dates, start times and limit dates.
+// Play dates and their decoding: the stored texts of weekdays and month days read back as
+// written, and the scheduler's matching of plans read from built and from arbitrary play dates,
+// start times and limit dates, against the rules the stored texts have always had.
 //
 // Input: byte 0 chooses weekdays, byte 1 a month day; the rest is UTF-8 text split at line
-// feeds into: play date, start time, start marker, end marker, limit begin, limit end.
+// feeds into: play date, start time, (two fields no longer used), limit begin, limit end.
 
 #include "FuzzCheck.h"
 
 #include "core/Clock.h"
-#include "core/model/uPlanData.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
-#include "core/schedule/PlanStartIndex.h"
 #include "core/schedule/Scheduler.h"
 
 #include <QDateTime>
@@ -29,37 +28,32 @@ public:
 // The week of Monday 2024-05-06 and the month of May 2024.
 const QDate kMonday(2024, 5, 6);
 
-void checkTextBetween(const QString& text, const QString& start, const QString& end) {
-    const QString got = TextBetween(text, start, end);
+// The characters after the first start marker up to the first end marker after it; empty when
+// a marker is missing (how a monthly play date has always been read).
+QString textBetween(const QString& text, const QString& start, const QString& end) {
     const qsizetype at = text.indexOf(start);
-    if (at < 0) {
-        FUZZ_CHECK(got.isEmpty());
-        return;
-    }
+    if (at < 0)
+        return {};
     const qsizetype from = at + start.size();
     const qsizetype stop = text.indexOf(end, from);
-    if (stop < 0) {
-        FUZZ_CHECK(got.isEmpty());
-        return;
-    }
-    // What lies between is taken whole, and the end marker is its first occurrence.
-    FUZZ_CHECK(text.mid(from).startsWith(got + end));
-    FUZZ_CHECK(end.isEmpty() || !(got + end).left(got.size() + end.size() - 1).contains(end));
+    return stop < 0 ? QString() : text.mid(from, stop - from);
 }
 
-// The rows the scheduler queues from one plan, one pass per day over the whole day.
-QList<QDate> queuedDays(const QString& type, const PlanRow& plan, const QList<QDate>& days) {
+// The rows the scheduler queues from one plan read from its stored texts, one pass per day
+// over the whole day.
+QList<QDate> queuedDays(PlanKind kind, const QStringList& stored, const QList<QDate>& days) {
     PlanLists lists;
     FixedClock clock;
     Scheduler scheduler(lists, clock);
-    TVirtualTreeAdapter& list = *lists.ForType(type);
-    list.AddRow(1);
-    WritePlanRow(list, 0, plan);
+    Plan plan;
+    FUZZ_CHECK(PlanFromFields(stored, &plan));
+    FUZZ_CHECK(plan.kind == kind);
+    lists.ForKind(kind).Append(plan);
     QList<QDate> queued;
     for (const QDate& day : days) {
         const Scheduler::DueSpan span{day, 0, 86399};
-        const bool added = type == kPlanTypeWeek ? scheduler.CheckWeekPlans(span)
-                                                 : scheduler.CheckMonthPlans(span);
+        const bool added = kind == PlanKind::Week ? scheduler.CheckWeekPlans(span)
+                                                  : scheduler.CheckMonthPlans(span);
         FUZZ_CHECK(added == (lists.playing.RowCount() == 1));
         if (added)
             queued << day;
@@ -68,11 +62,12 @@ QList<QDate> queuedDays(const QString& type, const PlanRow& plan, const QList<QD
     return queued;
 }
 
-PlanRow plan(const QString& type, const QString& playDate, const QString& begin,
-             const QString& limitBegin = kUnlimited, const QString& limitEnd = kUnlimited) {
+QStringList plan(PlanKind kind, const QString& playDate, const QString& begin,
+                 const QString& limitBegin = UnlimitedText(),
+                 const QString& limitEnd = UnlimitedText()) {
     return {QStringLiteral("1"),
-            type,
-            kStatusEnabled,
+            KindText(kind),
+            StatusText(Status::Enabled),
             QStringLiteral("p"),
             playDate,
             begin,
@@ -96,14 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString playDate = field(0);
     const QString begin = field(1);
 
-    checkTextBetween(playDate, field(2), field(3));
-    checkTextBetween(playDate, QStringLiteral("每月"), QStringLiteral("号"));
-
     // A start time is either a valid "HH:mm:ss" text, which it reads back as, or no time.
-    const int second = PlanStartIndex::SecondOfDay(begin);
+    const int second = SecondOfDay(TimeFromText(begin));
     FUZZ_CHECK(second >= -1 && second < 86400);
     if (second >= 0)
-        FUZZ_CHECK(QTime(0, 0).addSecs(second).toString(QStringLiteral("HH:mm:ss")) == begin);
+        FUZZ_CHECK(TimeText(TimeFromText(begin)) == begin);
 
     QList<QDate> week;
     for (int i = 0; i < 7; ++i)
@@ -120,14 +112,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (days[i])
             chosen << week.at(i);
     }
-    const QString built = BuildWeekPlayDate(days);
+    const WeekdaySet set = WeekdaysOf(days);
+    const QString built = WeekdaysText(set);
     FUZZ_CHECK(built.isEmpty() == chosen.isEmpty());
-    FUZZ_CHECK(queuedDays(kPlanTypeWeek, plan(kPlanTypeWeek, built, QStringLiteral("08:00:00")),
+    FUZZ_CHECK(WeekdaysFromText(built) == set);
+    FUZZ_CHECK(queuedDays(PlanKind::Week, plan(PlanKind::Week, built, QStringLiteral("08:00:00")),
                           week) == chosen);
-    const QString monthDate = BuildMonthPlayDate(monthDay);
-    FUZZ_CHECK(ReadMonthDay(monthDate) == QString::number(monthDay));
-    FUZZ_CHECK(queuedDays(kPlanTypeMonth,
-                          plan(kPlanTypeMonth, monthDate, QStringLiteral("08:00:00")),
+    const QString monthDate = MonthDayText(monthDay);
+    FUZZ_CHECK(MonthDayFromText(monthDate) == monthDay);
+    FUZZ_CHECK(queuedDays(PlanKind::Month,
+                          plan(PlanKind::Month, monthDate, QStringLiteral("08:00:00")),
                           may) == QList<QDate>{QDate(2024, 5, monthDay)});
 
     // Arbitrary play dates and start times: a weekly plan is queued exactly on the days whose
@@ -137,23 +131,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const QDate& d : week)
             if (playDate.contains(WeekdayChar(d.dayOfWeek())))
                 expectWeek << d;
+        const QString monthText =
+            textBetween(playDate, QStringLiteral("每月"), QStringLiteral("号")).trimmed();
         for (const QDate& d : may)
-            if (ReadMonthDay(playDate) == QString::number(d.day()))
+            if (monthText == QString::number(d.day()))
                 expectMonth << d;
     }
-    FUZZ_CHECK(queuedDays(kPlanTypeWeek, plan(kPlanTypeWeek, playDate, begin), week) == expectWeek);
-    FUZZ_CHECK(queuedDays(kPlanTypeMonth, plan(kPlanTypeMonth, playDate, begin), may) ==
+    FUZZ_CHECK(queuedDays(PlanKind::Week, plan(PlanKind::Week, playDate, begin), week) ==
+               expectWeek);
+    FUZZ_CHECK(queuedDays(PlanKind::Month, plan(PlanKind::Month, playDate, begin), may) ==
                expectMonth);
 
     // Arbitrary limit dates: never a crash, and a limit that is not two valid dates queues
     // nothing (unless the begin reads "无限制").
     const QString limitBegin = field(4), limitEnd = field(5);
     const QList<QDate> limited = queuedDays(
-        kPlanTypeWeek, plan(kPlanTypeWeek, built, QStringLiteral("08:00:00"), limitBegin, limitEnd),
-        week);
+        PlanKind::Week,
+        plan(PlanKind::Week, built, QStringLiteral("08:00:00"), limitBegin, limitEnd), week);
     const QDate lb = QDate::fromString(limitBegin, QStringLiteral("yyyy-MM-dd"));
     const QDate le = QDate::fromString(limitEnd, QStringLiteral("yyyy-MM-dd"));
-    if (limitBegin != kUnlimited && (!lb.isValid() || !le.isValid()))
+    if (limitBegin != UnlimitedText() && (!lb.isValid() || !le.isValid()))
         FUZZ_CHECK(limited.isEmpty());
     for (const QDate& d : limited)
         FUZZ_CHECK(chosen.contains(d));

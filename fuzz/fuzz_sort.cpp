@@ -6,7 +6,7 @@
 
 #include "FuzzCheck.h"
 
-#include "core/model/uVirtualTreeHelper.h"
+#include "core/model/TypedTable.h"
 
 #include <QStringList>
 
@@ -14,6 +14,15 @@
 #include <cstdint>
 
 namespace {
+
+// A list of plain text rows, one text per column.
+class TextRows : public TypedTable<QStringList> {
+public:
+    TextRows() : TypedTable(&cell) {}
+
+private:
+    static QString cell(const QStringList& row, int, int col) { return row.value(col); }
+};
 
 int sign(int v) {
     return (v > 0) - (v < 0);
@@ -63,17 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    TVirtualTreeAdapter list;
+    TextRows list;
     for (int c = 0; c < 3; ++c)
         list.AddColumn(QString::number(c), 50, true);
-    list.BeginUpdate();
-    list.AddRow(n);
-    for (int i = 0; i < n; ++i) {
-        list.SetCell(0, i, QString::number(i));
-        list.SetCell(1, i, a[i]);
-        list.SetCell(2, i, b[i]);
-    }
-    list.EndUpdate();
+    std::vector<QStringList> rows;
+    for (int i = 0; i < n; ++i)
+        rows.push_back({QString::number(i), a[i], b[i]});
+    list.Assign(std::move(rows));
 
     // First click: column 1 in the model's direction. Plain texts compare as a total order, so
     // the result is ordered, and rows that compare equal keep their order.

@@ -7,7 +7,7 @@
 #include "app/PreviewCommand.h"
 
 #include "app/Commands.h"
-#include "core/model/uPlanData.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/schedule/DayPreview.h"
 #include "core/storage/DataFolder.h"
@@ -69,9 +69,8 @@ int RunPreviewCommand(int argc, char* argv[]) {
     PlanLists lists;
     QString error;
     bool read = true;
-    for (const QString& type : {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth}) {
-        read = read && GetPlanList(*lists.ForType(type), type, &error);
-    }
+    for (PlanKind kind : {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month})
+        read = read && GetPlanList(lists.ForKind(kind), kind, &error);
     read = read && GetHolidayList(lists.holiday, &error);
     CloseAllDatabases();
     if (!read)
@@ -79,16 +78,16 @@ int RunPreviewCommand(int argc, char* argv[]) {
                         .arg(QDir::toNativeSeparators(dbFile), error));
 
     // As of now: a one-time plan whose second has passed reads "已过 · <its status>".
-    const DayPreview day = PreviewDay(lists, date, MusicLengthCache(MusicLengthMs),
-                                      PreviewDetail::Full, QDateTime::currentDateTime());
+    const DayPreview day =
+        PreviewDay(lists, date, MusicLengthCache(MusicLengthMs), QDateTime::currentDateTime());
     QByteArray out;
     for (const PreviewRow& row : day.rows) {
         const QStringList fields = {SecondText(row.predictedStart),
                                     SecondText(row.plannedStart),
                                     SecondText(row.plannedEnd),
-                                    row.plan.planType,
-                                    cell(row.plan.planName),
-                                    cell(row.plan.musicUrl),
+                                    KindText(row.plan.kind),
+                                    cell(row.plan.name),
+                                    cell(row.plan.music),
                                     MarkWords(row)};
         out += fields.join(QLatin1Char('\t')).toUtf8() + '\n';
     }

@@ -36,7 +36,7 @@ int RunStatus(int argc, char* argv[]) {
         return 3;
     }
     const EngineReplica& engine = *client.replica();
-    const StatusText status =
+    const StatusLines status =
         MakeStatusText(engine.queue(), engine.playerPanel(), engine.nextPlan(), engine.messages());
     print(QStringLiteral("正在播放:\t") +
           (status.nowPlaying.isEmpty() ? QStringLiteral("无") : status.nowPlaying));

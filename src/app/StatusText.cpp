@@ -1,6 +1,6 @@
 #include "app/StatusText.h"
 
-#include "core/model/uPlanData.h"
+#include "core/model/StoredText.h"
 #include "core/playback/Player.h"
 #include "core/schedule/DayPreview.h"
 
@@ -22,7 +22,7 @@ QString nextPlanText(const UpcomingPlan& next) {
     QString text = QStringLiteral("今天没有待播放的计划");
     if (next.due())
         text = QStringLiteral("%1\t%2\t%3\t还有 %4")
-                   .arg(timeText(next.start()), PlanTypeOf(next.kind()), flat(next.name()),
+                   .arg(timeText(next.start()), KindText(KindOf(next.kind())), flat(next.name()),
                         Player::MillisecondToHHMMSS(next.secondsToGo() * 1000LL));
     if (next.holiday())
         text = QStringLiteral("今天是节假日“%1”：每天/每周/每月计划今日不播放; ")
@@ -33,19 +33,19 @@ QString nextPlanText(const UpcomingPlan& next) {
 
 } // namespace
 
-StatusText MakeStatusText(const QList<QueueEntry>& queue, const PlayerPanel& panel,
-                          const UpcomingPlan& next, const QList<EngineMessage>& messages) {
-    StatusText status;
+StatusLines MakeStatusText(const QList<QueueItem>& queue, const PlayerPanel& panel,
+                           const UpcomingPlan& next, const QList<EngineMessage>& messages) {
+    StatusLines status;
     const Player::Hold hold = HoldOf(panel.hold());
     for (int row = 0; row < queue.size(); ++row) {
-        const QueueEntry& entry = queue.at(row);
+        const QueueItem& entry = queue.at(row);
         // A head held by 暂停 or 停止 says so, as the window's queue does.
         const bool held = row == 0 && hold != Player::Hold::None;
-        const QString stored =
-            entry.status() == EntryStatusEnum::Playing ? kStatusPlaying : kStatusWaiting;
+        const QString stored = StatusText(
+            entry.status() == EntryStatusEnum::Playing ? Status::Playing : Status::Waiting);
         const QString line =
             QStringLiteral("%1-%2\t%3\t%4\t%5\t%6")
-                .arg(timeText(entry.begin()), timeText(entry.end()), PlanTypeOf(entry.kind()),
+                .arg(timeText(entry.begin()), timeText(entry.end()), KindText(KindOf(entry.kind())),
                      held ? Player::HeldStatusText(hold) : stored, flat(entry.name()),
                      flat(entry.music()));
         if (held)

@@ -3,7 +3,7 @@
 #include "core/Clock.h"
 #include "core/messages/Prompter.h"
 #include "core/model/RunLog.h"
-#include "core/model/uPlanData.h"
+#include "core/model/StoredText.h"
 #include "core/playback/AudioOutput.h"
 #include "core/schedule/CheckAhead.h"
 #include "core/schedule/RunWatch.h"
@@ -156,10 +156,10 @@ QStringList Engine::ReloadPlans() {
             errors << error;
         error.clear();
     };
-    note(GetPlanList(m_lists.once, kPlanTypeOnce, &error));
-    note(GetPlanList(m_lists.day, kPlanTypeDay, &error));
-    note(GetPlanList(m_lists.week, kPlanTypeWeek, &error));
-    note(GetPlanList(m_lists.month, kPlanTypeMonth, &error));
+    note(GetPlanList(m_lists.once, PlanKind::Once, &error));
+    note(GetPlanList(m_lists.day, PlanKind::Day, &error));
+    note(GetPlanList(m_lists.week, PlanKind::Week, &error));
+    note(GetPlanList(m_lists.month, PlanKind::Month, &error));
     note(GetHolidayList(m_lists.holiday, &error));
     if (!errors.isEmpty())
         m_hasStamp = false;
@@ -191,24 +191,21 @@ void Engine::btnPlayClick(int tag) {
     m_player->btnPlayClick(tag);
 }
 
-void Engine::mniStopThisPlanClick(int focusedRow) {
-    m_player->mniStopThisPlanClick(focusedRow);
+bool Engine::StopQueueEntry(quint64 entryId) {
+    return m_player->StopQueueEntry(entryId);
 }
 
-bool Engine::StopQueueEntry(quint64 entryId) {
-    const int row = QueueRowOfEntry(m_lists.playing, entryId);
+bool Engine::AuditionPlan(PlanKind kind, qint64 planId) {
+    const PlanTable& list = m_lists.ForKind(kind);
+    const int row = list.RowOfId(planId);
     if (row < 0)
         return false;
-    m_player->mniStopThisPlanClick(row);
+    m_player->AuditionMusic(list.At(row).music);
     return true;
 }
 
-void Engine::AuditionPlan(const TVirtualTreeAdapter& list, int focusedRow) {
-    m_player->AuditionPlan(list, focusedRow);
-}
-
-void Engine::mniLogClick(const QString& caption) {
-    m_runLog->mniLogClick(caption);
+void Engine::RunLogCommand(RunLog::Command command) {
+    m_runLog->Run(command);
 }
 
 void Engine::trckbrLeftChange(int position) {

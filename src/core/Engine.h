@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/messages/MessageCenter.h"
+#include "core/model/RunLog.h"
 #include "core/model/uPlanLists.h"
 #include "core/playback/Player.h"
 #include "core/storage/SqliteHelper.h"
@@ -68,11 +69,11 @@ public:
     // --- commands ---
     // The play buttons by tag: 1 play (resume), 2 pause, 3 stop.
     void btnPlayClick(int tag);
-    void mniStopThisPlanClick(int focusedRow);
     // "停止所选计划" on the queue entry with this id; false when it is no longer queued.
     bool StopQueueEntry(quint64 entryId);
-    void AuditionPlan(const TVirtualTreeAdapter& list, int focusedRow);
-    void mniLogClick(const QString& caption);
+    // Plays the music of a listed plan; false when no plan of the kind has the id.
+    bool AuditionPlan(PlanKind kind, qint64 planId);
+    void RunLogCommand(RunLog::Command command);
     // A channel volume set from its bar (0..255); written to the settings file once it rests.
     void trckbrLeftChange(int position);
     void trckbrRightChange(int position);

@@ -1,73 +1,60 @@
 #include "platform/EngineInterface.h"
 
-#include "core/model/uPlanData.h"
-#include "core/model/uVirtualTreeHelper.h"
-
-namespace {
-
-const QString kTimeFormat = QStringLiteral("HH:mm:ss");
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
-
-} // namespace
-
-std::optional<PlanKindEnum::PlanKind> PlanKindOf(const QString& planType) {
-    if (planType == kPlanTypeOnce)
+PlanKindEnum::PlanKind KindOf(PlanKind kind) {
+    switch (kind) {
+    case PlanKind::Once:
         return PlanKindEnum::Once;
-    if (planType == kPlanTypeDay)
+    case PlanKind::Day:
         return PlanKindEnum::Day;
-    if (planType == kPlanTypeWeek)
+    case PlanKind::Week:
         return PlanKindEnum::Week;
-    if (planType == kPlanTypeMonth)
-        return PlanKindEnum::Month;
-    return std::nullopt;
+    case PlanKind::Month:
+        break;
+    }
+    return PlanKindEnum::Month;
 }
 
-QString PlanTypeOf(PlanKindEnum::PlanKind kind) {
+PlanKind KindOf(PlanKindEnum::PlanKind kind) {
     switch (kind) {
     case PlanKindEnum::Once:
-        return kPlanTypeOnce;
+        return PlanKind::Once;
     case PlanKindEnum::Day:
-        return kPlanTypeDay;
+        return PlanKind::Day;
     case PlanKindEnum::Week:
-        return kPlanTypeWeek;
+        return PlanKind::Week;
     case PlanKindEnum::Month:
-        return kPlanTypeMonth;
+        break;
     }
-    return {};
+    return PlanKind::Month;
 }
 
-QueueEntry QueueEntryOfRow(const TVirtualTreeAdapter& queue, int row) {
-    const PlanRow plan = ReadPlanRow(queue, row);
-    // A queue row's kind is always one of the four lists'; its plan was queued from one.
-    return QueueEntry(
-        QueueEntryId(queue, row), queue.GetCell(kPlanCellNo, row).toInt(),
-        PlanKindOf(plan.planType).value_or(PlanKindEnum::Once), plan.id.toLongLong(), plan.planName,
-        plan.playDate, QTime::fromString(plan.beginTime, kTimeFormat),
-        QTime::fromString(plan.endTime, kTimeFormat), plan.musicUrl, plan.limitBeginDate,
-        plan.limitEndDate, QDate::fromString(queue.GetCell(kPlanCellDueDate, row), kDateFormat),
-        plan.status == kStatusPlaying ? EntryStatusEnum::Playing : EntryStatusEnum::Waiting);
+QueueItem QueueItemOf(const QueueEntry& entry, int number) {
+    const Plan& p = entry.plan;
+    return QueueItem(
+        entry.entryId, number, KindOf(p.kind), p.id, p.name, p.playDate, p.weekdays, p.monthDay,
+        p.begin, p.end, p.music, p.unlimited, p.limitBegin, p.limitEnd, entry.due,
+        p.status == Status::Playing ? EntryStatusEnum::Playing : EntryStatusEnum::Waiting);
 }
 
-void WriteQueueEntryRow(TVirtualTreeAdapter& queue, int row, const QueueEntry& entry) {
-    PlanRow plan;
-    plan.id = QString::number(entry.planId());
-    plan.planType = PlanTypeOf(entry.kind());
-    plan.status = entry.status() == EntryStatusEnum::Playing ? kStatusPlaying : kStatusWaiting;
-    plan.planName = entry.name();
-    plan.playDate = entry.playDate();
-    plan.beginTime = entry.begin().toString(kTimeFormat);
-    plan.endTime = entry.end().toString(kTimeFormat);
-    plan.musicUrl = entry.music();
-    plan.limitBeginDate = entry.limitBegin();
-    plan.limitEndDate = entry.limitEnd();
-    queue.SetCell(kPlanCellNo, row, QString::number(entry.number()));
-    WritePlanRow(queue, row, plan);
-    // An entry restored at start-up has neither the limit range nor the due date in its row.
-    if (entry.due().isValid())
-        queue.SetCell(kPlanCellLimitRange, row,
-                      LimitRangeCell(plan.limitBeginDate, plan.limitEndDate));
-    queue.SetCell(kPlanCellDueDate, row, entry.due().toString(kDateFormat));
-    SetQueueEntryId(queue, row, entry.entryId());
+QueueEntry QueueEntryOf(const QueueItem& item) {
+    QueueEntry entry;
+    entry.entryId = item.entryId();
+    entry.due = item.due();
+    Plan& p = entry.plan;
+    p.id = item.planId();
+    p.kind = KindOf(item.kind());
+    p.status = item.status() == EntryStatusEnum::Playing ? Status::Playing : Status::Waiting;
+    p.name = item.name();
+    p.playDate = item.playDate();
+    p.weekdays = static_cast<WeekdaySet>(item.weekdays() & 0x7f);
+    p.monthDay = static_cast<std::uint8_t>(qBound(0, item.monthDay(), 31));
+    p.begin = item.begin();
+    p.end = item.end();
+    p.music = item.music();
+    p.unlimited = item.unlimited();
+    p.limitBegin = item.limitBegin();
+    p.limitEnd = item.limitEnd();
+    return entry;
 }
 
 PlayerHoldEnum::PlayerHold HoldOf(Player::Hold hold) {

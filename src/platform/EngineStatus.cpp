@@ -2,7 +2,6 @@
 
 #include "core/Engine.h"
 #include "core/messages/MessageCenter.h"
-#include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
 #include "core/model/uVirtualTreeHelper.h"
 #include "core/playback/Player.h"
@@ -42,8 +41,9 @@ EngineStatus::EngineStatus(Engine& engine, bool hasWindow, QObject* parent)
     m_plansChanged->setInterval(0);
     connect(m_plansChanged, &QTimer::timeout, this, &EngineStatus::bumpPlanRevision);
     PlanLists& lists = engine.lists();
-    for (TVirtualTreeAdapter* list :
-         {&lists.once, &lists.day, &lists.week, &lists.month, &lists.holiday})
+    TVirtualTreeAdapter* const watched[] = {&lists.once, &lists.day, &lists.week, &lists.month,
+                                            &lists.holiday};
+    for (TVirtualTreeAdapter* list : watched)
         connect(list, &TVirtualTreeAdapter::updateFinished, m_plansChanged,
                 qOverload<>(&QTimer::start));
     refresh();
@@ -67,8 +67,8 @@ void EngineStatus::refreshNextPlan() {
     if (m_next->hasNext()) {
         const PreviewRow& row = m_next->next();
         next.setDue(true);
-        next.setKind(PlanKindOf(row.plan.planType).value_or(PlanKindEnum::Once));
-        next.setName(row.plan.planName);
+        next.setKind(KindOf(row.plan.kind));
+        next.setName(row.plan.name);
         next.setStart(QTime(0, 0).addSecs(row.predictedStart));
         next.setSecondsToGo(m_next->secondsToGo());
     }
@@ -78,12 +78,12 @@ void EngineStatus::refreshNextPlan() {
 }
 
 void EngineStatus::refresh() {
-    const TVirtualTreeAdapter& playing = m_engine.lists().playing;
+    const QueueTable& playing = m_engine.lists().playing;
     const Player& player = m_engine.player();
-    QList<QueueEntry> queue;
+    QList<QueueItem> queue;
     queue.reserve(playing.RowCount());
     for (int row = 0; row < playing.RowCount(); ++row)
-        queue << QueueEntryOfRow(playing, row);
+        queue << QueueItemOf(playing.At(row), playing.Number(row));
     setQueue(queue);
 
     QList<EngineMessage> messages;
@@ -103,15 +103,7 @@ void EngineStatus::refresh() {
 }
 
 void EngineStatus::auditionPlan(PlanKindEnum::PlanKind kind, qint64 planId) {
-    const TVirtualTreeAdapter* list = m_engine.lists().ForType(PlanTypeOf(kind));
-    if (!list)
-        return;
-    const QString id = QString::number(planId);
-    for (int row = 0; row < list->RowCount(); ++row)
-        if (list->GetCell(kPlanCellId, row) == id) {
-            m_engine.AuditionPlan(*list, row);
-            return;
-        }
+    m_engine.AuditionPlan(KindOf(kind), planId);
 }
 
 void EngineStatus::setLeftVolume(int position) {

@@ -66,15 +66,16 @@ void AttachedEngine::catchUp() {
 }
 
 void AttachedEngine::syncQueue() {
-    const QList<QueueEntry> entries = m_client.replica()->queue();
-    TVirtualTreeAdapter& queue = m_lists.playing;
-    queue.BeginUpdate();
-    queue.Clear();
-    if (!entries.isEmpty())
-        queue.AddRow(int(entries.size()));
-    for (int row = 0; row < entries.size(); ++row)
-        WriteQueueEntryRow(queue, row, entries.at(row));
-    queue.EndUpdate();
+    const QList<QueueItem> items = m_client.replica()->queue();
+    std::vector<QueueEntry> entries;
+    std::vector<int> numbers;
+    entries.reserve(items.size());
+    numbers.reserve(items.size());
+    for (const QueueItem& item : items) {
+        entries.push_back(QueueEntryOf(item));
+        numbers.push_back(item.number());
+    }
+    m_lists.playing.Assign(std::move(entries), numbers);
 }
 
 void AttachedEngine::syncPanel() {
@@ -106,10 +107,8 @@ void AttachedEngine::syncPlans() {
         return;
     m_planRevision = revision;
     m_following = true;
-    GetPlanList(m_lists.once, kPlanTypeOnce);
-    GetPlanList(m_lists.day, kPlanTypeDay);
-    GetPlanList(m_lists.week, kPlanTypeWeek);
-    GetPlanList(m_lists.month, kPlanTypeMonth);
+    for (PlanKind kind : {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month})
+        GetPlanList(m_lists.ForKind(kind), kind);
     GetHolidayList(m_lists.holiday);
     m_following = false;
 }
@@ -158,15 +157,9 @@ void AttachedEngine::stopQueueEntry(quint64 entryId) {
         ShowInfo(kEntryGone);
 }
 
-void AttachedEngine::auditionPlan(const TVirtualTreeAdapter& list, int row) {
-    if (row < 0 || row >= list.RowCount())
-        return;
-    EngineReplica* engine = m_client.live();
-    const std::optional<PlanKindEnum::PlanKind> kind = PlanKindOf(list.GetCell(kPlanCellType, row));
-    bool whole = false;
-    const qint64 id = list.GetCell(kPlanCellId, row).toLongLong(&whole);
-    if (engine && kind && whole)
-        engine->auditionPlan(*kind, id);
+void AttachedEngine::auditionPlan(PlanKind kind, qint64 planId) {
+    if (EngineReplica* engine = m_client.live())
+        engine->auditionPlan(KindOf(kind), planId);
 }
 
 void AttachedEngine::trckbrLeftChange(int position) {

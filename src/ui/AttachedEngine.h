@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/messages/MessageCenter.h"
+#include "core/model/PlanValues.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -10,7 +11,6 @@
 
 class Clock;
 class EngineClient;
-class TVirtualTreeAdapter;
 struct PlanLists;
 class RunLog;
 
@@ -39,7 +39,7 @@ public:
     void btnPlayClick(int tag);
     // "停止所选计划" on the queue entry with this id.
     void stopQueueEntry(quint64 entryId);
-    void auditionPlan(const TVirtualTreeAdapter& list, int row);
+    void auditionPlan(PlanKind kind, qint64 planId);
     void trckbrLeftChange(int position);
     void trckbrRightChange(int position);
     void reloadSettings();

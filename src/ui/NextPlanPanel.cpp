@@ -1,5 +1,6 @@
 #include "ui/NextPlanPanel.h"
 
+#include "core/model/StoredText.h"
 #include "core/playback/Player.h"
 #include "core/schedule/NextPlan.h"
 
@@ -87,8 +88,8 @@ void NextPlanPanel::refresh() {
     } else {
         const PreviewRow& row = m_next->next();
         m_nextHead = SecondText(row.predictedStart) + QLatin1String("  ");
-        m_nextName = row.plan.planName;
-        m_nextTail = QStringLiteral("  【") + row.plan.planType + QStringLiteral("】");
+        m_nextName = row.plan.name;
+        m_nextTail = QStringLiteral("  【") + KindText(row.plan.kind) + QStringLiteral("】");
         if (row.marks & kMarkDelayed) {
             // Held behind a plan paused or stopped by the buttons: say so.
             const bool held = m_next->heldBack() && !m_holdStatus.isEmpty();

@@ -1,11 +1,9 @@
 #include "ui/PlanListMenus.h"
 
 #include "core/messages/Prompter.h"
-#include "core/model/PlanStatus.h"
-#include "core/model/PlanStore.h"
-#include "core/model/uPlanData.h"
+#include "core/model/PlanEditing.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
-#include "core/model/uVirtualTreeHelper.h"
 #include "ui/GridTreeView.h"
 #include "ui/MenuIcons.h"
 #include "ui/ufrmEditDay.h"
@@ -39,19 +37,9 @@ int focusedRow(const GridTreeView* view, const TVirtualTreeAdapter& list) {
     return row >= 0 && row < list.RowCount() ? row : -1;
 }
 
-// The focused row's ID cell; false (nothing to do) when there is no focused row.
-bool focusedId(const GridTreeView* view, const TVirtualTreeAdapter& list, int idCell, QString* id) {
-    const int row = focusedRow(view, list);
-    if (row < 0)
-        return false;
-    *id = list.GetCell(idCell, row);
-    return true;
-}
-
-// Shows a failure; true when the command went through.
-bool shown(const DbResult& result) {
-    ShowDbFailure(result);
-    return result.ok();
+// The focused row's value; nullptr (nothing to do) when there is no focused row.
+template <class Row> const Row* focused(const GridTreeView* view, const TypedTable<Row>& list) {
+    return list.Find(focusedRow(view, list));
 }
 
 template <typename Editor> void showEditor(Editor* editor, EditMode mode, const QString& kind) {
@@ -66,18 +54,11 @@ template <typename Editor> void showEditor(Editor* editor, EditMode mode, const 
 
 PlanListMenus::PlanListMenus(QWidget* owner, PlanLists& lists, Audition audition)
     : QObject(owner), m_owner(owner), m_lists(lists), m_audition(std::move(audition)) {
-    m_plans[0].kind = kPlanTypeOnce;
-    m_plans[0].suffix = QStringLiteral("Once");
-    m_plans[0].list = &lists.once;
-    m_plans[1].kind = kPlanTypeDay;
-    m_plans[1].suffix = QStringLiteral("Day");
-    m_plans[1].list = &lists.day;
-    m_plans[2].kind = kPlanTypeWeek;
-    m_plans[2].suffix = QStringLiteral("Week");
-    m_plans[2].list = &lists.week;
-    m_plans[3].kind = kPlanTypeMonth;
-    m_plans[3].suffix = QStringLiteral("Month");
-    m_plans[3].list = &lists.month;
+    const char* suffixes[] = {"Once", "Day", "Week", "Month"};
+    for (int i = 0; i < 4; ++i) {
+        m_plans[i].kind = static_cast<PlanKind>(i);
+        m_plans[i].suffix = QLatin1String(suffixes[i]);
+    }
 }
 
 PlanListMenus::~PlanListMenus() = default;
@@ -85,149 +66,125 @@ PlanListMenus::~PlanListMenus() = default;
 void PlanListMenus::install(GridTreeView* vstOnce, GridTreeView* vstDay, GridTreeView* vstWeek,
                             GridTreeView* vstMonth, GridTreeView* vstHoliday) {
     GridTreeView* views[4] = {vstOnce, vstDay, vstWeek, vstMonth};
-    void (PlanListMenus::*handlers[4])(const QString&) = {
-        &PlanListMenus::mniOnceClick, &PlanListMenus::mniDayClick, &PlanListMenus::mniWeekClick,
-        &PlanListMenus::mniMonthClick};
     for (int i = 0; i < 4; ++i) {
-        m_plans[i].view = views[i];
-        m_plans[i].menu = buildMenu(QStringLiteral("pm") + m_plans[i].suffix, m_plans[i].suffix,
-                                    true, views[i], handlers[i]);
+        PlanMenu& m = m_plans[i];
+        m.view = views[i];
+        m.menu = buildMenu(QStringLiteral("pm") + m.suffix, m.suffix, true, views[i],
+                           [this, kind = m.kind](Command c) { RunPlanCommand(kind, c); });
     }
     m_vstHoliday = vstHoliday;
     m_pmHoliday = buildMenu(QStringLiteral("pmHoliday"), QStringLiteral("Holiday"), false,
-                            vstHoliday, &PlanListMenus::mniHolidayClick);
+                            vstHoliday, [this](Command c) { RunHolidayCommand(c); });
 }
 
 QMenu* PlanListMenus::buildMenu(const QString& name, const QString& suffix, bool withTest,
-                                GridTreeView* view,
-                                void (PlanListMenus::*handler)(const QString&)) {
+                                GridTreeView* view, std::function<void(Command)> run) {
     auto* menu = new QMenu(m_owner);
     menu->setObjectName(name);
-    auto item = [&](const QString& id, const QString& caption, int image) {
+    auto item = [&](const QString& id, const QString& caption, int image, Command command) {
         QAction* a = menu->addAction(ListMenuIcon(image), caption);
         a->setObjectName(QStringLiteral("mni") + id + suffix);
+        connect(a, &QAction::triggered, this, [run, command] { run(command); });
     };
     if (withTest) {
-        item(QStringLiteral("Test"), kTest, 0);
+        item(QStringLiteral("Test"), kTest, 0, Command::Test);
         menu->addSeparator();
     }
     // The one-time list's add item has always been named mniNAddOnce.
-    item(suffix == QStringLiteral("Once") ? QStringLiteral("NAdd") : QStringLiteral("Add"), kAdd,
-         1);
-    item(QStringLiteral("Edit"), kEdit, 2);
-    item(QStringLiteral("Delete"), kDelete, 3);
+    item(suffix == QStringLiteral("Once") ? QStringLiteral("NAdd") : QStringLiteral("Add"), kAdd, 1,
+         Command::Add);
+    item(QStringLiteral("Edit"), kEdit, 2, Command::Edit);
+    item(QStringLiteral("Delete"), kDelete, 3, Command::Delete);
     menu->addSeparator();
-    item(QStringLiteral("Enable"), kEnable, 4);
-    item(QStringLiteral("Disable"), kDisable, 5);
+    item(QStringLiteral("Enable"), kEnable, 4, Command::Enable);
+    item(QStringLiteral("Disable"), kDisable, 5, Command::Disable);
     menu->addSeparator();
-    item(QStringLiteral("EnableAll"), kEnableAll, -1);
-    item(QStringLiteral("DisableAll"), kDisableAll, -1);
-    item(QStringLiteral("DeleteAll"), kDeleteAll, -1);
+    item(QStringLiteral("EnableAll"), kEnableAll, -1, Command::EnableAll);
+    item(QStringLiteral("DisableAll"), kDisableAll, -1, Command::DisableAll);
+    item(QStringLiteral("DeleteAll"), kDeleteAll, -1, Command::DeleteAll);
 
-    connect(menu, &QMenu::triggered, this,
-            [this, handler](QAction* action) { (this->*handler)(action->text()); });
     if (view) {
         connect(
             view, &GridTreeView::customContextMenuRequested, menu,
             [menu, view](const QPoint& pos) { menu->exec(view->viewport()->mapToGlobal(pos)); });
         // A double click on a row opens it for editing, as the list's hint says; the click
         // before it has made that row the focused one.
-        connect(view, &GridTreeView::doubleClicked, this,
-                [this, handler](const QModelIndex& index) {
-                    if (index.isValid())
-                        (this->*handler)(kEdit);
-                });
+        connect(view, &GridTreeView::doubleClicked, this, [run](const QModelIndex& index) {
+            if (index.isValid())
+                run(Command::Edit);
+        });
     }
     return menu;
 }
 
-void PlanListMenus::mniOnceClick(const QString& caption) {
-    planMenuClick(m_plans[0], caption);
-}
-
-void PlanListMenus::mniDayClick(const QString& caption) {
-    planMenuClick(m_plans[1], caption);
-}
-
-void PlanListMenus::mniWeekClick(const QString& caption) {
-    planMenuClick(m_plans[2], caption);
-}
-
-void PlanListMenus::mniMonthClick(const QString& caption) {
-    planMenuClick(m_plans[3], caption);
-}
-
 TfrmEditMaster* PlanListMenus::planEditor(PlanMenu& m) {
     if (!m.editor) {
-        if (m.kind == kPlanTypeOnce)
+        switch (m.kind) {
+        case PlanKind::Once:
             m.editor = new TfrmEditOnce(m_lists, m_owner);
-        else if (m.kind == kPlanTypeDay)
+            break;
+        case PlanKind::Day:
             m.editor = new TfrmEditDay(m_lists, m_owner);
-        else if (m.kind == kPlanTypeWeek)
+            break;
+        case PlanKind::Week:
             m.editor = new TfrmEditWeek(m_lists, m_owner);
-        else
+            break;
+        case PlanKind::Month:
             m.editor = new TfrmEditMonth(m_lists, m_owner);
+            break;
+        }
     }
     return m.editor;
 }
 
-void PlanListMenus::initPlanEditor(PlanMenu& m, int row) {
-    planEditor(m)->InitData(m.list->GetNodeOnRow(row));
-}
-
-void PlanListMenus::planMenuClick(PlanMenu& m, const QString& caption) {
-    TVirtualTreeAdapter& list = *m.list;
-    QString id;
-    if (caption == kTest) {
-        const int row = focusedRow(m.view, list);
-        if (row >= 0 && m_audition)
-            m_audition(list, row);
-    } else if (caption == kAdd) {
-        showEditor(planEditor(m), EditMode::Add, m.kind);
-    } else if (caption == kEdit) {
-        const int row = focusedRow(m.view, list);
-        if (row < 0)
-            return;
-        initPlanEditor(m, row);
-        showEditor(m.editor.data(), EditMode::Modify, m.kind);
-    } else if (caption == kDelete) {
-        if (!focusedId(m.view, list, kPlanCellId, &id))
-            return;
-        // A refused ID stops here; a failed statement still reloads the list.
-        const DbResult result = PlanStore::DeletePlan(m.kind, id);
-        ShowDbFailure(result);
-        if (result.kind() != DbResult::Kind::BadRowId)
-            GetPlanList(list, m.kind);
-    } else if (caption == kEnable || caption == kDisable) {
-        if (!focusedId(m.view, list, kPlanCellId, &id))
-            return;
-        const QString status = caption == kEnable ? kStatusEnabled : kStatusDisabled;
-        SetPlanStatus(m.kind, list, status, id);
-    } else if (caption == kEnableAll || caption == kDisableAll) {
-        const QString status = caption == kEnableAll ? kStatusEnabled : kStatusDisabled;
-        if (shown(PlanStore::SetAllPlansStatus(m.kind, status)))
-            GetPlanList(list, m.kind);
-    } else if (caption == kDeleteAll) {
-        if (!AskYesNo(QStringLiteral("即将删除【") + m.kind + QStringLiteral("】的全部计划，") +
-                      kCannotUndo))
-            return;
-        ShowDbFailure(PlanStore::DeleteAllPlans(m.kind));
-        GetPlanList(list, m.kind);
+void PlanListMenus::RunPlanCommand(PlanKind kind, Command command) {
+    PlanMenu& m = menuOf(kind);
+    const PlanTable& list = m_lists.ForKind(kind);
+    const Plan* plan = focused(m.view.data(), list);
+    PlanEditing editing(m_lists);
+    switch (command) {
+    case Command::Test:
+        if (plan && m_audition)
+            m_audition(kind, plan->id);
+        break;
+    case Command::Add:
+        showEditor(planEditor(m), EditMode::Add, KindText(kind));
+        break;
+    case Command::Edit:
+        if (plan)
+            EditPlan(kind, plan->id);
+        break;
+    case Command::Delete:
+        if (plan)
+            editing.DeletePlan(kind, plan->id);
+        break;
+    case Command::Enable:
+    case Command::Disable:
+        if (plan)
+            editing.SetPlanStatus(kind, plan->id,
+                                  command == Command::Enable ? Status::Enabled : Status::Disabled);
+        break;
+    case Command::EnableAll:
+    case Command::DisableAll:
+        editing.SetAllPlansStatus(kind, command == Command::EnableAll ? Status::Enabled
+                                                                      : Status::Disabled);
+        break;
+    case Command::DeleteAll:
+        if (AskYesNo(QStringLiteral("即将删除【") + KindText(kind) +
+                     QStringLiteral("】的全部计划，") + kCannotUndo))
+            editing.DeleteAllPlans(kind);
+        break;
     }
 }
 
-void PlanListMenus::EditPlan(const QString& planType, const QString& id) {
-    for (PlanMenu& m : m_plans) {
-        if (m.kind != planType)
-            continue;
-        for (int row = 0; row < m.list->RowCount(); ++row) {
-            if (m.list->GetCell(kPlanCellId, row) == id) {
-                initPlanEditor(m, row);
-                showEditor(m.editor.data(), EditMode::Modify, m.kind);
-                return;
-            }
-        }
-    }
+void PlanListMenus::EditPlan(PlanKind kind, qint64 id) {
+    PlanMenu& m = menuOf(kind);
+    const PlanTable& list = m_lists.ForKind(kind);
+    const int row = list.RowOfId(id);
+    if (row < 0)
+        return;
+    planEditor(m)->InitData(list.At(row));
+    showEditor(m.editor.data(), EditMode::Modify, KindText(kind));
 }
 
 TfrmEditHoliday* PlanListMenus::holidayEditor() {
@@ -236,40 +193,41 @@ TfrmEditHoliday* PlanListMenus::holidayEditor() {
     return m_editHoliday;
 }
 
-void PlanListMenus::mniHolidayClick(const QString& caption) {
-    TVirtualTreeAdapter& list = m_lists.holiday;
-    QString id;
-    if (caption == kAdd) {
+void PlanListMenus::RunHolidayCommand(Command command) {
+    const Holiday* holiday = focused(m_vstHoliday.data(), m_lists.holiday);
+    PlanEditing editing(m_lists);
+    switch (command) {
+    case Command::Test:
+        break;
+    case Command::Add:
         showEditor(holidayEditor(), EditMode::Add, kHolidayKind);
-    } else if (caption == kEdit) {
-        const int row = focusedRow(m_vstHoliday, list);
-        if (row < 0)
-            return;
-        TfrmEditHoliday* editor = holidayEditor();
-        editor->InitData(list.GetNodeOnRow(row));
-        showEditor(editor, EditMode::Modify, kHolidayKind);
-    } else if (caption == kDelete) {
-        if (!focusedId(m_vstHoliday, list, kHolidayCellId, &id))
-            return;
-        const DbResult result = PlanStore::DeleteHoliday(id);
-        ShowDbFailure(result);
-        if (result.kind() != DbResult::Kind::BadRowId)
-            GetHolidayList(list);
-    } else if (caption == kEnable || caption == kDisable) {
-        if (!focusedId(m_vstHoliday, list, kHolidayCellId, &id))
-            return;
-        const QString status = caption == kEnable ? kStatusEnabled : kStatusDisabled;
-        if (shown(PlanStore::SetHolidayStatus(id, status)))
-            GetHolidayList(list);
-    } else if (caption == kEnableAll || caption == kDisableAll) {
-        const QString status = caption == kEnableAll ? kStatusEnabled : kStatusDisabled;
-        if (shown(PlanStore::SetAllHolidaysStatus(status)))
-            GetHolidayList(list);
-    } else if (caption == kDeleteAll) {
-        if (!AskYesNo(QStringLiteral("即将删除【排除节假日】的全部记录，") + kCannotUndo))
-            return;
-        ShowDbFailure(PlanStore::DeleteAllHolidays());
-        GetHolidayList(list);
+        break;
+    case Command::Edit:
+        if (holiday) {
+            TfrmEditHoliday* editor = holidayEditor();
+            editor->InitData(*holiday);
+            showEditor(editor, EditMode::Modify, kHolidayKind);
+        }
+        break;
+    case Command::Delete:
+        if (holiday)
+            editing.DeleteHoliday(holiday->id);
+        break;
+    case Command::Enable:
+    case Command::Disable:
+        if (holiday)
+            editing.SetHolidayStatus(holiday->id, command == Command::Enable ? Status::Enabled
+                                                                             : Status::Disabled);
+        break;
+    case Command::EnableAll:
+    case Command::DisableAll:
+        editing.SetAllHolidaysStatus(command == Command::EnableAll ? Status::Enabled
+                                                                   : Status::Disabled);
+        break;
+    case Command::DeleteAll:
+        if (AskYesNo(QStringLiteral("即将删除【排除节假日】的全部记录，") + kCannotUndo))
+            editing.DeleteAllHolidays();
+        break;
     }
 }
 

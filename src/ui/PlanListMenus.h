@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/model/PlanValues.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,7 +12,6 @@ struct PlanLists;
 class GridTreeView;
 class QMenu;
 class QWidget;
-class TVirtualTreeAdapter;
 class TfrmEditMaster;
 class TfrmEditOnce;
 class TfrmEditDay;
@@ -26,9 +27,20 @@ class TfrmEditHoliday;
 class PlanListMenus : public QObject {
     Q_OBJECT
 public:
-    using Audition = std::function<void(const TVirtualTreeAdapter&, int)>;
-
-    // audition is called with a plan list and its focused row for "试听".
+    // The commands of the lists' menus.
+    enum class Command {
+        Test,
+        Add,
+        Edit,
+        Delete,
+        Enable,
+        Disable,
+        EnableAll,
+        DisableAll,
+        DeleteAll
+    };
+    using Audition = std::function<void(PlanKind kind, qint64 planId)>;
+    // audition is called with the kind and ID of the focused plan for "试听".
     PlanListMenus(QWidget* owner, PlanLists& lists, Audition audition);
     ~PlanListMenus() override;
 
@@ -36,15 +48,13 @@ public:
     void install(GridTreeView* vstOnce, GridTreeView* vstDay, GridTreeView* vstWeek,
                  GridTreeView* vstMonth, GridTreeView* vstHoliday);
 
-    // The menus' click handlers: the caption of the clicked item chooses the command.
-    void mniOnceClick(const QString& caption);
-    void mniDayClick(const QString& caption);
-    void mniWeekClick(const QString& caption);
-    void mniMonthClick(const QString& caption);
-    void mniHolidayClick(const QString& caption);
+    // A command of a plan list's menu, on its focused row where it needs one.
+    void RunPlanCommand(PlanKind kind, Command command);
+    // A command of the holiday list's menu, on its focused row where it needs one.
+    void RunHolidayCommand(Command command);
     // Opens the editor of the plan of this kind and ID, as "修改" on its row does; nothing when
     // the list no longer holds it.
-    void EditPlan(const QString& planType, const QString& id);
+    void EditPlan(PlanKind kind, qint64 id);
 
     // The menus (nullptr before install).
     QMenu* pmOnce() const { return m_plans[0].menu; }
@@ -62,20 +72,18 @@ public:
 
 private:
     struct PlanMenu {
-        QString kind;
+        PlanKind kind = PlanKind::Once;
         QString suffix; // item names: mniTest<suffix> ...
-        TVirtualTreeAdapter* list = nullptr;
         QPointer<GridTreeView> view;
         QMenu* menu = nullptr;
         QPointer<TfrmEditMaster> editor;
     };
 
-    void planMenuClick(PlanMenu& m, const QString& caption);
+    PlanMenu& menuOf(PlanKind kind) { return m_plans[static_cast<int>(kind)]; }
     TfrmEditMaster* planEditor(PlanMenu& m);
-    void initPlanEditor(PlanMenu& m, int row);
     TfrmEditHoliday* holidayEditor();
     QMenu* buildMenu(const QString& name, const QString& suffix, bool withTest, GridTreeView* view,
-                     void (PlanListMenus::*handler)(const QString&));
+                     std::function<void(Command)> run);
 
     QWidget* m_owner;
     PlanLists& m_lists;

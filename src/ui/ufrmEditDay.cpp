@@ -1,8 +1,6 @@
 #include "ui/ufrmEditDay.h"
 
-#include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
-#include "core/model/uVirtualTreeHelper.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -10,21 +8,15 @@
 #include <QPushButton>
 
 TfrmEditDay::TfrmEditDay(PlanLists& lists, QWidget* parent)
-    : TfrmEditMaster(lists, kPlanTypeDay, parent) {
+    : TfrmEditMaster(lists, PlanKind::Day, parent) {
     setObjectName(QStringLiteral("frmEditDay"));
     setWindowTitle(QStringLiteral("编辑：每天定期播放"));
     lblPlayDate->setText(QStringLiteral("播放日期:  每天"));
     lblPlayDate->adjustSize();
 }
 
-bool TfrmEditDay::GetContent() {
-    if (!TakePlanName())
-        return false;
-    FPlayDate = kPlayDateEveryDay;
-    return true;
-}
+void TfrmEditDay::ReadPlayDate(Plan*) const {} // every day: nothing to read
 
-void TfrmEditDay::InitData(PGridData AData) {
-    if (AData)
-        InitDataMaster(*AData, true);
+void TfrmEditDay::InitData(const Plan& plan) {
+    InitDataMaster(plan, true);
 }

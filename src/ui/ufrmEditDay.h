@@ -8,8 +8,9 @@ class TfrmEditDay : public TfrmEditMaster {
 public:
     explicit TfrmEditDay(PlanLists& lists, QWidget* parent = nullptr);
 
-    // Fills the inputs from a row of the daily list, for modifying.
-    void InitData(PGridData AData) override;
-    // Checks the name and fills FPlanName and FPlayDate.
-    bool GetContent() override;
+    // Fills the inputs from a daily plan, for modifying.
+    void InitData(const Plan& plan) override;
+
+protected:
+    void ReadPlayDate(Plan* plan) const override;
 };

@@ -1,11 +1,9 @@
 #include "ui/ufrmEditHoliday.h"
 
 #include "core/messages/Prompter.h"
-#include "core/model/PlanStore.h"
+#include "core/model/PlanEditing.h"
 #include "core/model/RegionalFormats.h"
-#include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
-#include "core/model/uVirtualTreeHelper.h"
 #include "ui/ufrmEditMaster.h"
 
 #include <QDateEdit>
@@ -68,60 +66,14 @@ void TfrmEditHoliday::setMode(EditMode mode) {
     ApplyEditMode(btnOk, mode);
 }
 
-bool TfrmEditHoliday::GetContent() {
-    FStatus = kStatusEnabled;
-    FHolidayName = edtHolidayName->text().trimmed();
-    if (FHolidayName.isEmpty()) {
-        lblMsg->setText(QStringLiteral("提示: 请填写节假日名称！"));
-        edtHolidayName->setFocus();
-        return false;
-    }
-    if (deEndDate->date() < deBeginDate->date()) {
-        lblMsg->setText(QStringLiteral("提示: 【结束日期】不能小于【开始日期】！"));
-        return false;
-    }
-    FBeginDate = deBeginDate->date().toString(QLatin1String(kDateFormat));
-    FEndDate = deEndDate->date().toString(QLatin1String(kDateFormat));
-    return true;
-}
-
-DbResult TfrmEditHoliday::IsHolidayExists(const QString& name, bool* exists) {
-    return PlanStore::HolidayExists(name, exists);
-}
-
-bool TfrmEditHoliday::AddHoliday() {
-    bool exists = false;
-    if (const DbResult checked = IsHolidayExists(FHolidayName, &exists); !checked) {
-        ShowDbFailure(checked);
-        return false;
-    }
-    if (exists) {
-        lblMsg->setText(QStringLiteral("此节假日名称已存在: ") + WithoutQuotes(FHolidayName));
-        return false;
-    }
-    if (const DbResult added = PlanStore::AddHoliday({FHolidayName, FBeginDate, FEndDate});
-        !added) {
-        ShowDbFailure(added);
-        lblMsg->setText(QStringLiteral("添加失败！"));
-        return false;
-    }
-    lblMsg->setText(QStringLiteral("添加成功！"));
-    GetHolidayList(m_lists.holiday);
-    return true;
-}
-
-bool TfrmEditHoliday::EditHoliday(const QString& AID) {
-    const DbResult modified = PlanStore::ModifyHoliday(AID, {FHolidayName, FBeginDate, FEndDate});
-    ShowDbFailure(modified);
-    if (modified.kind() == DbResult::Kind::BadRowId)
-        return false;
-    if (!modified) {
-        ShowInfo(QStringLiteral("修改失败！"));
-        return false;
-    }
-    ShowInfo(QStringLiteral("修改成功！"));
-    GetHolidayList(m_lists.holiday);
-    return true;
+Holiday TfrmEditHoliday::ContentHoliday() const {
+    Holiday holiday;
+    holiday.id = m_holidayId;
+    holiday.status = Status::Enabled;
+    holiday.name = edtHolidayName->text().trimmed();
+    holiday.begin = deBeginDate->date();
+    holiday.end = deEndDate->date();
+    return holiday;
 }
 
 void TfrmEditHoliday::CleanContent() {
@@ -129,27 +81,36 @@ void TfrmEditHoliday::CleanContent() {
 }
 
 void TfrmEditHoliday::btnOkClick() {
-    if (!GetContent())
+    const Holiday holiday = ContentHoliday();
+    if (const EditOutcome checked = PlanEditing::Check(holiday); !checked.ok) {
+        lblMsg->setText(checked.message);
+        if (checked.field == EditField::Name)
+            edtHolidayName->setFocus();
         return;
-    if (m_mode == EditMode::Add) {
-        if (AddHoliday())
-            CleanContent();
-    } else if (EditHoliday(FID)) {
-        close();
     }
+    PlanEditing editing(m_lists);
+    if (m_mode == EditMode::Add) {
+        const EditOutcome added = editing.AddHoliday(holiday);
+        if (!added.message.isEmpty())
+            lblMsg->setText(added.message);
+        if (added.ok)
+            CleanContent();
+        return;
+    }
+    const EditOutcome modified = editing.ModifyHoliday(holiday);
+    if (!modified.message.isEmpty())
+        ShowInfo(modified.message);
+    if (modified.ok)
+        close();
 }
 
-void TfrmEditHoliday::InitData(PGridData AData) {
-    if (!AData)
-        return;
-    const auto& v = AData->value;
-    FID = v[kHolidayCellId];
-    FHolidayName = v[kHolidayCellName];
-    FBeginDate = v[kHolidayCellBegin];
-    FEndDate = v[kHolidayCellEnd];
-    edtHolidayName->setText(FHolidayName);
-    deBeginDate->setDate(QDate::fromString(FBeginDate, QLatin1String(kDateFormat)));
-    deEndDate->setDate(QDate::fromString(FEndDate, QLatin1String(kDateFormat)));
+void TfrmEditHoliday::InitData(const Holiday& holiday) {
+    m_holidayId = holiday.id;
+    edtHolidayName->setText(holiday.name);
+    if (holiday.begin.isValid())
+        deBeginDate->setDate(holiday.begin);
+    if (holiday.end.isValid())
+        deEndDate->setDate(holiday.end);
 }
 
 bool TfrmEditHoliday::FormKeyDown(QKeyEvent* event) {

@@ -5,10 +5,7 @@
 #include <QDialog>
 #include <QString>
 
-class DbResult;
 struct PlanLists;
-struct TGridData;
-using PGridData = TGridData*;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -22,16 +19,10 @@ class TfrmEditHoliday : public QDialog {
 public:
     explicit TfrmEditHoliday(PlanLists& lists, QWidget* parent = nullptr);
 
-    // Fills the name and dates from a row of the holiday list, for modifying.
-    void InitData(PGridData AData);
-    // Checks the name and the dates and fills FHolidayName, FStatus, FBeginDate, FEndDate.
-    bool GetContent();
-    // Whether a stored period, of any status, has exactly this name.
-    DbResult IsHolidayExists(const QString& name, bool* exists);
-    // Inserts the period held in the fields (enabled) and reloads the holiday list.
-    bool AddHoliday();
-    // Updates period AID (its status stays) and reloads the holiday list.
-    bool EditHoliday(const QString& AID);
+    // Fills the name and dates from a holiday period, for modifying.
+    void InitData(const Holiday& holiday);
+    // The period the inputs hold (its id: the period being modified).
+    Holiday ContentHoliday() const;
     // Empties the name box after a successful add.
     void CleanContent();
     void btnOkClick();
@@ -58,6 +49,6 @@ private:
     QPushButton* btnOk;
     QPushButton* btnCancel;
 
-    QString FID, FHolidayName, FStatus, FBeginDate, FEndDate;
+    qint64 m_holidayId = 0; // the period being modified
     EditMode m_mode = EditMode::Modify;
 };

@@ -1,11 +1,10 @@
 #include "ui/ufrmEditMaster.h"
 
 #include "core/messages/Prompter.h"
-#include "core/model/PlanStore.h"
+#include "core/model/PlanEditing.h"
 #include "core/model/RegionalFormats.h"
-#include "core/model/uPlanData.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
-#include "core/model/uVirtualTreeHelper.h"
 #include "core/playback/Player.h"
 #include "ui/LabelGaps.h"
 #include "ui/ReadingOrder.h"
@@ -82,8 +81,7 @@ void FillSecondItems(QComboBox* combo) {
 }
 
 QString WithoutQuotes(const QString& text) {
-    QString s = text;
-    return s.remove(QLatin1Char('\''));
+    return PlanEditing::WithoutQuotes(text);
 }
 
 QDateEdit* MakeDateEdit(QWidget* parent, const char* name) {
@@ -101,10 +99,10 @@ void ApplyEditMode(QPushButton* ok, EditMode mode) {
     ok->setText(mode == EditMode::Add ? QStringLiteral("添加") : QStringLiteral("修改"));
 }
 
-TfrmEditMaster::TfrmEditMaster(PlanLists& lists, const QString& planType, QWidget* parent)
+TfrmEditMaster::TfrmEditMaster(PlanLists& lists, PlanKind kind, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_lists(lists), m_planType(planType) {
+      m_lists(lists), m_kind(kind) {
     setObjectName(QStringLiteral("frmEditMaster"));
     setWindowTitle(QStringLiteral("增加、修改模板窗口"));
     QFont dialogFont = font();
@@ -256,13 +254,19 @@ void TfrmEditMaster::cbbBeginHourChange() {
     ComputePlanLong();
 }
 
+QTime TfrmEditMaster::beginTime() const {
+    return QTime(cbbBeginHour->currentText().toInt(), cbbBeginMinute->currentText().toInt(),
+                 cbbBeginSecond->currentText().toInt());
+}
+
+QTime TfrmEditMaster::endTime() const {
+    return QTime(cbbEndHour->currentText().toInt(), cbbEndMinute->currentText().toInt(),
+                 cbbEndSecond->currentText().toInt());
+}
+
 void TfrmEditMaster::ComputePlanLong() {
-    FBeginTime = cbbBeginHour->currentText() + QLatin1Char(':') + cbbBeginMinute->currentText() +
-                 QLatin1Char(':') + cbbBeginSecond->currentText();
-    FEndTime = cbbEndHour->currentText() + QLatin1Char(':') + cbbEndMinute->currentText() +
-               QLatin1Char(':') + cbbEndSecond->currentText();
-    const QTime begin = QTime::fromString(FBeginTime, QLatin1String(kTimeFormat));
-    const QTime end = QTime::fromString(FEndTime, QLatin1String(kTimeFormat));
+    const QTime begin = beginTime();
+    const QTime end = endTime();
     if (end > begin)
         lblPlanLong->setText(QStringLiteral("持续时长: ") +
                              Player::MillisecondToHHMMSS(begin.msecsTo(end)));
@@ -270,124 +274,54 @@ void TfrmEditMaster::ComputePlanLong() {
         lblPlanLong->setText(QStringLiteral("持续时长:【结束时间】必须大于【开始时间】！"));
 }
 
-bool TfrmEditMaster::TakePlanName() {
-    FPlanName = edtPlanName->text().trimmed();
-    if (FPlanName.isEmpty()) {
-        SetMessage(QStringLiteral("提示: 请填写计划名称！"));
+Plan TfrmEditMaster::ContentPlan() const {
+    Plan plan;
+    plan.id = m_planId;
+    plan.kind = m_kind;
+    plan.name = edtPlanName->text().trimmed();
+    ReadPlayDate(&plan);
+    plan.music = edtMusicUrl->text().trimmed();
+    plan.begin = beginTime();
+    plan.end = endTime();
+    plan.unlimited = !chkLimitDate->isChecked();
+    if (!plan.unlimited) {
+        plan.limitBegin = deLimitBeginDate->date();
+        plan.limitEnd = deLimitEndDate->date();
+    }
+    return plan;
+}
+
+void TfrmEditMaster::focusField(EditField field) {
+    if (field == EditField::Name)
         edtPlanName->setFocus();
-        return false;
-    }
-    return true;
-}
-
-bool TfrmEditMaster::GetContentMaster() {
-    FMusicUrl = edtMusicUrl->text().trimmed();
-    if (FMusicUrl.isEmpty()) {
-        SetMessage(QStringLiteral("提示: 请输入播放内容！"));
+    else if (field == EditField::Music)
         edtMusicUrl->setFocus();
-        return false;
-    }
-    ComputePlanLong();
-    const QTime begin = QTime::fromString(FBeginTime, QLatin1String(kTimeFormat));
-    const QTime end = QTime::fromString(FEndTime, QLatin1String(kTimeFormat));
-    if (!(end > begin)) {
-        SetMessage(QStringLiteral("提示: 【结束时间】必须大于【开始时间】！"));
-        return false;
-    }
-    if (chkLimitDate->isChecked()) {
-        if (deLimitEndDate->date() < deLimitBeginDate->date()) {
-            SetMessage(QStringLiteral("提示: 必须【开始日期】<=【结束日期】！"));
-            return false;
-        }
-        FLimitBeginDate = deLimitBeginDate->date().toString(QLatin1String(kDateFormat));
-        FLimitEndDate = deLimitEndDate->date().toString(QLatin1String(kDateFormat));
-    } else {
-        FLimitBeginDate = kUnlimited;
-        FLimitEndDate = kUnlimited;
-    }
-    return true;
 }
 
-DbResult TfrmEditMaster::IsExists(const QString& APlanType, const QString& APlanName,
-                                  bool* exists) {
-    return PlanStore::PlanExists(APlanType, APlanName, exists);
-}
-
-PlanValues TfrmEditMaster::planValues() const {
-    return {FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl, FLimitBeginDate, FLimitEndDate};
-}
-
-QString TfrmEditMaster::missingMusicNote() const {
-    // The plan is stored anyway: the file may sit on a drive that is plugged in later.
-    if (QFileInfo(FMusicUrl).isFile())
-        return {};
-    return QStringLiteral(" 注意: 音乐文件不存在！");
-}
-
-bool TfrmEditMaster::AddPlan(const QString& APlanType, TVirtualTreeAdapter& AFVST) {
-    bool exists = false;
-    if (const DbResult checked = IsExists(APlanType, FPlanName, &exists); !checked) {
-        ShowDbFailure(checked);
-        return false;
-    }
-    if (exists) {
-        SetMessage(QStringLiteral("提示: 此计划名称已存在: ") + WithoutQuotes(FPlanName));
-        return false;
-    }
-    if (const DbResult added = PlanStore::AddPlan(APlanType, planValues()); !added) {
-        ShowDbFailure(added);
-        SetMessage(QStringLiteral("提示: 添加失败！"));
-        return false;
-    }
-    SetMessage(QStringLiteral("提示: 添加成功！") + missingMusicNote());
-    GetPlanList(AFVST, APlanType);
-    return true;
-}
-
-bool TfrmEditMaster::EditPlan(const QString& APlanType, TVirtualTreeAdapter& AFVST,
-                              const QString& AID) {
-    const DbResult modified = PlanStore::ModifyPlan(AID, planValues());
-    ShowDbFailure(modified);
-    if (modified.kind() == DbResult::Kind::BadRowId)
-        return false;
-    if (!modified) {
-        ShowInfo(QStringLiteral("修改失败！"));
-        return false;
-    }
-    // The dialog closes after a modification, so the note goes into the success box.
-    ShowInfo(QStringLiteral("修改成功！") + missingMusicNote());
-    GetPlanList(AFVST, APlanType);
-    return true;
-}
-
-void TfrmEditMaster::InitDataMaster(const TGridData& row, bool withLimit) {
-    const auto& v = row.value;
-    FID = v[kPlanCellId];
-    FPlanName = v[kPlanCellName];
-    FPlayDate = v[kPlanCellPlayDate];
-    FBeginTime = v[kPlanCellBegin];
-    FEndTime = v[kPlanCellEnd];
-    FMusicUrl = v[kPlanCellMusic];
-    if (withLimit) {
-        FLimitBeginDate = v[kPlanCellLimitBegin];
-        FLimitEndDate = v[kPlanCellLimitEnd];
-    }
-    edtPlanName->setText(FPlanName);
-    edtMusicUrl->setText(FMusicUrl);
-    SelectComboItem(cbbBeginHour, FBeginTime.mid(0, 2));
-    SelectComboItem(cbbBeginMinute, FBeginTime.mid(3, 2));
-    SelectComboItem(cbbBeginSecond, FBeginTime.mid(6, 2));
-    SelectComboItem(cbbEndHour, FEndTime.mid(0, 2));
-    SelectComboItem(cbbEndMinute, FEndTime.mid(3, 2));
-    SelectComboItem(cbbEndSecond, FEndTime.mid(6, 2));
+void TfrmEditMaster::InitDataMaster(const Plan& plan, bool withLimit) {
+    m_planId = plan.id;
+    edtPlanName->setText(plan.name);
+    edtMusicUrl->setText(plan.music);
+    const auto select = [](QComboBox* combo, const QTime& time, int field) {
+        if (!time.isValid())
+            return;
+        const int value = field == 0 ? time.hour() : field == 1 ? time.minute() : time.second();
+        SelectComboItem(combo, QString::asprintf("%.2d", value));
+    };
+    select(cbbBeginHour, plan.begin, 0);
+    select(cbbBeginMinute, plan.begin, 1);
+    select(cbbBeginSecond, plan.begin, 2);
+    select(cbbEndHour, plan.end, 0);
+    select(cbbEndMinute, plan.end, 1);
+    select(cbbEndSecond, plan.end, 2);
     if (withLimit)
         ComputePlanLong();
     chkLimitDate->setChecked(false);
     chkLimitDateClick(); // also when the box was unchecked already
-    if (withLimit && FLimitBeginDate != kUnlimited) {
+    if (withLimit && !plan.unlimited) {
         chkLimitDate->setChecked(true);
-        deLimitBeginDate->setDate(QDate::fromString(FLimitBeginDate, QLatin1String(kDateFormat)));
-        deLimitEndDate->setDate(QDate::fromString(FLimitEndDate, QLatin1String(kDateFormat)));
+        deLimitBeginDate->setDate(plan.limitBegin);
+        deLimitEndDate->setDate(plan.limitEnd);
     }
 }
 
@@ -418,15 +352,26 @@ void TfrmEditMaster::chkLimitDateClick() {
 void TfrmEditMaster::btnOKClick() {
     if (!tmrAutoCleanMsg->isActive())
         tmrAutoCleanMsg->start();
-    if (!GetContent() || !GetContentMaster())
+    const Plan plan = ContentPlan();
+    // A refusal goes to the status line in both modes.
+    if (const EditOutcome checked = PlanEditing::Check(plan); !checked.ok) {
+        SetMessage(checked.message);
+        focusField(checked.field);
         return;
-    TVirtualTreeAdapter& list = *m_lists.ForType(m_planType);
+    }
+    PlanEditing editing(m_lists);
     if (m_mode == EditMode::Add) {
-        if (AddPlan(m_planType, list))
+        const EditOutcome added = editing.AddPlan(plan);
+        if (!added.message.isEmpty())
+            SetMessage(added.message);
+        if (added.ok)
             CleanContent();
         return;
     }
-    if (!EditPlan(m_planType, list, FID))
+    const EditOutcome modified = editing.ModifyPlan(plan);
+    if (!modified.message.isEmpty())
+        ShowInfo(modified.message); // the dialog closes, so the outcome goes into a box
+    if (!modified.ok)
         return;
     if (m_cleanAfterModify)
         CleanContent();

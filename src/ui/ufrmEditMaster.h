@@ -5,12 +5,10 @@
 #include <QString>
 #include <QUrl>
 
-class DbResult;
+#include "core/model/PlanEditing.h"
+#include "core/model/PlanValues.h"
+
 struct PlanLists;
-struct PlanValues;
-struct TGridData;
-using PGridData = TGridData*;
-class TVirtualTreeAdapter;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -42,43 +40,31 @@ void ApplyEditMode(QPushButton* ok, EditMode mode);
 
 // The common part of the four plan editors: start and end time, music file, optional limit
 // range, status line with its auto-clean countdown, and the insert and update of a plan. A kind
-// editor adds its play-date input to gbTime and overrides InitData, GetContent and
+// editor adds its play-date input to gbTime and overrides InitData, ReadPlayDate and
 // CleanContent; the OK step is shared. The dialog is modeless and reused: closing only hides
 // it, and nothing is reset when it is shown again.
 class TfrmEditMaster : public QDialog {
     Q_OBJECT
 public:
-    // planType: the kind of plan this editor writes, into that kind's list.
-    TfrmEditMaster(PlanLists& lists, const QString& planType, QWidget* parent = nullptr);
+    // kind: the kind of plan this editor writes, into that kind's list.
+    TfrmEditMaster(PlanLists& lists, PlanKind kind, QWidget* parent = nullptr);
 
-    // Fills the inputs from a row of the kind's list, for modifying.
-    virtual void InitData(PGridData AData) = 0;
-    // Checks the kind's own inputs (the name, the play date) and fills FPlanName and FPlayDate;
-    // false after writing the refusal to the status line.
-    virtual bool GetContent() = 0;
+    // Fills the inputs from a plan of the kind, for modifying.
+    virtual void InitData(const Plan& plan) = 0;
+    // The plan the inputs hold (its id: the plan being modified).
+    Plan ContentPlan() const;
     // Empties the inputs after a successful add.
     virtual void CleanContent();
-    // The OK click: starts the status line's auto-clean countdown, then GetContent and the add or
-    // modification of the mode. After an add the dialog stays open for the next plan; after a
-    // modification it closes.
+    // The OK click: starts the status line's auto-clean countdown, then the editing service's
+    // checks and the add or modification of the mode. After an add the dialog stays open for the
+    // next plan; after a modification it closes.
     virtual void btnOKClick();
 
     EditMode mode() const { return m_mode; }
     void setMode(EditMode mode);
 
-    // Checks the music box, the times and the limit range and fills FMusicUrl, FBeginTime,
-    // FEndTime, FLimitBeginDate, FLimitEndDate; false after writing the refusal to the status
-    // line.
-    bool GetContentMaster();
-    // Rebuilds FBeginTime/FEndTime from the six lists and rewrites the duration line.
+    // Rewrites the duration line from the six time lists.
     void ComputePlanLong();
-    // Whether an enabled or disabled plan of the kind has exactly this name.
-    DbResult IsExists(const QString& APlanType, const QString& APlanName, bool* exists);
-    // Inserts the plan held in the fields (enabled) and reloads the list; refuses a name the kind
-    // already uses.
-    bool AddPlan(const QString& APlanType, TVirtualTreeAdapter& AFVST);
-    // Updates plan AID from the fields and reloads the list; kind and status stay.
-    bool EditPlan(const QString& APlanType, TVirtualTreeAdapter& AFVST, const QString& AID);
     // Takes dropped files: each MP3 (by its last four characters) replaces the music box; the
     // first other file stops the walk with a message.
     void DragFiles(const QList<QUrl>& urls);
@@ -92,11 +78,11 @@ public slots:
     void tmrAutoCleanMsgTimer();
 
 protected:
-    // The plan name check shared by every kind: trims the name box into FPlanName.
-    bool TakePlanName();
-    // Fills the fields and the shared inputs from a plan row (the kind fills its play date).
-    // withLimit: the row's limit dates are read and the duration line is refreshed.
-    void InitDataMaster(const TGridData& row, bool withLimit);
+    // Sets the kind's own play-date rule of a plan from its input.
+    virtual void ReadPlayDate(Plan* plan) const = 0;
+    // Fills the shared inputs from a plan (the kind fills its play date).
+    // withLimit: the plan's limit dates are shown and the duration line is refreshed.
+    void InitDataMaster(const Plan& plan, bool withLimit);
     void SetMessage(const QString& text);
     QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y);
 
@@ -107,7 +93,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
     PlanLists& m_lists;
-    const QString m_planType;
+    const PlanKind m_kind;
     // The weekly editor also empties its inputs after a modification.
     bool m_cleanAfterModify = false;
 
@@ -138,14 +124,14 @@ protected:
     QFileDialog* dlgSelectFile;
     QTimer* tmrAutoCleanMsg;
 
-    // The plan being written; plain texts, bound as statement values.
-    QString FID, FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl, FLimitBeginDate,
-        FLimitEndDate;
+    // The plan being modified.
+    qint64 m_planId = 0;
 
 private:
-    PlanValues planValues() const;
-    // Said after the success text when the plan's music file is not there (empty otherwise).
-    QString missingMusicNote() const;
+    QTime beginTime() const;
+    QTime endTime() const;
+    // Puts the focus on the input an outcome names.
+    void focusField(EditField field);
     void btnSelectFileClick();
     void cbbBeginHourChange();
     void chkLimitDateClick();

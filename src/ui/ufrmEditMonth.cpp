@@ -1,8 +1,6 @@
 #include "ui/ufrmEditMonth.h"
 
-#include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
-#include "core/model/uVirtualTreeHelper.h"
 #include "ui/LabelGaps.h"
 
 #include <QComboBox>
@@ -14,7 +12,7 @@
 #include <QSignalBlocker>
 
 TfrmEditMonth::TfrmEditMonth(PlanLists& lists, QWidget* parent)
-    : TfrmEditMaster(lists, kPlanTypeMonth, parent) {
+    : TfrmEditMaster(lists, PlanKind::Month, parent) {
     setObjectName(QStringLiteral("frmEditMonth"));
     setWindowTitle(QStringLiteral("编辑：每月定期播放"));
     lblPlayDate->setText(QStringLiteral("播放日期:   每月                     号"));
@@ -36,18 +34,14 @@ void TfrmEditMonth::FillDayItems() {
     cbbDay->setCurrentIndex(0);
 }
 
-bool TfrmEditMonth::GetContent() {
-    if (!TakePlanName())
-        return false;
-    FPlayDate = BuildMonthPlayDate(cbbDay->currentText().toInt());
-    return true;
+void TfrmEditMonth::ReadPlayDate(Plan* plan) const {
+    plan->monthDay = static_cast<std::uint8_t>(cbbDay->currentText().toInt());
 }
 
-void TfrmEditMonth::InitData(PGridData AData) {
-    if (!AData)
-        return;
-    InitDataMaster(*AData, true);
-    SelectComboItem(cbbDay, ReadMonthDay(FPlayDate));
+void TfrmEditMonth::InitData(const Plan& plan) {
+    InitDataMaster(plan, true);
+    if (plan.monthDay)
+        SelectComboItem(cbbDay, QString::number(plan.monthDay));
 }
 
 bool TfrmEditMonth::eventFilter(QObject* watched, QEvent* event) {

@@ -10,14 +10,13 @@ class TfrmEditMonth : public TfrmEditMaster {
 public:
     explicit TfrmEditMonth(PlanLists& lists, QWidget* parent = nullptr);
 
-    // Fills the inputs from a row of the monthly list, for modifying.
-    void InitData(PGridData AData) override;
-    // Checks the name and fills FPlanName and FPlayDate ("每月 <day> 号").
-    bool GetContent() override;
+    // Fills the inputs from a monthly plan, for modifying.
+    void InitData(const Plan& plan) override;
     // Empties cbbDay, adds "1".."31" and selects the first.
     void FillDayItems();
 
 protected:
+    void ReadPlayDate(Plan* plan) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

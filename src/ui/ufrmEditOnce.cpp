@@ -1,9 +1,8 @@
 #include "ui/ufrmEditOnce.h"
 
 #include "core/model/RegionalFormats.h"
-#include "core/model/uPlanData.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
-#include "core/model/uVirtualTreeHelper.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -13,7 +12,7 @@
 #include <QPushButton>
 
 TfrmEditOnce::TfrmEditOnce(PlanLists& lists, QWidget* parent)
-    : TfrmEditMaster(lists, kPlanTypeOnce, parent) {
+    : TfrmEditMaster(lists, PlanKind::Once, parent) {
     setObjectName(QStringLiteral("frmEditOnce"));
     setWindowTitle(QStringLiteral("编辑：一次性定时播放"));
     deDate = MakeDateEdit(gbTime, "deDate");
@@ -25,17 +24,13 @@ TfrmEditOnce::TfrmEditOnce(PlanLists& lists, QWidget* parent)
     deLimitEndDate->setEnabled(false);
 }
 
-bool TfrmEditOnce::GetContent() {
-    if (!TakePlanName())
-        return false;
-    FPlayDate = deDate->date().toString(QLatin1String(kDateFormat));
-    return true;
+void TfrmEditOnce::ReadPlayDate(Plan* plan) const {
+    plan->playDate = deDate->date();
 }
 
-void TfrmEditOnce::InitData(PGridData AData) {
-    if (!AData)
-        return;
+void TfrmEditOnce::InitData(const Plan& plan) {
     // The duration line is left as it was: only a change of a time list rewrites it here.
-    InitDataMaster(*AData, false);
-    deDate->setDate(QDate::fromString(FPlayDate, QLatin1String(kDateFormat)));
+    InitDataMaster(plan, false);
+    if (plan.playDate.isValid())
+        deDate->setDate(plan.playDate);
 }

@@ -10,10 +10,11 @@ class TfrmEditOnce : public TfrmEditMaster {
 public:
     explicit TfrmEditOnce(PlanLists& lists, QWidget* parent = nullptr);
 
-    // Fills the inputs from a row of the one-time list, for modifying.
-    void InitData(PGridData AData) override;
-    // Checks the name and fills FPlanName and FPlayDate.
-    bool GetContent() override;
+    // Fills the inputs from a one-time plan, for modifying.
+    void InitData(const Plan& plan) override;
+
+protected:
+    void ReadPlayDate(Plan* plan) const override;
 
 private:
     QDateEdit* deDate;

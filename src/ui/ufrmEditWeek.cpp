@@ -1,8 +1,7 @@
 #include "ui/ufrmEditWeek.h"
 
-#include "core/model/uPlanData.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
-#include "core/model/uVirtualTreeHelper.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -11,7 +10,7 @@
 #include <QPushButton>
 
 TfrmEditWeek::TfrmEditWeek(PlanLists& lists, QWidget* parent)
-    : TfrmEditMaster(lists, kPlanTypeWeek, parent) {
+    : TfrmEditMaster(lists, PlanKind::Week, parent) {
     setObjectName(QStringLiteral("frmEditWeek"));
     setWindowTitle(QStringLiteral("编辑：每周定期播放"));
     for (int i = 0; i < 7; ++i) {
@@ -23,18 +22,11 @@ TfrmEditWeek::TfrmEditWeek(PlanLists& lists, QWidget* parent)
     m_cleanAfterModify = true;
 }
 
-bool TfrmEditWeek::GetContent() {
-    if (!TakePlanName())
-        return false;
-    std::array<bool, 7> chosen{};
+void TfrmEditWeek::ReadPlayDate(Plan* plan) const {
+    plan->weekdays = 0;
     for (int i = 0; i < 7; ++i)
-        chosen[i] = m_days[i]->isChecked();
-    FPlayDate = BuildWeekPlayDate(chosen);
-    if (FPlayDate.isEmpty()) {
-        SetMessage(QStringLiteral("提示: 请至少选择一天！"));
-        return false;
-    }
-    return true;
+        if (m_days[i]->isChecked())
+            plan->weekdays |= WeekdayBit(i + 1);
 }
 
 void TfrmEditWeek::CleanContent() {
@@ -43,10 +35,8 @@ void TfrmEditWeek::CleanContent() {
         box->setChecked(false);
 }
 
-void TfrmEditWeek::InitData(PGridData AData) {
-    if (!AData)
-        return;
-    InitDataMaster(*AData, true);
+void TfrmEditWeek::InitData(const Plan& plan) {
+    InitDataMaster(plan, true);
     for (int i = 0; i < 7; ++i)
-        m_days[i]->setChecked(FPlayDate.contains(WeekdayChar(i + 1)));
+        m_days[i]->setChecked(plan.weekdays & WeekdayBit(i + 1));
 }

@@ -12,13 +12,13 @@ class TfrmEditWeek : public TfrmEditMaster {
 public:
     explicit TfrmEditWeek(PlanLists& lists, QWidget* parent = nullptr);
 
-    // Fills the inputs from a row of the weekly list: a day is checked when the play date
-    // contains its character.
-    void InitData(PGridData AData) override;
-    // Checks the name and that a day is chosen; fills FPlanName and FPlayDate.
-    bool GetContent() override;
+    // Fills the inputs from a weekly plan, for modifying.
+    void InitData(const Plan& plan) override;
     // Empties the name box and unchecks the seven days.
     void CleanContent() override;
+
+protected:
+    void ReadPlayDate(Plan* plan) const override;
 
 private:
     std::array<QCheckBox*, 7> m_days{};

@@ -4,7 +4,8 @@
 #include "core/messages/Prompter.h"
 #include "core/model/RegionalFormats.h"
 #include "core/model/RunLog.h"
-#include "core/model/uPlanData.h"
+#include "core/model/StoredText.h"
+#include "core/model/uPlanLists.h"
 #include "core/playback/Player.h"
 #include "core/storage/DataFolder.h"
 #include "ui/AttachedEngine.h"
@@ -40,23 +41,30 @@ const QString kCloseQuestion =
 const QString kCloseAttachedQuestion = QStringLiteral("是否关闭此窗口？后台服务将继续按计划播放。");
 
 QColor planListColour(const QString& text) {
-    if (text == kStatusEnabled)
+    switch (StatusFromText(text)) {
+    case Status::Enabled:
         return QColor(0, 128, 0);
-    if (text == kStatusDisabled)
+    case Status::Disabled:
         return QColor(255, 0, 0);
-    return {};
+    default:
+        return {};
+    }
 }
 
 QColor queueColour(const QString& text) {
-    if (text == kStatusPlaying)
-        return QColor(0, 128, 0);
-    if (text == kStatusWaiting)
-        return QColor(0, 0, 255);
-    if (text == kStatusFailed || text == kStatusMissed)
-        return QColor(255, 0, 0);
     if (text == kShownPaused || text == kShownStopped)
         return QColor(160, 64, 0); // as the player panel's sentence
-    return {};
+    switch (StatusFromText(text)) {
+    case Status::Playing:
+        return QColor(0, 128, 0);
+    case Status::Waiting:
+        return QColor(0, 0, 255);
+    case Status::Failed:
+    case Status::Missed:
+        return QColor(255, 0, 0);
+    default:
+        return {};
+    }
 }
 
 } // namespace
@@ -115,13 +123,12 @@ void TfrmMain::FormCreate() {
         v->setTextColorRule(queueColour);
 
     buildPopupMenus();
-    m_planListMenus =
-        new PlanListMenus(this, lists, [this](const TVirtualTreeAdapter& list, int row) {
-            if (m_attached)
-                m_attached->auditionPlan(list, row);
-            else
-                m_engine.AuditionPlan(list, row);
-        });
+    m_planListMenus = new PlanListMenus(this, lists, [this](PlanKind kind, qint64 planId) {
+        if (m_attached)
+            m_attached->auditionPlan(kind, planId);
+        else
+            m_engine.AuditionPlan(kind, planId);
+    });
     m_planListMenus->install(vstOnce, vstDay, vstWeek, vstMonth, vstHoliday);
 
     // Player controls.
@@ -178,8 +185,9 @@ void TfrmMain::FormShow() {
         // command that changes plans or holidays reloads its list here when it is done).
         m_attached->syncAll();
         PlanLists& lists = m_engine.lists();
-        for (TVirtualTreeAdapter* list :
-             {&lists.once, &lists.day, &lists.week, &lists.month, &lists.holiday})
+        TVirtualTreeAdapter* const watched[] = {&lists.once, &lists.day, &lists.week, &lists.month,
+                                                &lists.holiday};
+        for (TVirtualTreeAdapter* list : watched)
             connect(list, &TVirtualTreeAdapter::updateFinished, m_attached,
                     &AttachedEngine::plansChanged);
     }
@@ -233,10 +241,10 @@ void TfrmMain::followAttachedEngine() {
 void TfrmMain::stopQueueRow(int row) {
     // The entry is named by its id: by the time the command is carried out, the queue may have
     // moved on and the row hold another plan.
-    const TVirtualTreeAdapter& queue = m_engine.lists().playing;
-    if (row < 0 || row >= queue.RowCount())
+    const QueueEntry* entry = m_engine.lists().playing.Find(row);
+    if (!entry)
         return;
-    const quint64 entryId = QueueEntryId(queue, row);
+    const quint64 entryId = entry->entryId;
     if (m_attached)
         m_attached->stopQueueEntry(entryId);
     else

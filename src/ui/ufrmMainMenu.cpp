@@ -3,6 +3,7 @@
 
 #include "core/messages/Prompter.h"
 #include "core/model/RunLog.h"
+#include "core/model/uPlanLists.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/FileSafety.h"
 #include "core/storage/Settings.h"
@@ -129,8 +130,7 @@ void TfrmMain::showPreview() {
     if (!preview)
         preview = new TfrmPreview(
             lists(), m_engine.clock(), MusicLengthCache(MusicLengthMs),
-            [this](const PlanRow& plan) { m_planListMenus->EditPlan(plan.planType, plan.id); },
-            this);
+            [this](const Plan& plan) { m_planListMenus->EditPlan(plan.kind, plan.id); }, this);
     preview->show();
     preview->raise();
     preview->activateWindow();
@@ -177,19 +177,30 @@ void TfrmMain::buildPopupMenus() {
     // The head plan paused or stopped by the buttons reads "已暂停" / "已停止" (of this window's
     // engine or the one it is attached to); what is stored stays "正在播放".
     vstPlaying->setDisplayTextRule([this](int row, int column, const QString& text) {
-        const bool held = row == 0 && column == kPlanCellStatus && text == kStatusPlaying &&
+        const bool held = row == 0 && column == kPlanCellStatus &&
+                          m_engine.lists().playing.HeadStatus() == Status::Playing &&
                           !m_heldStatus.isEmpty();
         return held ? m_heldStatus : text;
     });
 
     pmLog = new QMenu(this);
     pmLog->setObjectName(QStringLiteral("pmLog"));
-    addItem(pmLog, "mniLogToday", kMenuLogToday, QStringLiteral(":/main/icons/today.svg"));
-    addItem(pmLog, "mniLogAll", kMenuLogAll, QStringLiteral(":/main/icons/all.svg"));
-    addItem(pmLog, "mniLogDeleteAll", kMenuLogDeleteAll, QStringLiteral(":/main/icons/delete.svg"));
-    for (QAction* item : pmLog->actions())
-        connect(item, &QAction::triggered, this,
-                [this, item] { m_engine.mniLogClick(item->text()); });
+    const struct {
+        const char* name;
+        const QString& caption;
+        const char* icon;
+        RunLog::Command command;
+    } logItems[] = {
+        {"mniLogToday", kMenuLogToday, ":/main/icons/today.svg", RunLog::Command::ShowToday},
+        {"mniLogAll", kMenuLogAll, ":/main/icons/all.svg", RunLog::Command::ShowAll},
+        {"mniLogDeleteAll", kMenuLogDeleteAll, ":/main/icons/delete.svg",
+         RunLog::Command::DeleteAll},
+    };
+    for (const auto& item : logItems) {
+        QAction* action = addItem(pmLog, item.name, item.caption, QLatin1String(item.icon));
+        connect(action, &QAction::triggered, this,
+                [this, command = item.command] { m_engine.RunLogCommand(command); });
+    }
     connect(vstLog, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { pmLog->popup(vstLog->viewport()->mapToGlobal(pos)); });
 }

@@ -1,6 +1,7 @@
 #include "ui/ufrmPreview.h"
 
 #include "core/Clock.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 
 #include <QDateEdit>
@@ -96,8 +97,9 @@ TfrmPreview::TfrmPreview(const PlanLists& lists, const Clock& clock, MusicLength
     for (QTreeWidget* tree : {vstPreview, vstNeverPlay}) {
         connect(tree, &QTreeWidget::itemActivated, this, &TfrmPreview::openRow);
     }
-    for (const TVirtualTreeAdapter* list :
-         {&lists.once, &lists.day, &lists.week, &lists.month, &lists.holiday}) {
+    const TVirtualTreeAdapter* const watched[] = {&lists.once, &lists.day, &lists.week,
+                                                  &lists.month, &lists.holiday};
+    for (const TVirtualTreeAdapter* list : watched) {
         connect(list, &QAbstractItemModel::modelReset, this, &TfrmPreview::listChanged);
         connect(list, &QAbstractItemModel::rowsInserted, this, &TfrmPreview::listChanged);
         connect(list, &QAbstractItemModel::rowsRemoved, this, &TfrmPreview::listChanged);
@@ -131,7 +133,7 @@ void TfrmPreview::listChanged() {
 
 void TfrmPreview::Reload() {
     const QDateTime now = m_clock.now();
-    m_day = PreviewDay(m_lists, deDate->date(), m_length, PreviewDetail::Full, now);
+    m_day = PreviewDay(m_lists, deDate->date(), m_length, now);
     m_never = FindNeverPlaying(m_lists, now);
 
     lblHoliday->setText(
@@ -143,8 +145,8 @@ void TfrmPreview::Reload() {
     for (int i = 0; i < m_day.rows.size(); ++i) {
         const PreviewRow& r = m_day.rows[i];
         auto* item = new QTreeWidgetItem(QStringList{
-            SecondText(r.predictedStart), SecondText(r.predictedEnd), r.plan.beginTime,
-            r.plan.endTime, r.plan.planType, r.plan.planName, r.plan.musicUrl, MarkWords(r)});
+            SecondText(r.predictedStart), SecondText(r.predictedEnd), TimeText(r.plan.begin),
+            TimeText(r.plan.end), KindText(r.plan.kind), r.plan.name, r.plan.music, MarkWords(r)});
         const QColor colour = rowColour(r);
         for (int c = 0; c < item->columnCount(); ++c)
             item->setForeground(c, colour);
@@ -158,10 +160,10 @@ void TfrmPreview::Reload() {
     vstNeverPlay->clear();
     items.clear();
     for (int i = 0; i < m_never.size(); ++i) {
-        const PlanRow& p = m_never[i].plan;
-        auto* item = new QTreeWidgetItem(
-            QStringList{p.planType, p.planName, p.playDate, p.beginTime,
-                        LimitRangeCell(p.limitBeginDate, p.limitEndDate), m_never[i].reason});
+        const Plan& p = m_never[i].plan;
+        auto* item = new QTreeWidgetItem(QStringList{KindText(p.kind), p.name, PlayDateText(p),
+                                                     TimeText(p.begin), LimitRangeText(p),
+                                                     m_never[i].reason});
         item->setData(0, kRowRole, i);
         items << item;
     }

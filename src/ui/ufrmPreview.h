@@ -19,7 +19,7 @@ struct PlanLists;
 class TfrmPreview : public QDialog {
     Q_OBJECT
 public:
-    using EditPlan = std::function<void(const PlanRow&)>;
+    using EditPlan = std::function<void(const Plan&)>;
 
     TfrmPreview(const PlanLists& lists, const Clock& clock, MusicLengthFn length, EditPlan editPlan,
                 QWidget* parent = nullptr);

@@ -3,6 +3,7 @@
 // Shared by the scheduler, player and run-log tests: a fresh data folder per test and small
 // helpers to store plans and read back what was written.
 
+#include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
 #include "core/storage/DataFolder.h"
@@ -31,42 +32,53 @@ private:
     QTemporaryDir m_dir;
 };
 
+// One tb_Plan row. The play date, times and limit dates are the stored texts, so that a test
+// can store a form that was edited by hand.
 struct StoredPlan {
-    QString type, name, playDate, begin, end, music;
-    QString status = kStatusEnabled;
-    QString limitBegin = kUnlimited, limitEnd = kUnlimited;
+    PlanKind kind = PlanKind::Day;
+    QString name, playDate, begin, end, music;
+    Status status = Status::Enabled;
+    QString limitBegin = UnlimitedText(), limitEnd = UnlimitedText();
 };
 
-// Inserts a plan into tb_Plan and returns its ID text.
-inline QString StorePlan(const StoredPlan& p) {
+// Inserts a plan into tb_Plan and returns its ID; 0 when the insert failed.
+inline qint64 StorePlan(const StoredPlan& p) {
     const QString sql = SqlLines(
         {QStringLiteral(" insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime,"),
          QStringLiteral(" EndTime, MusicUrl, LimitBeginDate, LimitEndDate)"),
          QStringLiteral(" values(?,?,?,?,?,?,?,?,?)")});
-    if (!ExecuteSQL(sql, {p.type, p.status, p.name, p.playDate, p.begin, p.end, p.music,
-                          p.limitBegin, p.limitEnd}))
-        return {};
-    return QueryTable(QStringLiteral("select max(ID) as ID from tb_Plan")).FieldAsString(0);
+    if (!ExecuteSQL(sql, {KindText(p.kind), StatusText(p.status), p.name, p.playDate, p.begin,
+                          p.end, p.music, p.limitBegin, p.limitEnd}))
+        return 0;
+    return QueryTable(QStringLiteral("select max(ID) as ID from tb_Plan"))
+        .FieldAsString(0)
+        .toLongLong();
 }
 
-inline void StoreHoliday(const QString& name, const QString& status, const QString& begin,
+// Inserts a plan as the program stores it (its id is not used) and returns its ID.
+inline qint64 StorePlan(const Plan& plan) {
+    const QStringList f = PlanFields(plan);
+    return StorePlan(StoredPlan{plan.kind, f[2], f[3], f[4], f[5], f[6], plan.status, f[7], f[8]});
+}
+
+inline void StoreHoliday(const QString& name, Status status, const QString& begin,
                          const QString& end) {
     ExecuteSQL(QStringLiteral("insert into tb_Holiday (HolidayName, Status, BeginDate, EndDate) "
                               "values(?,?,?,?)"),
-               {name, status, begin, end});
+               {name, StatusText(status), begin, end});
 }
 
 inline void ReloadAll(PlanLists& lists) {
-    GetPlanList(lists.once, kPlanTypeOnce);
-    GetPlanList(lists.day, kPlanTypeDay);
-    GetPlanList(lists.week, kPlanTypeWeek);
-    GetPlanList(lists.month, kPlanTypeMonth);
+    for (PlanKind kind : {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month})
+        GetPlanList(lists.ForKind(kind), kind);
     GetHolidayList(lists.holiday);
 }
 
-inline QString StoredStatus(const QString& id) {
-    return QueryTable(QStringLiteral("select Status from tb_Plan where ID = ?"), {id.toLongLong()})
-        .FieldAsString(0);
+// The stored status of a plan; Unknown for a text that is no status (or no such plan).
+inline Status StoredStatus(qint64 id) {
+    return StatusFromText(
+        QueryTable(QStringLiteral("select Status from tb_Plan where ID = ?"), {id})
+            .FieldAsString(0));
 }
 
 // "name=status" of every tb_Log row, oldest first.

@@ -18,6 +18,7 @@
 #include "FakeAudioOutput.h"
 #include "core/Clock.h"
 #include "core/model/RunLog.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
 #include "core/playback/Player.h"
@@ -68,18 +69,19 @@ int runEngine(QCoreApplication& app) {
     Scheduler scheduler(lists, clock, &player);
     RunWatch watch(lists, scheduler, log);
     QString error;
-    for (const QString& type : {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth}) {
-        if (!GetPlanList(*lists.ForType(type), type, &error))
+    for (PlanKind kind : {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month}) {
+        PlanTable& list = lists.ForKind(kind);
+        if (!GetPlanList(list, kind, &error))
             fail(error);
-        for (int row = 0; row < lists.ForType(type)->RowCount(); ++row)
-            audio.lengths.insert(lists.ForType(type)->GetCell(kPlanCellMusic, row), 3000);
+        for (int row = 0; row < list.RowCount(); ++row)
+            audio.lengths.insert(list.At(row).music, 3000);
     }
     GetHolidayList(lists.holiday);
     GetOncePlayingList(lists.playing);
     watch.Start();
     QObject::connect(&lists.playing, &QAbstractItemModel::dataChanged, &app, [&lists] {
-        if (lists.playing.GetCell(kPlanCellStatus, 0) == kStatusPlaying)
-            say("S " + lists.playing.GetCell(kPlanCellName, 0).toUtf8());
+        if (lists.playing.HeadStatus() == Status::Playing)
+            say("S " + lists.playing.At(0).plan.name.toUtf8());
     });
     QTimer check, playing, countDown;
     check.setTimerType(Qt::PreciseTimer);
@@ -130,19 +132,17 @@ int main(int argc, char** argv) {
             char line[16];
             if (step && !std::fgets(line, sizeof line, stdin))
                 return 0; // the test closed our input
-            PlanRow plan{QString(),
-                         kPlanTypeDay,
-                         kStatusEnabled,
-                         QStringLiteral("r%1-p%2").arg(QString::fromLatin1(run)).arg(i),
-                         kPlayDateEveryDay,
-                         QStringLiteral("08:00:00"),
-                         QStringLiteral("08:05:00"),
-                         QStringLiteral("/音乐/铃声 %1.mp3").arg(i),
-                         kUnlimited,
-                         kUnlimited};
-            if (!InsertSQL(insertPlan, {plan.planType, plan.status, plan.planName, plan.playDate,
-                                        plan.beginTime, plan.endTime, plan.musicUrl,
-                                        plan.limitBeginDate, plan.limitEndDate}))
+            Plan plan;
+            plan.kind = PlanKind::Day;
+            plan.status = Status::Enabled;
+            plan.name = QStringLiteral("r%1-p%2").arg(QString::fromLatin1(run)).arg(i);
+            plan.begin = QTime(8, 0);
+            plan.end = QTime(8, 5);
+            plan.music = QStringLiteral("/音乐/铃声 %1.mp3").arg(i);
+            SqlParams fields;
+            for (const QString& field : PlanFields(plan))
+                fields << field;
+            if (!InsertSQL(insertPlan, fields))
                 fail(QStringLiteral("insert failed"));
             say("P " + run + ' ' + QByteArray::number(qlonglong(i)));
             if (i % 3 == 0) {
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
                     fail(QStringLiteral("update failed"));
                 say("U " + run + ' ' + QByteArray::number(qlonglong(updates)));
             }
-            if (!log.WriteRunLog(plan, kStatusDone))
+            if (!log.WriteRunLog(plan, Status::Done))
                 fail(QStringLiteral("log failed"));
             say("L " + run + ' ' + QByteArray::number(qlonglong(i)));
             if (step)

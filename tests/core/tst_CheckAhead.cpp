@@ -54,9 +54,9 @@ private slots:
         Scheduler scheduler(lists, clock);
         CheckAhead ahead(scheduler, audio);
         QSignalSpy spy(&ahead, &CheckAhead::problemFound);
-        const QString type = weekday.isEmpty() ? kPlanTypeDay : kPlanTypeWeek;
-        StorePlan({type, "铃", weekday.isEmpty() ? kPlayDateEveryDay : weekday, "08:01:00",
-                   "08:02:00", "/m/bell.mp3"});
+        const PlanKind kind = weekday.isEmpty() ? PlanKind::Day : PlanKind::Week;
+        QVERIFY(StorePlan({kind, "铃", weekday.isEmpty() ? QStringLiteral("每天") : weekday,
+                           "08:01:00", "08:02:00", "/m/bell.mp3"}) > 0);
         ReloadAll(lists);
         for (const QString& t : ticks.split(' ')) {
             clock.set(QDateTime(QDate(2024, 5, 1), QTime::fromString(t, "HH:mm:ss")));

@@ -107,17 +107,19 @@ private slots:
                 planAt.emplace(s, int(planAt.size()));
             }
         }
-        lists.day.BeginUpdate();
-        lists.day.AddRow(int(planAt.size()));
+        std::vector<Plan> rows(planAt.size());
         for (const auto& [second, plan] : planAt) {
-            const QString time = QTime(0, 0).addSecs(second).toString(QStringLiteral("HH:mm:ss"));
-            WritePlanRow(lists.day, plan,
-                         {QString::number(plan + 1), kPlanTypeDay, kStatusEnabled, time,
-                          kPlayDateEveryDay, time, QStringLiteral("23:59:59"),
-                          QStringLiteral("/m/") + time + QStringLiteral(".mp3"), kUnlimited,
-                          kUnlimited});
+            const QTime time = QTime(0, 0).addSecs(second);
+            Plan& p = rows[plan];
+            p.id = plan + 1;
+            p.kind = PlanKind::Day;
+            p.status = Status::Enabled;
+            p.name = time.toString(QStringLiteral("HH:mm:ss"));
+            p.begin = time;
+            p.end = QTime(23, 59, 59);
+            p.music = QStringLiteral("/m/") + p.name + QStringLiteral(".mp3");
         }
-        lists.day.EndUpdate();
+        lists.day.Assign(std::move(rows));
         std::map<int, int> secondOfPlan;
         for (const auto& [second, plan] : planAt)
             secondOfPlan.emplace(plan, second);

@@ -104,7 +104,8 @@ class TestCrashSafety : public QObject {
                  QStringLiteral("ok"));
         const QSet<QString> plans = column(QStringLiteral("select PlanName from tb_Plan"));
         const QSet<QString> logs =
-            column(QStringLiteral("select PlanName from tb_Log where Status = ?"), {kStatusDone});
+            column(QStringLiteral("select PlanName from tb_Log where Status = ?"),
+                   {QStringLiteral("成功完成")});
         for (const QString& name : promises.plans)
             QVERIFY2(plans.contains(name), qPrintable(QStringLiteral("lost plan ") + name));
         for (const QString& name : promises.logs)

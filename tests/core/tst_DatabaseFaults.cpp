@@ -7,6 +7,7 @@
 #include "TmpfsMount.h"
 #include "core/model/PlanStore.h"
 #include "core/model/RunLog.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
 #include "core/storage/DataFolder.h"
@@ -31,16 +32,24 @@ const QString kInsertPlan =
               QStringLiteral(" BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate) "),
               QStringLiteral(" values(?,?,?,?,?,?,?,?,?)")});
 
+// A daily plan from 08:00:00 to 08:05:00; its status is the row's.
+Plan dailyPlan(const QString& name, Status status = Status::Enabled) {
+    Plan p;
+    p.id = 1;
+    p.kind = PlanKind::Day;
+    p.status = status;
+    p.name = name;
+    p.begin = QTime(8, 0);
+    p.end = QTime(8, 5);
+    p.music = QStringLiteral("/m/a.mp3");
+    return p;
+}
+
 SqlParams planParams(const QString& name) {
-    return {kPlanTypeDay,
-            kStatusEnabled,
-            name,
-            kPlayDateEveryDay,
-            QStringLiteral("08:00:00"),
-            QStringLiteral("08:05:00"),
-            QStringLiteral("/m/a.mp3"),
-            kUnlimited,
-            kUnlimited};
+    SqlParams params;
+    for (const QString& field : PlanFields(dailyPlan(name)))
+        params << field;
+    return params;
 }
 
 // A statement run as a command runs it: a failure is shown, the outcome returned.
@@ -59,12 +68,12 @@ void seed(int plans = 5) {
         QVERIFY(insertPlan(QStringLiteral("plan %1").arg(i)));
     QVERIFY(InsertSQL(QStringLiteral(" insert into tb_Holiday (HolidayName, Status, BeginDate, "
                                      "EndDate) values(?,?,?,?)"),
-                      {QStringLiteral("假期"), kStatusEnabled, QStringLiteral("2024-05-01"),
-                       QStringLiteral("2024-05-05")}));
-    QVERIFY(
-        InsertSQL(QStringLiteral(" insert into tb_Log (CreateTime, PlanName, Status) "
-                                 "values(?,?,?)"),
-                  {QStringLiteral("2024-05-01 08:05:00"), QStringLiteral("plan 0"), kStatusDone}));
+                      {QStringLiteral("假期"), QStringLiteral("已启用"),
+                       QStringLiteral("2024-05-01"), QStringLiteral("2024-05-05")}));
+    QVERIFY(InsertSQL(QStringLiteral(" insert into tb_Log (CreateTime, PlanName, Status) "
+                                     "values(?,?,?)"),
+                      {QStringLiteral("2024-05-01 08:05:00"), QStringLiteral("plan 0"),
+                       QStringLiteral("成功完成")}));
 }
 
 // The seeded rows, all of them, and a whole database.
@@ -266,7 +275,7 @@ private slots:
             queryFailure(SqlLines({QStringLiteral(" select * "), QStringLiteral(" from tb_Plan "),
                                    QStringLiteral(" where PlanType = ?"),
                                    QStringLiteral(" order by BeginTime asc ")}),
-                         {kPlanTypeDay});
+                         {QStringLiteral("每天定时播放")});
         QVERIFY2(!failure.isEmpty(), "a damaged file read without an error");
         QVERIFY2(failure.contains(QRegularExpression(QStringLiteral("Error \\[\\d+\\]: "))),
                  qPrintable(failure));
@@ -471,20 +480,11 @@ private slots:
         PlanLists lists;
         FakeClock clock(QDateTime(QDate(2024, 5, 1), QTime(8, 5, 0)));
         RunLog log(lists, clock);
-        const PlanRow plan{QStringLiteral("1"),
-                           kPlanTypeDay,
-                           kStatusPlaying,
-                           QString(3000, 'x'),
-                           kPlayDateEveryDay,
-                           QStringLiteral("08:00:00"),
-                           QStringLiteral("08:05:00"),
-                           QStringLiteral("/m/a.mp3"),
-                           kUnlimited,
-                           kUnlimited};
+        const Plan plan = dailyPlan(QString(3000, 'x'), Status::Playing);
         for (int tick = 1; tick <= 3; ++tick) {
             {
                 const WriteBatch batch;
-                QVERIFY(!log.WriteRunLog(plan, kStatusDone));
+                QVERIFY(!log.WriteRunLog(plan, Status::Done));
             }
             const QStringList shown = m_prompter->all();
             QCOMPARE(shown.size(), tick);
@@ -520,24 +520,16 @@ private slots:
         PlanLists lists;
         FakeClock clock;
         RunLog log(lists, clock);
-        const PlanRow plan{QStringLiteral("1"),
-                           kPlanTypeDay,
-                           kStatusPlaying,
-                           QStringLiteral("铃"),
-                           kPlayDateEveryDay,
-                           QStringLiteral("08:00:00"),
-                           QStringLiteral("08:05:00"),
-                           QStringLiteral("/m/a.mp3"),
-                           kUnlimited,
-                           kUnlimited};
-        const bool logged = log.WriteRunLog(plan, kStatusDone);
-        const bool planAdded = shown(PlanStore::AddPlan(
-            kPlanTypeDay,
-            {QStringLiteral("新计划"), kPlayDateEveryDay, QStringLiteral("09:00:00"),
-             QStringLiteral("09:05:00"), QStringLiteral("/m/b.mp3"), kUnlimited, kUnlimited}));
+        const bool logged =
+            log.WriteRunLog(dailyPlan(QStringLiteral("铃"), Status::Playing), Status::Done);
+        Plan added = dailyPlan(QStringLiteral("新计划"));
+        added.begin = QTime(9, 0);
+        added.end = QTime(9, 5);
+        added.music = QStringLiteral("/m/b.mp3");
+        const bool planAdded = shown(PlanStore::AddPlan(added));
         const bool holidayAdded =
-            shown(PlanStore::AddHoliday({QStringLiteral("新假期"), QStringLiteral("2024-10-01"),
-                                         QStringLiteral("2024-10-07")}));
+            shown(PlanStore::AddHoliday({0, Status::Enabled, QStringLiteral("新假期"),
+                                         QDate(2024, 10, 1), QDate(2024, 10, 7)}));
         QCOMPARE(logged, table != "tb_Log");
         QCOMPARE(planAdded, table != "tb_Plan");
         QCOMPARE(holidayAdded, table != "tb_Holiday");

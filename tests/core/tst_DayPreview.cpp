@@ -7,6 +7,7 @@
 #include "PlaybackFixture.h"
 #include "TimeZone.h"
 #include "core/model/RunLog.h"
+#include "core/model/StoredText.h"
 #include "core/playback/Player.h"
 #include "core/schedule/DayPreview.h"
 #include "core/schedule/NextPlan.h"
@@ -18,43 +19,41 @@
 namespace {
 
 // "kind|name|playDate|begin|end|music[|limitBegin|limitEnd[|status]]", kind one of o d w m.
-PlanRow planFrom(const QString& text) {
+// Read from the stored texts, as a list loaded from the database holds it.
+Plan planFrom(const QString& text) {
     const QStringList f = text.split(QLatin1Char('|'));
-    static const QHash<QString, QString> kinds = {{QStringLiteral("o"), kPlanTypeOnce},
-                                                  {QStringLiteral("d"), kPlanTypeDay},
-                                                  {QStringLiteral("w"), kPlanTypeWeek},
-                                                  {QStringLiteral("m"), kPlanTypeMonth}};
-    PlanRow p;
-    p.planType = kinds.value(f[0]);
-    p.planName = f[1];
-    p.playDate = f[2];
-    p.beginTime = f[3];
-    p.endTime = f[4];
-    p.musicUrl = f[5];
-    p.limitBeginDate = f.value(6, kUnlimited);
-    p.limitEndDate = f.value(7, kUnlimited);
-    p.status = f.value(8, kStatusEnabled);
+    static const QHash<QString, PlanKind> kinds = {{QStringLiteral("o"), PlanKind::Once},
+                                                   {QStringLiteral("d"), PlanKind::Day},
+                                                   {QStringLiteral("w"), PlanKind::Week},
+                                                   {QStringLiteral("m"), PlanKind::Month}};
+    Plan p;
+    const bool known =
+        PlanFromFields({QStringLiteral("0"), KindText(kinds.value(f[0])),
+                        f.value(8, QStringLiteral("已启用")), f[1], f[2], f[3], f[4], f[5],
+                        f.value(6, QStringLiteral("无限制")), f.value(7, QStringLiteral("无限制"))},
+                       &p);
+    Q_ASSERT(known);
     return p;
 }
 
-void addPlan(PlanLists& lists, const PlanRow& plan) {
-    TVirtualTreeAdapter& list = *lists.ForType(plan.planType);
-    list.AddRow(1);
-    PlanRow stored = plan;
-    stored.id = QString::number(list.RowCount());
-    WritePlanRow(list, list.RowCount() - 1, stored);
+void addPlan(PlanLists& lists, Plan plan) {
+    PlanTable& list = lists.ForKind(plan.kind);
+    plan.id = list.RowCount() + 1;
+    list.Append(std::move(plan));
 }
 
 // "name|status|begin|end".
 void addHoliday(PlanLists& lists, const QString& text) {
     const QStringList f = text.split(QLatin1Char('|'));
-    TVirtualTreeAdapter& list = lists.holiday;
-    list.AddRow(1);
-    const int row = list.RowCount() - 1;
-    list.SetCell(kHolidayCellName, row, f[0]);
-    list.SetCell(kHolidayCellStatus, row, f[1]);
-    list.SetCell(kHolidayCellBegin, row, f[2]);
-    list.SetCell(kHolidayCellEnd, row, f[3]);
+    lists.holiday.Append(
+        HolidayFromFields({QString::number(lists.holiday.RowCount() + 1), f[1], f[0], f[2], f[3]}));
+}
+
+// A plan appended to the playing queue as the scheduler appends it on 2024-05-01.
+void addQueued(PlanLists& lists, const QString& text) {
+    Plan plan = planFrom(text);
+    plan.status = Status::Waiting;
+    lists.playing.Append({NewQueueEntryId(), plan, QDate(2024, 5, 1)});
 }
 
 // Music names tell their length: "/m/90500.mp3" lasts 90.5 s; "/m/missing.mp3" does not
@@ -79,7 +78,7 @@ QStringList rowsText(const DayPreview& day) {
     QStringList out;
     for (const PreviewRow& r : day.rows)
         out << QStringLiteral("%1 %2-%3 %4")
-                   .arg(r.plan.planName, SecondText(r.predictedStart), SecondText(r.predictedEnd),
+                   .arg(r.plan.name, SecondText(r.predictedStart), SecondText(r.predictedEnd),
                         MarkWords(r))
                    .trimmed();
     return out;
@@ -228,8 +227,8 @@ private slots:
         PlanLists lists;
         for (const QString& p : plans)
             addPlan(lists, planFrom(p));
-        const DayPreview day = PreviewDay(lists, date, lengthFromName, PreviewDetail::Full,
-                                          QDateTime(QDate(2024, 5, 1), QTime(10, 0, 1)));
+        const DayPreview day =
+            PreviewDay(lists, date, lengthFromName, QDateTime(QDate(2024, 5, 1), QTime(10, 0, 1)));
         QCOMPARE(rowsText(day), expected);
         for (const PreviewRow& row : day.rows)
             QCOMPARE(bool(row.marks & kMarkPassed), row.predictedStart < 0);
@@ -247,32 +246,30 @@ private slots:
         NextPlan next(lists, clock, lengthFromName);
         next.Update();
         QVERIFY(next.hasNext());
-        QCOMPARE(next.next().plan.planName, QStringLiteral("上课"));
+        QCOMPARE(next.next().plan.name, QStringLiteral("上课"));
         QCOMPARE(next.secondsToGo(), 40 * 60);
         QVERIFY(!next.heldBack());
 
         // 晨读 is stopped at 08:20 and holds the queue until 09:00:30 (its end, say).
-        lists.playing.AddRow(1);
-        WritePlanRow(lists.playing, 0, planFrom("d|晨读|每天|08:00:00|09:00:30|/m/1800000.mp3"));
+        addQueued(lists, "d|晨读|每天|08:00:00|09:00:30|/m/1800000.mp3");
         next.setHoldUntil(QDateTime(QDate(2024, 5, 1), QTime(9, 0, 30)));
         next.Update();
-        QCOMPARE(next.next().plan.planName, QStringLiteral("上课"));
+        QCOMPARE(next.next().plan.name, QStringLiteral("上课"));
         QCOMPARE(next.next().predictedStart, 9 * 3600 + 30);
         QCOMPARE(next.secondsToGo(), 40 * 60 + 30);
         QCOMPARE(MarkWords(next.next()), QStringLiteral("推迟30秒(等待晨读)"));
         QVERIFY(next.heldBack());
 
         // A row waiting behind the held head is the one that starts then.
-        lists.playing.AddRow(1);
-        WritePlanRow(lists.playing, 1, planFrom("d|广播|每天|08:15:00|09:30:00|/m/60000.mp3"));
+        addQueued(lists, "d|广播|每天|08:15:00|09:30:00|/m/60000.mp3");
         next.Update();
-        QCOMPARE(next.next().plan.planName, QStringLiteral("广播"));
+        QCOMPARE(next.next().plan.name, QStringLiteral("广播"));
         QCOMPARE(next.next().predictedStart, 9 * 3600 + 30);
         QCOMPARE(next.next().delaySeconds, 45 * 60 + 30);
 
         next.setHoldUntil({});
         next.Update();
-        QCOMPARE(next.next().plan.planName, QStringLiteral("上课"));
+        QCOMPARE(next.next().plan.name, QStringLiteral("上课"));
         QCOMPARE(next.next().marks & kMarkDelayed, 0);
         QVERIFY(!next.heldBack());
     }
@@ -340,12 +337,12 @@ private slots:
         addPlan(lists, planFrom("d|上课|每天|08:10:00|08:40:00|/m/60000.mp3"));
         next.Update();
         QVERIFY(next.hasNext());
-        QCOMPARE(next.next().plan.planName, QStringLiteral("晨读"));
+        QCOMPARE(next.next().plan.name, QStringLiteral("晨读"));
         QCOMPARE(next.secondsToGo(), 60);
 
         clock.set(QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0)));
         next.Update();
-        QCOMPARE(next.next().plan.planName, QStringLiteral("上课"));
+        QCOMPARE(next.next().plan.name, QStringLiteral("上课"));
         QCOMPARE(next.secondsToGo(), 30 * 60); // delayed behind the first
 
         // A holiday entered for today: nothing left, found without an explicit update.
@@ -384,8 +381,7 @@ private slots:
             for (int i = 0; i < plans; ++i) {
                 StoredPlan p;
                 const int kind = rng.bounded(4);
-                p.type = QList<QString>{kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek,
-                                        kPlanTypeMonth}[kind];
+                p.kind = static_cast<PlanKind>(kind);
                 p.name = QStringLiteral("p%1").arg(rng.bounded(plans)); // some names repeat
                 const int begin = 8 * 3600 + rng.bounded(window);
                 p.begin = SecondText(begin);
@@ -394,20 +390,20 @@ private slots:
                 if (rng.bounded(10) > 0)
                     audio.lengths.insert(p.music, 300 + rng.bounded(600000));
                 if (rng.bounded(10) == 0)
-                    p.status = kStatusDisabled;
+                    p.status = Status::Disabled;
                 const QDate other = date.addDays(rng.bounded(2) ? 1 : -3);
                 const QDate on = rng.bounded(4) ? date : other;
                 if (kind == 0) {
                     p.playDate = on.toString(QStringLiteral("yyyy-MM-dd"));
                 } else if (kind == 1) {
-                    p.playDate = kPlayDateEveryDay;
+                    p.playDate = QStringLiteral("每天");
                 } else if (kind == 2) {
                     std::array<bool, 7> days{};
                     days[on.dayOfWeek() - 1] = true;
                     days[rng.bounded(7)] = true;
-                    p.playDate = BuildWeekPlayDate(days);
+                    p.playDate = WeekdaysText(WeekdaysOf(days));
                 } else {
-                    p.playDate = BuildMonthPlayDate(on.day());
+                    p.playDate = MonthDayText(on.day());
                 }
                 if (kind > 0 && rng.bounded(4) == 0) {
                     const QDate from = date.addDays(rng.bounded(5) - 2);
@@ -415,11 +411,11 @@ private slots:
                     p.limitEnd =
                         from.addDays(rng.bounded(3)).toString(QStringLiteral("yyyy-MM-dd"));
                 }
-                QVERIFY(!StorePlan(p).isEmpty());
+                QVERIFY(StorePlan(p) > 0);
             }
             if (rng.bounded(4) == 0)
                 StoreHoliday(QStringLiteral("假"),
-                             rng.bounded(2) ? kStatusEnabled : kStatusDisabled,
+                             rng.bounded(2) ? Status::Enabled : Status::Disabled,
                              date.addDays(-rng.bounded(2)).toString(QStringLiteral("yyyy-MM-dd")),
                              date.addDays(rng.bounded(2)).toString(QStringLiteral("yyyy-MM-dd")));
             ReloadAll(lists);
@@ -444,8 +440,7 @@ private slots:
                 at.set(QDateTime(date, QTime(8, 0)).addSecs(rng.bounded(window + 900) - 1));
                 next.Update();
                 const int now = at.now().time().msecsSinceStartOfDay() / 1000;
-                const DayPreview asOfNow =
-                    PreviewDay(lists, date, nextLength, PreviewDetail::Brief, at.now());
+                const DayPreview asOfNow = PreviewDay(lists, date, nextLength, at.now());
                 const PreviewRow* expected = nullptr;
                 for (const PreviewRow& r : asOfNow.rows) {
                     if (r.sounds() && r.predictedStart > now &&
@@ -454,8 +449,8 @@ private slots:
                 }
                 QCOMPARE(next.hasNext(), expected != nullptr);
                 if (expected) {
-                    QCOMPARE(next.next().plan.planName, expected->plan.planName);
-                    QCOMPARE(next.next().plan.musicUrl, expected->plan.musicUrl);
+                    QCOMPARE(next.next().plan.name, expected->plan.name);
+                    QCOMPARE(next.next().plan.music, expected->plan.music);
                     QCOMPARE(next.secondsToGo(), expected->predictedStart - now);
                 }
             }
@@ -464,7 +459,7 @@ private slots:
             int last = 0;
             for (const PreviewRow& r : day.rows) {
                 if (r.predictedStart >= 0)
-                    predicted << QStringLiteral("%1@%2").arg(r.plan.musicUrl,
+                    predicted << QStringLiteral("%1@%2").arg(r.plan.music,
                                                              SecondText(r.predictedStart));
                 last = qMax(last, qMax(r.plannedStart, r.predictedEnd));
                 for (int m = 0; m < 7; ++m)

@@ -44,9 +44,9 @@ class TestDeviceFaults : public QObject {
 
         Rig() { audio.lengths = {{kBell, 8000}}; }
         void daily(const QString& name, const QString& begin, const QString& end) {
-            StoredPlan p{kPlanTypeDay, name, kPlayDateEveryDay, begin, end, kBell};
-            QVERIFY(!StorePlan(p).isEmpty());
-            GetPlanList(lists.day, kPlanTypeDay);
+            StoredPlan p{PlanKind::Day, name, QStringLiteral("每天"), begin, end, kBell};
+            QVERIFY(StorePlan(p) > 0);
+            GetPlanList(lists.day, PlanKind::Day);
         }
         // Runs the timers second by second until the given time of day.
         void runUntil(const QTime& until) {

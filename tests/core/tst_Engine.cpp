@@ -10,6 +10,7 @@
 #include "core/Clock.h"
 #include "core/Engine.h"
 #include "core/model/RunLog.h"
+#include "core/model/StoredText.h"
 #include "core/schedule/Scheduler.h"
 #include "core/storage/IniHelper.h"
 
@@ -39,10 +40,10 @@ private:
 const QString kMusic = QStringLiteral("/music/bell.mp3");
 const QDate kWednesday(2024, 5, 1);
 
-StoredPlan plan(const QString& type, const QString& name, const QString& playDate,
-                const QString& begin, const QString& status = kStatusEnabled) {
+StoredPlan plan(PlanKind kind, const QString& name, const QString& playDate, const QString& begin,
+                Status status = Status::Enabled) {
     const QTime start = QTime::fromString(begin, QStringLiteral("HH:mm:ss"));
-    return {type,   name,  playDate, begin, start.addSecs(30).toString(QStringLiteral("HH:mm:ss")),
+    return {kind,   name,  playDate, begin, start.addSecs(30).toString(QStringLiteral("HH:mm:ss")),
             kMusic, status};
 }
 
@@ -74,22 +75,20 @@ private slots:
     // of another weekday and a daily plan on a holiday never sound.
     void dayOfPlans() {
         QVERIFY(OpenDatabase());
-        const QString once =
-            StorePlan(plan(kPlanTypeOnce, QStringLiteral("升旗"), kWednesday.toString(Qt::ISODate),
-                           QStringLiteral("07:00:00"), kStatusWaiting));
-        StorePlan(plan(kPlanTypeDay, QStringLiteral("早操"), kPlayDateEveryDay,
+        const qint64 once =
+            StorePlan(plan(PlanKind::Once, QStringLiteral("升旗"), kWednesday.toString(Qt::ISODate),
+                           QStringLiteral("07:00:00"), Status::Waiting));
+        StorePlan(plan(PlanKind::Day, QStringLiteral("早操"), QStringLiteral("每天"),
                        QStringLiteral("08:00:00")));
-        StorePlan(plan(kPlanTypeDay, QStringLiteral("停用"), kPlayDateEveryDay,
-                       QStringLiteral("08:00:01"), kStatusDisabled));
-        StorePlan(plan(kPlanTypeWeek, QStringLiteral("周三"),
-                       BuildWeekPlayDate({false, false, true, false, false, false, false}),
+        StorePlan(plan(PlanKind::Day, QStringLiteral("停用"), QStringLiteral("每天"),
+                       QStringLiteral("08:00:01"), Status::Disabled));
+        StorePlan(plan(PlanKind::Week, QStringLiteral("周三"), WeekdaysText(WeekdayBit(3)),
                        QStringLiteral("10:00:00")));
-        StorePlan(plan(kPlanTypeWeek, QStringLiteral("周四"),
-                       BuildWeekPlayDate({false, false, false, true, false, false, false}),
+        StorePlan(plan(PlanKind::Week, QStringLiteral("周四"), WeekdaysText(WeekdayBit(4)),
                        QStringLiteral("10:00:01")));
-        StorePlan(plan(kPlanTypeMonth, QStringLiteral("月会"), BuildMonthPlayDate(1),
+        StorePlan(plan(PlanKind::Month, QStringLiteral("月会"), MonthDayText(1),
                        QStringLiteral("11:00:00")));
-        StoreHoliday(QStringLiteral("假日"), kStatusEnabled, QStringLiteral("2024-05-02"),
+        StoreHoliday(QStringLiteral("假日"), Status::Enabled, QStringLiteral("2024-05-02"),
                      QStringLiteral("2024-05-02"));
         CloseAllDatabases();
 
@@ -129,7 +128,7 @@ private slots:
         QCOMPARE(LogEntries(),
                  (QStringList{QStringLiteral("升旗=成功完成"), QStringLiteral("早操=成功完成"),
                               QStringLiteral("周三=成功完成"), QStringLiteral("月会=成功完成")}));
-        QCOMPARE(StoredStatus(once), kStatusDone);
+        QCOMPARE(StoredStatus(once), Status::Done);
         QCOMPARE(m_audio.calls.count(QStringLiteral("play")), 4);
         // The log list shows the day's rows after each plan's end.
         QCOMPARE(engine.runLog().caption(), kLogCaptionToday);
@@ -158,7 +157,7 @@ private slots:
         QFETCH(int, secondMs);
         QFETCH(int, secondInterval);
         QVERIFY(OpenDatabase());
-        StorePlan(plan(kPlanTypeDay, QStringLiteral("早操"), kPlayDateEveryDay,
+        StorePlan(plan(PlanKind::Day, QStringLiteral("早操"), QStringLiteral("每天"),
                        QStringLiteral("08:00:01")));
         CloseAllDatabases();
         const QDateTime second(kWednesday, QTime(8, 0, 1));
@@ -212,7 +211,7 @@ private slots:
         QList<qint64> due; // the start of each plan's second, in order
         for (int i = 0; i < kPlans; ++i) {
             const QDateTime start = first.addSecs(i);
-            StorePlan(plan(kPlanTypeDay, QStringLiteral("铃%1").arg(i), kPlayDateEveryDay,
+            StorePlan(plan(PlanKind::Day, QStringLiteral("铃%1").arg(i), QStringLiteral("每天"),
                            start.time().toString(QStringLiteral("HH:mm:ss"))));
             due << start.toMSecsSinceEpoch();
         }
@@ -263,8 +262,8 @@ private slots:
     void cutWhilePlaying() {
         QFETCH(QTime, restart);
         QVERIFY(OpenDatabase());
-        const QString id =
-            StorePlan(plan(kPlanTypeOnce, QStringLiteral("升旗"), kWednesday.toString(Qt::ISODate),
+        const qint64 id =
+            StorePlan(plan(PlanKind::Once, QStringLiteral("升旗"), kWednesday.toString(Qt::ISODate),
                            QStringLiteral("08:00:00")));
         CloseAllDatabases();
         m_audio.lengths.insert(kMusic, 20000);
@@ -292,7 +291,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(playing, "timeout"));
         QTest::qWait(1500);
         QCOMPARE(LogEntries(), QStringList{QStringLiteral("升旗=播放失败")});
-        QCOMPARE(StoredStatus(id), kStatusFailed);
+        QCOMPARE(StoredStatus(id), Status::Failed);
         QCOMPARE(m_audio.calls.filter(QStringLiteral("open:")), QStringList());
         QVERIFY2(m_prompter->all().isEmpty(), qPrintable(m_prompter->all().join('\n')));
     }
@@ -302,9 +301,9 @@ private slots:
     // written for either occurrence.
     void clockSteppedForwardAndBack() {
         QVERIFY(OpenDatabase());
-        StorePlan(plan(kPlanTypeDay, QStringLiteral("第一节"), kPlayDateEveryDay,
+        StorePlan(plan(PlanKind::Day, QStringLiteral("第一节"), QStringLiteral("每天"),
                        QStringLiteral("08:00:03")));
-        StorePlan(plan(kPlanTypeDay, QStringLiteral("第二节"), kPlayDateEveryDay,
+        StorePlan(plan(PlanKind::Day, QStringLiteral("第二节"), QStringLiteral("每天"),
                        QStringLiteral("08:00:04")));
         CloseAllDatabases();
         SteppedClock clock;
@@ -323,6 +322,46 @@ private slots:
         QCOMPARE(LogEntries(), missed);
         QCOMPARE(m_audio.calls.filter(QStringLiteral("open:")), QStringList());
         QCOMPARE(engine.lists().playing.RowCount(), 0);
+        QVERIFY2(m_prompter->all().isEmpty(), qPrintable(m_prompter->all().join('\n')));
+    }
+
+    // The commands name what they act on: a queue entry by its id, a plan by its kind and id,
+    // a log command by name. What is no longer there is refused and nothing happens.
+    void commandsByIdentity() {
+        QVERIFY(OpenDatabase());
+        const qint64 id = StorePlan(
+            plan(PlanKind::Day, QStringLiteral("早操"), QStringLiteral("每天"), "08:00:00"));
+        CloseAllDatabases();
+        m_audio.lengths.insert(QStringLiteral("/music/other.mp3"), 5000);
+        FakeClock clock(QDateTime(kWednesday, QTime(7, 0, 0)));
+        Engine engine(clock, m_audio, m_power);
+        QCOMPARE(engine.Load(), QStringList());
+        PlanLists& lists = engine.lists();
+
+        QVERIFY(engine.scheduler().AddToPlayingQueue(lists.day.At(0)));
+        const quint64 entry = lists.playing.At(0).entryId;
+        QVERIFY(!engine.StopQueueEntry(entry + 1));
+        QCOMPARE(lists.playing.RowCount(), 1);
+        QVERIFY(engine.StopQueueEntry(entry));
+        QCOMPARE(lists.playing.RowCount(), 0);
+        QCOMPARE(LogEntries(), QStringList{QStringLiteral("早操=用户终止播放")});
+        QVERIFY(!engine.StopQueueEntry(entry));
+
+        QVERIFY(!engine.AuditionPlan(PlanKind::Week, id)); // the id is a daily plan's
+        QVERIFY(!engine.AuditionPlan(PlanKind::Day, id + 1));
+        QCOMPARE(m_audio.calls.filter(QStringLiteral("open:")), QStringList());
+        QVERIFY(engine.AuditionPlan(PlanKind::Day, id));
+        QCOMPARE(m_audio.opened, kMusic);
+        QCOMPARE(LogEntries().size(), 1); // an audition is not logged
+
+        engine.RunLogCommand(RunLog::Command::ShowAll);
+        QCOMPARE(engine.runLog().caption(), kLogCaptionAll);
+        QCOMPARE(lists.log.RowCount(), 1);
+        engine.RunLogCommand(RunLog::Command::DeleteAll);
+        QCOMPARE(lists.log.RowCount(), 0);
+        QVERIFY(LogEntries().isEmpty());
+        engine.RunLogCommand(RunLog::Command::ShowToday);
+        QCOMPARE(engine.runLog().caption(), kLogCaptionToday);
         QVERIFY2(m_prompter->all().isEmpty(), qPrintable(m_prompter->all().join('\n')));
     }
 

@@ -35,6 +35,8 @@ QStringList sortedLog() {
 
 } // namespace
 
+Q_DECLARE_METATYPE(PlanKind)
+
 class TestMissedPlans : public QObject {
     Q_OBJECT
 
@@ -77,20 +79,20 @@ class TestMissedPlans : public QObject {
     std::unique_ptr<TempDataFolder> m_data;
     std::unique_ptr<FakePrompter> m_prompter;
     FakeClock m_clock;
-    QString m_onceId;
+    qint64 m_onceId = 0;
 
 private slots:
     void init() {
         m_data = std::make_unique<TempDataFolder>();
         m_prompter = std::make_unique<FakePrompter>();
-        const auto store = [](const QString& type, const QString& name, const QString& playDate,
+        const auto store = [](PlanKind kind, const QString& name, const QString& playDate,
                               const QString& begin, const QString& end) {
-            return StorePlan({type, name, playDate, begin, end, "/m/" + name + ".mp3"});
+            return StorePlan({kind, name, playDate, begin, end, "/m/" + name + ".mp3"});
         };
-        store(kPlanTypeDay, "d0800", kPlayDateEveryDay, "08:00:00", "08:00:30");
-        m_onceId = store(kPlanTypeOnce, "o0801", kDay, "08:01:00", "08:30:00");
-        store(kPlanTypeWeek, "w0800", "周四", "08:00:00", "08:30:00"); // not due on Wednesdays
-        store(kPlanTypeDay, "d0900", kPlayDateEveryDay, "09:00:00", "09:00:30");
+        store(PlanKind::Day, "d0800", "每天", "08:00:00", "08:00:30");
+        m_onceId = store(PlanKind::Once, "o0801", kDay, "08:01:00", "08:30:00");
+        store(PlanKind::Week, "w0800", "周四", "08:00:00", "08:30:00"); // not due on Wednesdays
+        store(PlanKind::Day, "d0900", "每天", "09:00:00", "09:00:30");
     }
     void cleanup() {
         m_prompter.reset();
@@ -162,13 +164,13 @@ private slots:
         QCOMPARE(sortedLog(), log);
         QCOMPARE(QueueRows(second.lists.playing), queue);
         if (log.contains("o0801=错过播放")) {
-            QCOMPARE(StoredStatus(m_onceId), kStatusMissed);
-            QCOMPARE(second.lists.once.GetCell(kPlanCellStatus, 0), kStatusMissed);
+            QCOMPARE(StoredStatus(m_onceId), Status::Missed);
+            QCOMPARE(second.lists.once.At(0).status, Status::Missed);
         }
         // Missed rows carry their start second, so that each day's log reads in order.
         const TSQLiteTable t = QueryTable(
             "select CreateTime from tb_Log where PlanName = 'd0800' and Status = ? order by ID",
-            {kStatusMissed});
+            {QStringLiteral("错过播放")});
         if (t.Count() > 0)
             QVERIFY(t.FieldAsString(0).endsWith(" 08:00:00"));
         QVERIFY(m_prompter->all().isEmpty());
@@ -216,19 +218,19 @@ private slots:
     // at its start second (a one-time plan stores that status) and does not play late at the
     // next start, also while its end time has not come yet.
     void sameKindAndName_data() {
-        QTest::addColumn<QString>("type");
+        QTest::addColumn<PlanKind>("kind");
         QTest::addColumn<QString>("playDate");
-        QTest::newRow("one-time") << kPlanTypeOnce << kDay;
-        QTest::newRow("daily") << kPlanTypeDay << kPlayDateEveryDay;
+        QTest::newRow("one-time") << PlanKind::Once << kDay;
+        QTest::newRow("daily") << PlanKind::Day << "每天";
     }
     void sameKindAndName() {
-        QFETCH(QString, type);
+        QFETCH(PlanKind, kind);
         QFETCH(QString, playDate);
         QVERIFY(ExecuteSQL("delete from tb_Plan"));
         const QString bell = QStringLiteral("上课铃");
-        StorePlan({type, bell, playDate, "10:00:00", "10:00:30", "/m/first.mp3"});
-        const QString second =
-            StorePlan({type, bell, playDate, "10:00:02", "10:00:40", "/m/second.mp3"});
+        StorePlan({kind, bell, playDate, "10:00:00", "10:00:30", "/m/first.mp3"});
+        const qint64 second =
+            StorePlan({kind, bell, playDate, "10:00:02", "10:00:40", "/m/second.mp3"});
         const auto addMusic = [](Life& life) {
             life.audio.lengths.insert("/m/first.mp3", 5000);
             life.audio.lengths.insert("/m/second.mp3", 5000);
@@ -241,11 +243,11 @@ private slots:
             QVERIFY(!first.audio.calls.contains("open:/m/second.mp3"));
             first.watch.Stop();
         }
-        const TSQLiteTable missed =
-            QueryTable("select CreateTime from tb_Log where Status = ?", {kStatusMissed});
+        const TSQLiteTable missed = QueryTable("select CreateTime from tb_Log where Status = ?",
+                                               {QStringLiteral("错过播放")});
         QCOMPARE(missed.FieldAsString(0), kDay + " 10:00:02");
-        if (type == kPlanTypeOnce)
-            QCOMPARE(StoredStatus(second), kStatusMissed);
+        if (kind == PlanKind::Once)
+            QCOMPARE(StoredStatus(second), Status::Missed);
 
         Life next(m_clock);
         addMusic(next);
@@ -282,7 +284,7 @@ private slots:
             QSKIP("too close to midnight for plans due within the next seconds");
         const auto daily = [&](const QString& name, int inSeconds) {
             const QTime begin = t0.time().addSecs(inSeconds);
-            StorePlan({kPlanTypeDay, name, kPlayDateEveryDay, begin.toString("HH:mm:ss"),
+            StorePlan({PlanKind::Day, name, "每天", begin.toString("HH:mm:ss"),
                        begin.addSecs(60).toString("HH:mm:ss"), "/m/" + name + ".mp3"});
         };
         daily("a", 2);

@@ -1,18 +1,32 @@
 // The store of plans and holiday periods: each command changes only the rows it names, refuses a
-// row ID that is not a whole number, and reports a failure in its result without showing it.
+// row ID that no stored row can have, and reports a failure in its result without showing it.
 
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
 #include "core/model/PlanStore.h"
+#include "core/model/StoredText.h"
 
 #include <QTest>
 
 namespace {
 
-const PlanValues kLunch{QStringLiteral("Lunch"),     kPlayDateEveryDay,
-                        QStringLiteral("12:00:00"),  QStringLiteral("12:05:00"),
-                        QStringLiteral("/m/l.mp3"),  QStringLiteral("2024-01-01"),
-                        QStringLiteral("2024-12-31")};
+// "Lunch" of a kind, every day (or on no day: a weekly plan without weekdays is stored so too).
+Plan lunch(PlanKind kind) {
+    Plan p;
+    p.kind = kind;
+    p.name = QStringLiteral("Lunch");
+    p.begin = QTime(12, 0);
+    p.end = QTime(12, 5);
+    p.music = QStringLiteral("/m/l.mp3");
+    p.unlimited = false;
+    p.limitBegin = QDate(2024, 1, 1);
+    p.limitEnd = QDate(2024, 12, 31);
+    return p;
+}
+
+Holiday period(const QString& name, const QDate& begin, const QDate& end, qint64 id = 0) {
+    return {id, Status::Unknown, name, begin, end};
+}
 
 // "type|status|name|playDate|begin|end|music|limitBegin|limitEnd" of every plan, by ID.
 QStringList plans() {
@@ -43,6 +57,8 @@ QStringList holidays() {
 
 } // namespace
 
+Q_DECLARE_METATYPE(Status)
+
 class TestPlanStore : public QObject {
     Q_OBJECT
 private:
@@ -51,12 +67,15 @@ private:
 
     // Plan 1 daily "Lunch", plan 2 weekly "Lunch", plan 3 daily "Tea" (disabled).
     void seedPlans() {
-        QVERIFY(PlanStore::AddPlan(kPlanTypeDay, kLunch));
-        QVERIFY(PlanStore::AddPlan(kPlanTypeWeek, kLunch));
-        PlanValues tea = kLunch;
-        tea.planName = QStringLiteral("Tea");
-        QVERIFY(PlanStore::AddPlan(kPlanTypeDay, tea));
-        QVERIFY(PlanStore::SetPlanStatus(QStringLiteral("3"), kStatusDisabled));
+        QVERIFY(PlanStore::AddPlan(lunch(PlanKind::Day)));
+        Plan weekly = lunch(PlanKind::Week);
+        weekly.weekdays = WeekdayBit(1) | WeekdayBit(3);
+        weekly.status = Status::Disabled; // not used: a new plan is stored enabled
+        QVERIFY(PlanStore::AddPlan(weekly));
+        Plan tea = lunch(PlanKind::Day);
+        tea.name = QStringLiteral("Tea");
+        QVERIFY(PlanStore::AddPlan(tea));
+        QVERIFY(PlanStore::SetPlanStatus(3, Status::Disabled));
     }
 
 private slots:
@@ -74,87 +93,94 @@ private slots:
         seedPlans();
         const QString lunch =
             QStringLiteral("已启用|Lunch|每天|12:00:00|12:05:00|/m/l.mp3|2024-01-01|2024-12-31");
-        QCOMPARE(plans(), (QStringList{"每天定时播放|" + lunch, "每周定时播放|" + lunch,
+        QCOMPARE(plans(), (QStringList{"每天定时播放|" + lunch,
+                                       "每周定时播放|" + QString(lunch).replace("每天", "周一、三"),
                                        "每天定时播放|" +
                                            QString(lunch).replace("已启用|Lunch", "已禁用|Tea")}));
         bool exists = false;
-        QVERIFY(PlanStore::PlanExists(kPlanTypeDay, QStringLiteral("Tea"), &exists));
+        QVERIFY(PlanStore::PlanExists(PlanKind::Day, QStringLiteral("Tea"), &exists));
         QVERIFY(exists); // disabled plans count
-        QVERIFY(PlanStore::PlanExists(kPlanTypeMonth, QStringLiteral("Lunch"), &exists));
+        QVERIFY(PlanStore::PlanExists(PlanKind::Month, QStringLiteral("Lunch"), &exists));
         QVERIFY(!exists); // other kinds do not
 
         // A modification keeps kind and status.
-        PlanValues later = kLunch;
-        later.beginTime = QStringLiteral("13:00:00");
-        later.limitBeginDate = later.limitEndDate = kUnlimited;
-        QVERIFY(PlanStore::ModifyPlan(QStringLiteral("3"), later));
+        Plan later = ::lunch(PlanKind::Day);
+        later.id = 3;
+        later.status = Status::Enabled; // not written: plan 3 stays disabled
+        later.begin = QTime(13, 0);
+        later.unlimited = true;
+        QVERIFY(PlanStore::ModifyPlan(later));
         QCOMPARE(plans().at(2), QStringLiteral("每天定时播放|已禁用|Lunch|每天|13:00:00|12:05:00|"
                                                "/m/l.mp3|无限制|无限制"));
 
         // Set all and delete all touch only their kind; delete one only within its kind.
-        QVERIFY(PlanStore::SetAllPlansStatus(kPlanTypeWeek, kStatusDisabled));
+        QVERIFY(PlanStore::SetAllPlansStatus(PlanKind::Week, Status::Disabled));
         QVERIFY(plans().at(0).startsWith(QStringLiteral("每天定时播放|已启用|")));
         QVERIFY(plans().at(1).startsWith(QStringLiteral("每周定时播放|已禁用|")));
-        QVERIFY(PlanStore::DeletePlan(kPlanTypeWeek, QStringLiteral("1")));
+        QVERIFY(PlanStore::DeletePlan(PlanKind::Week, 1));
         QCOMPARE(plans().size(), 3);
-        QVERIFY(PlanStore::DeleteAllPlans(kPlanTypeDay));
+        QVERIFY(PlanStore::DeleteAllPlans(PlanKind::Day));
         QCOMPARE(plans().size(), 1);
         QVERIFY(plans().at(0).startsWith(QStringLiteral("每周定时播放|")));
     }
 
     void holidayCommands() {
         QVERIFY(PlanStore::AddHoliday(
-            {QStringLiteral("国庆"), QStringLiteral("2024-10-01"), QStringLiteral("2024-10-07")}));
+            period(QStringLiteral("国庆"), QDate(2024, 10, 1), QDate(2024, 10, 7))));
         QVERIFY(PlanStore::AddHoliday(
-            {QStringLiteral("元旦"), QStringLiteral("2024-01-01"), QStringLiteral("2024-01-01")}));
-        QVERIFY(PlanStore::SetHolidayStatus(QStringLiteral("2"), kStatusDisabled));
+            period(QStringLiteral("元旦"), QDate(2024, 1, 1), QDate(2024, 1, 1))));
+        QVERIFY(PlanStore::SetHolidayStatus(2, Status::Disabled));
         bool exists = false;
         QVERIFY(PlanStore::HolidayExists(QStringLiteral("元旦"), &exists));
         QVERIFY(exists);
         QVERIFY(PlanStore::ModifyHoliday(
-            QStringLiteral("2"),
-            {QStringLiteral("新年"), QStringLiteral("2025-01-01"), QStringLiteral("2025-01-02")}));
+            period(QStringLiteral("新年"), QDate(2025, 1, 1), QDate(2025, 1, 2), 2)));
         QCOMPARE(holidays(), (QStringList{"已启用|国庆|2024-10-01|2024-10-07",
                                           "已禁用|新年|2025-01-01|2025-01-02"}));
-        QVERIFY(PlanStore::SetAllHolidaysStatus(kStatusEnabled));
-        QVERIFY(PlanStore::DeleteHoliday(QStringLiteral("1")));
+        QVERIFY(PlanStore::SetAllHolidaysStatus(Status::Enabled));
+        QVERIFY(PlanStore::DeleteHoliday(1));
         QCOMPARE(holidays(), QStringList{"已启用|新年|2025-01-01|2025-01-02"});
         QVERIFY(PlanStore::DeleteAllHolidays());
         QVERIFY(holidays().isEmpty());
     }
 
-    // Every command on one row refuses an ID cell that is not a whole number, before any
-    // statement runs.
+    // Every command on one row refuses an ID that no stored row can have (0 or less), before
+    // any statement runs.
     void badRowIdRefused_data() {
         QTest::addColumn<QString>("command");
+        QTest::addColumn<qint64>("id");
         for (const char* c : {"modify plan", "delete plan", "plan status", "modify holiday",
-                              "delete holiday", "holiday status"})
-            QTest::newRow(c) << c;
+                              "delete holiday", "holiday status"}) {
+            QTest::addRow("%s, 0", c) << c << qint64(0);
+            QTest::addRow("%s, -1", c) << c << qint64(-1);
+        }
     }
     void badRowIdRefused() {
         QFETCH(QString, command);
+        QFETCH(qint64, id);
         seedPlans();
         QVERIFY(PlanStore::AddHoliday(
-            {QStringLiteral("国庆"), QStringLiteral("2024-10-01"), QStringLiteral("2024-10-07")}));
+            period(QStringLiteral("国庆"), QDate(2024, 10, 1), QDate(2024, 10, 7))));
         const QStringList plansBefore = plans(), holidaysBefore = holidays();
-        const QString id = QStringLiteral("1 or 1=1");
-        const HolidayValues period{QStringLiteral("x"), QStringLiteral("2024-01-01"),
-                                   QStringLiteral("2024-01-01")};
+        Plan plan = lunch(PlanKind::Day);
+        plan.id = id;
+        const Holiday holiday =
+            period(QStringLiteral("x"), QDate(2024, 1, 1), QDate(2024, 1, 1), id);
         DbResult result;
         if (command == "modify plan")
-            result = PlanStore::ModifyPlan(id, kLunch);
+            result = PlanStore::ModifyPlan(plan);
         else if (command == "delete plan")
-            result = PlanStore::DeletePlan(kPlanTypeDay, id);
+            result = PlanStore::DeletePlan(PlanKind::Day, id);
         else if (command == "plan status")
-            result = PlanStore::SetPlanStatus(id, kStatusDisabled);
+            result = PlanStore::SetPlanStatus(id, Status::Disabled);
         else if (command == "modify holiday")
-            result = PlanStore::ModifyHoliday(id, period);
+            result = PlanStore::ModifyHoliday(holiday);
         else if (command == "delete holiday")
             result = PlanStore::DeleteHoliday(id);
         else
-            result = PlanStore::SetHolidayStatus(id, kStatusDisabled);
+            result = PlanStore::SetHolidayStatus(id, Status::Disabled);
         QCOMPARE(result.kind(), DbResult::Kind::BadRowId);
-        QCOMPARE(result.error(), QStringLiteral("记录ID无效: 1 or 1=1"));
+        QCOMPARE(result.error(), QStringLiteral("记录ID无效: ") + QString::number(id));
         QCOMPARE(plans(), plansBefore);
         QCOMPARE(holidays(), holidaysBefore);
     }
@@ -162,20 +188,22 @@ private slots:
     // The editors' name check finds a one-time plan of that name whatever its stored status:
     // a plan waiting, playing or ended still holds its name in the queue and the log.
     void onceNameTakenInEveryStatus_data() {
-        QTest::addColumn<QString>("status");
-        for (const QString& status :
-             {kStatusEnabled, kStatusDisabled, kStatusWaiting, kStatusPlaying, kStatusDone,
-              kStatusUserStopped, kStatusFailed, kStatusMissed})
-            QTest::newRow(qPrintable(status)) << status;
+        QTest::addColumn<Status>("status");
+        for (Status status : {Status::Enabled, Status::Disabled, Status::Waiting, Status::Playing,
+                              Status::Done, Status::UserStopped, Status::Failed, Status::Missed})
+            QTest::newRow(qPrintable(StatusText(status))) << status;
     }
     void onceNameTakenInEveryStatus() {
-        QFETCH(QString, status);
-        QVERIFY(PlanStore::AddPlan(kPlanTypeOnce, kLunch));
-        QVERIFY(PlanStore::SetPlanStatus(QStringLiteral("1"), status));
+        QFETCH(Status, status);
+        Plan once = lunch(PlanKind::Once);
+        once.playDate = QDate(2024, 5, 1);
+        QVERIFY(PlanStore::AddPlan(once));
+        QVERIFY(PlanStore::SetPlanStatus(1, status));
+        QCOMPARE(plans().at(0).section(QLatin1Char('|'), 1, 1), StatusText(status));
         bool exists = false;
-        QVERIFY(PlanStore::PlanExists(kPlanTypeOnce, kLunch.planName, &exists));
+        QVERIFY(PlanStore::PlanExists(PlanKind::Once, once.name, &exists));
         QVERIFY(exists);
-        QVERIFY(PlanStore::PlanExists(kPlanTypeDay, kLunch.planName, &exists));
+        QVERIFY(PlanStore::PlanExists(PlanKind::Day, once.name, &exists));
         QVERIFY(!exists); // other kinds do not count
     }
 
@@ -183,12 +211,13 @@ private slots:
     void failuresCarryTheirKind() {
         QVERIFY(OpenDatabase());
         QVERIFY(ExecuteSQL(QStringLiteral("drop table tb_Plan")));
-        const DbResult added = PlanStore::AddPlan(kPlanTypeDay, kLunch);
+        const DbResult added = PlanStore::AddPlan(lunch(PlanKind::Day));
         QCOMPARE(added.kind(), DbResult::Kind::Statement);
         QVERIFY2(added.error().contains(QStringLiteral("no such table: tb_Plan")),
                  qPrintable(added.error()));
         bool exists = true;
-        const DbResult checked = PlanStore::PlanExists(kPlanTypeDay, kLunch.planName, &exists);
+        const DbResult checked =
+            PlanStore::PlanExists(PlanKind::Day, QStringLiteral("Lunch"), &exists);
         QCOMPARE(checked.kind(), DbResult::Kind::Query);
         QVERIFY(!exists);
     }

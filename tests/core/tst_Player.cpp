@@ -4,6 +4,7 @@
 #include "InstalledMessageCenter.h"
 #include "PlaybackFixture.h"
 #include "core/model/RunLog.h"
+#include "core/model/StoredText.h"
 #include "core/playback/Player.h"
 #include "core/schedule/Scheduler.h"
 
@@ -18,6 +19,8 @@ const QString kOther = QStringLiteral("/m/other.mp3");     // 30 s
 const QString kMissing = QStringLiteral("/m/missing.mp3"); // cannot be opened
 
 } // namespace
+
+Q_DECLARE_METATYPE(PlanKind)
 
 class TestPlayer : public QObject {
     Q_OBJECT
@@ -36,22 +39,27 @@ class TestPlayer : public QObject {
 
         Rig() { audio.lengths = {{kShort, 90500}, {kLong, 600000}, {kOther, 30000}}; }
         // Stores a plan, and appends it to the queue as the scheduler does.
-        QString queue(const QString& type, const QString& name, const QString& begin,
-                      const QString& end, const QString& music) {
-            StoredPlan p{type,
-                         name,
-                         type == kPlanTypeOnce ? QStringLiteral("2024-05-01") : kPlayDateEveryDay,
-                         begin,
-                         end,
-                         music};
-            if (type == kPlanTypeOnce)
-                p.status = kStatusWaiting;
-            const QString id = StorePlan(p);
-            GetPlanList(*lists.ForType(type), type);
-            scheduler.AddToPlayingQueue(
-                {id, type, p.status, name, p.playDate, begin, end, music, kUnlimited, kUnlimited});
+        qint64 queue(PlanKind kind, const QString& name, const QString& begin, const QString& end,
+                     const QString& music) {
+            StoredPlan p{
+                kind,
+                name,
+                kind == PlanKind::Once ? QStringLiteral("2024-05-01") : QStringLiteral("每天"),
+                begin,
+                end,
+                music};
+            if (kind == PlanKind::Once)
+                p.status = Status::Waiting;
+            const qint64 id = StorePlan(p);
+            PlanTable& list = lists.ForKind(kind);
+            GetPlanList(list, kind);
+            const int row = list.RowOfId(id);
+            if (row >= 0)
+                scheduler.AddToPlayingQueue(list.At(row));
             return id;
         }
+        // The entry id of a queue row.
+        quint64 entry(int row) const { return lists.playing.At(row).entryId; }
         // One count-down second.
         void second() {
             clock.advance(1000);
@@ -115,26 +123,27 @@ private slots:
     // A plan ends when its counted-down music runs out or when its end time comes, whichever
     // is first; the end is logged "成功完成", a one-time plan stores it, the player goes idle.
     void planEnds_data() {
-        QTest::addColumn<QString>("type");
+        QTest::addColumn<PlanKind>("kind");
         QTest::addColumn<QString>("music");
         QTest::addColumn<QString>("end");
         QTest::addColumn<int>("seconds");
         // 90.5 s of music counts down to 00:00:00 after 90 s and ends at the next tick.
-        QTest::newRow("music runs out") << kPlanTypeDay << kShort << "08:10:00" << 91;
-        QTest::newRow("end time comes") << kPlanTypeDay << kLong << "08:02:00" << 120;
-        QTest::newRow("one-time plan") << kPlanTypeOnce << kShort << "08:10:00" << 91;
+        QTest::newRow("music runs out") << PlanKind::Day << kShort << "08:10:00" << 91;
+        QTest::newRow("end time comes") << PlanKind::Day << kLong << "08:02:00" << 120;
+        QTest::newRow("one-time plan") << PlanKind::Once << kShort << "08:10:00" << 91;
     }
     void planEnds() {
-        QFETCH(QString, type);
+        QFETCH(PlanKind, kind);
         QFETCH(QString, music);
         QFETCH(QString, end);
         QFETCH(int, seconds);
         Rig r;
         QSignalSpy changes(&r.player, &Player::stateChanged);
-        const QString id =
-            r.queue(type, QStringLiteral("bell"), QStringLiteral("08:00:00"), end, music);
+        const qint64 id =
+            r.queue(kind, QStringLiteral("bell"), QStringLiteral("08:00:00"), end, music);
         r.player.tmrCheckPlayingTimer();
-        QCOMPARE(QueueRows(r.lists.playing), QStringList{type.left(2) + "/bell/正在播放"});
+        QCOMPARE(QueueRows(r.lists.playing),
+                 QStringList{KindText(kind).left(2) + "/bell/正在播放"});
         QCOMPARE(r.audio.opened, music);
         QCOMPARE(r.player.remainingPlanText(), end);
         QCOMPARE(r.player.allTimeText(), Player::MillisecondToHHMMSS(r.audio.lengthMs()));
@@ -150,9 +159,9 @@ private slots:
         QCOMPARE(LogEntries(), QStringList{"bell=成功完成"});
         QCOMPARE(r.runLog.caption(), kLogCaptionToday);
         QCOMPARE(r.lists.log.RowCount(), 1);
-        if (type == kPlanTypeOnce) {
-            QCOMPARE(StoredStatus(id), kStatusDone);
-            QCOMPARE(r.lists.once.GetCell(kPlanCellStatus, 0), kStatusDone);
+        if (kind == PlanKind::Once) {
+            QCOMPARE(StoredStatus(id), Status::Done);
+            QCOMPARE(r.lists.once.At(0).status, Status::Done);
         }
         QVERIFY(r.prompter.all().isEmpty());
     }
@@ -161,11 +170,11 @@ private slots:
     // ends, and the log view returns to today after each end.
     void queueMovesOn() {
         Rig r;
-        r.queue(kPlanTypeDay, "A", "08:00:00", "08:00:30", kLong);
-        r.queue(kPlanTypeWeek, "B", "08:00:00", "08:20:00", kShort);
+        r.queue(PlanKind::Day, "A", "08:00:00", "08:00:30", kLong);
+        r.queue(PlanKind::Week, "B", "08:00:00", "08:20:00", kShort);
         r.player.tmrCheckPlayingTimer();
         QCOMPARE(QueueRows(r.lists.playing), (QStringList{"每天/A/正在播放", "每周/B/等待播放"}));
-        r.runLog.mniLogClick(kMenuLogAll);
+        r.runLog.Run(RunLog::Command::ShowAll);
         QVERIFY(r.secondsUntilEnd() > 0);
         QCOMPARE(r.runLog.caption(), kLogCaptionToday);
         QCOMPARE(QueueRows(r.lists.playing), QStringList{"每周/B/等待播放"});
@@ -181,11 +190,11 @@ private slots:
     // sounds, no box opens, and the next row starts in the same tick. One whose span is still
     // open plays.
     void endPassedInQueue_data() {
-        QTest::addColumn<QString>("type");
+        QTest::addColumn<PlanKind>("kind");
         QTest::addColumn<QString>("dueDate"); // one-time: the play date, restored from tb_Plan
         QTest::addColumn<QString>("end");
         QTest::addColumn<bool>("missed");
-        const QString d = kPlanTypeDay, o = kPlanTypeOnce;
+        const PlanKind d = PlanKind::Day, o = PlanKind::Once;
         QTest::newRow("waited past its end") << d << "2024-05-01"
                                              << "07:59:00" << true;
         QTest::newRow("end is now") << d << "2024-05-01"
@@ -202,23 +211,29 @@ private slots:
                                                    << "08:30:00" << false;
     }
     void endPassedInQueue() {
-        QFETCH(QString, type);
+        QFETCH(PlanKind, kind);
         QFETCH(QString, dueDate);
         QFETCH(QString, end);
         QFETCH(bool, missed);
         Rig r;
-        QString id;
-        if (type == kPlanTypeOnce) {
-            StoredPlan p{type, "late", dueDate, "07:00:00", end, kShort};
-            p.status = kStatusPlaying; // as left by a program that died while it played
+        qint64 id = 0;
+        if (kind == PlanKind::Once) {
+            StoredPlan p{kind, "late", dueDate, "07:00:00", end, kShort};
+            p.status = Status::Playing; // as left by a program that died while it played
             id = StorePlan(p);
             QVERIFY(GetOncePlayingList(r.lists.playing));
         } else {
-            r.scheduler.AddToPlayingQueue({"1", type, kStatusEnabled, "late", kPlayDateEveryDay,
-                                           "07:00:00", end, kShort, kUnlimited, kUnlimited},
-                                          QDate::fromString(dueDate, "yyyy-MM-dd"));
+            Plan late;
+            late.id = 1;
+            late.kind = kind;
+            late.status = Status::Enabled;
+            late.name = QStringLiteral("late");
+            late.begin = QTime(7, 0);
+            late.end = QTime::fromString(end, "HH:mm:ss");
+            late.music = kShort;
+            r.scheduler.AddToPlayingQueue(late, QDate::fromString(dueDate, "yyyy-MM-dd"));
         }
-        r.queue(kPlanTypeWeek, "next", "08:00:00", "08:20:00", kOther);
+        r.queue(PlanKind::Week, "next", "08:00:00", "08:20:00", kOther);
         r.player.tmrCheckPlayingTimer();
         if (missed) {
             QCOMPARE(QueueRows(r.lists.playing), QStringList{"每周/next/正在播放"});
@@ -226,11 +241,12 @@ private slots:
             QVERIFY(!r.audio.calls.contains("open:" + kShort));
             QCOMPARE(LogEntries(), QStringList{"late=错过播放"});
             QCOMPARE(r.lists.log.RowCount(), 1);
-            if (type == kPlanTypeOnce)
-                QCOMPARE(StoredStatus(id), kStatusMissed);
+            if (kind == PlanKind::Once)
+                QCOMPARE(StoredStatus(id), Status::Missed);
         } else {
-            QCOMPARE(QueueRows(r.lists.playing),
-                     (QStringList{type.left(2) + "/late/正在播放", "每周/next/等待播放"}));
+            QCOMPARE(
+                QueueRows(r.lists.playing),
+                (QStringList{KindText(kind).left(2) + "/late/正在播放", "每周/next/等待播放"}));
             QCOMPARE(r.audio.opened, kShort);
             QVERIFY(LogEntries().isEmpty());
         }
@@ -241,7 +257,7 @@ private slots:
     // paused past its end time ends at the first second after the resume.
     void pauseAndResume() {
         Rig r;
-        r.queue(kPlanTypeDay, "A", "08:00:00", "08:00:10", kLong);
+        r.queue(PlanKind::Day, "A", "08:00:00", "08:00:10", kLong);
         r.player.tmrCheckPlayingTimer();
         for (int i = 0; i < 3; ++i)
             r.second();
@@ -272,19 +288,19 @@ private slots:
     // behind it starts. Nothing happens before that second.
     void heldPlanEndsAtEndTime_data() {
         QTest::addColumn<int>("button");
-        QTest::addColumn<QString>("type");
-        QTest::newRow("stop, daily") << 3 << kPlanTypeDay;
-        QTest::newRow("stop, one-time") << 3 << kPlanTypeOnce;
-        QTest::newRow("pause, daily") << 2 << kPlanTypeDay;
-        QTest::newRow("pause, one-time") << 2 << kPlanTypeOnce;
-        QTest::newRow("pause, then stop") << 23 << kPlanTypeDay;
+        QTest::addColumn<PlanKind>("kind");
+        QTest::newRow("stop, daily") << 3 << PlanKind::Day;
+        QTest::newRow("stop, one-time") << 3 << PlanKind::Once;
+        QTest::newRow("pause, daily") << 2 << PlanKind::Day;
+        QTest::newRow("pause, one-time") << 2 << PlanKind::Once;
+        QTest::newRow("pause, then stop") << 23 << PlanKind::Day;
     }
     void heldPlanEndsAtEndTime() {
         QFETCH(int, button);
-        QFETCH(QString, type);
+        QFETCH(PlanKind, kind);
         Rig r;
-        const QString id = r.queue(type, "A", "08:00:00", "08:00:20", kLong);
-        r.queue(kPlanTypeDay, "B", "08:00:00", "08:10:00", kShort);
+        const qint64 id = r.queue(kind, "A", "08:00:00", "08:00:20", kLong);
+        r.queue(PlanKind::Day, "B", "08:00:00", "08:10:00", kShort);
         r.player.tmrCheckPlayingTimer();
         r.second();
         for (const QChar c : QString::number(button))
@@ -295,15 +311,15 @@ private slots:
 
         r.clock.set(QDateTime(QDate(2024, 5, 1), QTime(8, 0, 19, 500)));
         r.player.tmrCheckPlayingTimer();
-        const QStringList held{type.left(2) + QStringLiteral("/A/正在播放"),
+        const QStringList held{KindText(kind).left(2) + QStringLiteral("/A/正在播放"),
                                QStringLiteral("每天/B/等待播放")};
         QCOMPARE(QueueRows(r.lists.playing), held);
         QVERIFY(LogEntries().isEmpty());
 
         r.tickSecond(); // 08:00:20.5
         QCOMPARE(LogEntries(), QStringList{"A=用户终止播放"});
-        if (type == kPlanTypeOnce)
-            QCOMPARE(StoredStatus(id), kStatusUserStopped);
+        if (kind == PlanKind::Once)
+            QCOMPARE(StoredStatus(id), Status::UserStopped);
         QCOMPARE(QueueRows(r.lists.playing), QStringList{"每天/B/正在播放"});
         QCOMPARE(r.audio.opened, kShort);
         QVERIFY(r.player.countDownActive());
@@ -333,8 +349,8 @@ private slots:
         QFETCH(QString, remaining);
         QFETCH(QString, remainingLater);
         Rig r;
-        r.queue(kPlanTypeDay, "A", "08:00:00", "08:19:00", kLong);
-        r.queue(kPlanTypeDay, "B", "08:00:00", "08:30:00", kShort);
+        r.queue(PlanKind::Day, "A", "08:00:00", "08:19:00", kLong);
+        r.queue(PlanKind::Day, "B", "08:00:00", "08:30:00", kShort);
         QTimer playingTick;
         connect(&playingTick, &QTimer::timeout, &r.player, &Player::tmrCheckPlayingTimer);
         playingTick.start(10);
@@ -385,7 +401,7 @@ private slots:
         QFETCH(QStringList, calls);
         QFETCH(QString, remaining);
         Rig r;
-        r.queue(kPlanTypeDay, "A", "08:00:00", "08:19:00", kLong);
+        r.queue(PlanKind::Day, "A", "08:00:00", "08:19:00", kLong);
         QTimer playingTick;
         connect(&playingTick, &QTimer::timeout, &r.player, &Player::tmrCheckPlayingTimer);
         playingTick.start(10);
@@ -415,8 +431,8 @@ private slots:
     // paused again later; "停止所选计划" on a held plan ends it at once.
     void heldPlanResumedOrRemoved() {
         Rig r;
-        r.queue(kPlanTypeDay, "A", "08:00:00", "08:00:10", kLong);
-        r.queue(kPlanTypeDay, "B", "08:00:00", "08:10:00", kShort);
+        r.queue(PlanKind::Day, "A", "08:00:00", "08:00:10", kLong);
+        r.queue(PlanKind::Day, "B", "08:00:00", "08:10:00", kShort);
         r.player.tmrCheckPlayingTimer();
         r.player.btnPlayClick(2);
         r.tickSecond();
@@ -430,7 +446,7 @@ private slots:
 
         r.player.tmrCheckPlayingTimer(); // B starts; stopped, then removed by the user
         r.player.btnPlayClick(3);
-        r.player.mniStopThisPlanClick(0);
+        QVERIFY(r.player.StopQueueEntry(r.entry(0)));
         QCOMPARE(LogEntries(), (QStringList{"A=成功完成", "B=用户终止播放"}));
         QVERIFY(!r.player.planHeld());
         r.clock.set(QDateTime(QDate(2024, 5, 1), QTime(9, 0, 0)));
@@ -442,39 +458,44 @@ private slots:
     // Either way the row leaves, the log says "用户终止播放" and a one-time plan stores it.
     void userStop_data() {
         QTest::addColumn<int>("row");
-        QTest::addColumn<QString>("type");
-        QTest::newRow("waiting daily") << 1 << kPlanTypeDay;
-        QTest::newRow("waiting one-time") << 1 << kPlanTypeOnce;
-        QTest::newRow("playing daily") << 0 << kPlanTypeDay;
-        QTest::newRow("playing one-time") << 0 << kPlanTypeOnce;
+        QTest::addColumn<PlanKind>("kind");
+        QTest::newRow("waiting daily") << 1 << PlanKind::Day;
+        QTest::newRow("waiting one-time") << 1 << PlanKind::Once;
+        QTest::newRow("playing daily") << 0 << PlanKind::Day;
+        QTest::newRow("playing one-time") << 0 << PlanKind::Once;
     }
     void userStop() {
         QFETCH(int, row);
-        QFETCH(QString, type);
+        QFETCH(PlanKind, kind);
         Rig r;
-        const QString first = r.queue(type, "first", "08:00:00", "08:05:00", kLong);
-        const QString second = r.queue(type, "second", "08:00:00", "08:05:00", kShort);
+        const qint64 first = r.queue(kind, "first", "08:00:00", "08:05:00", kLong);
+        const qint64 second = r.queue(kind, "second", "08:00:00", "08:05:00", kShort);
         r.player.tmrCheckPlayingTimer();
         r.second();
-        r.player.mniStopThisPlanClick(-1); // no focused row: nothing
-        r.player.mniStopThisPlanClick(5);
+        const quint64 entry = r.entry(row), other = r.entry(1 - row);
+        QVERIFY(!r.player.StopQueueEntry(0)); // no entry chosen: nothing
+        QVERIFY(!r.player.StopQueueEntry(std::max(entry, other) + 1000));
         QCOMPARE(r.lists.playing.RowCount(), 2);
+        QCOMPARE(r.player.remainingTimeText(), QStringLiteral("00:09:59"));
 
         const QString stopped = row == 0 ? QStringLiteral("first") : QStringLiteral("second");
-        r.player.mniStopThisPlanClick(row);
+        QVERIFY(r.player.StopQueueEntry(entry));
+        QCOMPARE(r.lists.playing.RowCount(), 1);
+        QCOMPARE(r.entry(0), other);
+        QVERIFY(!r.player.StopQueueEntry(entry)); // gone: a second stop does nothing
         QCOMPARE(r.lists.playing.RowCount(), 1);
         QCOMPARE(LogEntries(), QStringList{stopped + "=用户终止播放"});
         if (row == 0) {
             r.expectIdle();
-            QCOMPARE(r.lists.playing.GetCell(kPlanCellStatus, 0), kStatusWaiting);
+            QCOMPARE(r.lists.playing.At(0).plan.status, Status::Waiting);
         } else {
             QCOMPARE(r.audio.opened, kLong);
             QVERIFY(r.player.countDownActive());
             QCOMPARE(r.player.remainingTimeText(), QStringLiteral("00:09:59"));
         }
-        if (type == kPlanTypeOnce) {
-            QCOMPARE(StoredStatus(row == 0 ? first : second), kStatusUserStopped);
-            QCOMPARE(StoredStatus(row == 0 ? second : first), kStatusWaiting);
+        if (kind == PlanKind::Once) {
+            QCOMPARE(StoredStatus(row == 0 ? first : second), Status::UserStopped);
+            QCOMPARE(StoredStatus(row == 0 ? second : first), Status::Waiting);
         }
         QVERIFY(r.prompter.all().isEmpty());
     }
@@ -482,22 +503,22 @@ private slots:
     // Music that cannot be opened ends its plan as "播放失败" (log and, one-time, tb_Plan), is
     // reported once, and the next waiting plan starts in the same tick.
     void unopenableMusicFails_data() {
-        QTest::addColumn<QString>("type");
-        QTest::newRow("daily") << kPlanTypeDay;
-        QTest::newRow("one-time") << kPlanTypeOnce;
+        QTest::addColumn<PlanKind>("kind");
+        QTest::newRow("daily") << PlanKind::Day;
+        QTest::newRow("one-time") << PlanKind::Once;
     }
     void unopenableMusicFails() {
-        QFETCH(QString, type);
+        QFETCH(PlanKind, kind);
         Rig r;
-        const QString id = r.queue(type, "broken", "08:00:00", "08:05:00", kMissing);
-        r.queue(kPlanTypeMonth, "next", "08:00:00", "08:05:00", kShort);
+        const qint64 id = r.queue(kind, "broken", "08:00:00", "08:05:00", kMissing);
+        r.queue(PlanKind::Month, "next", "08:00:00", "08:05:00", kShort);
         r.player.tmrCheckPlayingTimer();
         QCOMPARE(QueueRows(r.lists.playing), QStringList{"每月/next/正在播放"});
         QCOMPARE(r.audio.opened, kShort);
         QCOMPARE(LogEntries(), QStringList{"broken=播放失败"});
-        QCOMPARE(r.lists.log.GetCell(4, 0), kStatusFailed);
-        if (type == kPlanTypeOnce)
-            QCOMPARE(StoredStatus(id), kStatusFailed);
+        QCOMPARE(r.lists.log.GetCell(4, 0), QStringLiteral("播放失败"));
+        if (kind == PlanKind::Once)
+            QCOMPARE(StoredStatus(id), Status::Failed);
         // Reported without a box, as the playing tick is a timed path.
         QVERIFY(r.prompter.boxes().isEmpty());
         QCOMPARE(r.messages.texts().size(), 1);
@@ -522,7 +543,7 @@ private slots:
         // With nothing queued or open the device rests and is not checked.
         r.player.tmrCheckPlayingTimer();
         QCOMPARE(count(), 0);
-        r.queue(kPlanTypeDay, "A", "08:00:00", "08:05:00", kShort);
+        r.queue(PlanKind::Day, "A", "08:00:00", "08:05:00", kShort);
         r.player.tmrCheckPlayingTimer();
         r.player.tmrCheckPlayingTimer();
         QCOMPARE(count(), 1);
@@ -531,7 +552,7 @@ private slots:
 
         r.audio.deviceOk = true;
         r.player.tmrCheckPlayingTimer();
-        r.queue(kPlanTypeDay, "B", "08:00:00", "08:05:00", kShort);
+        r.queue(PlanKind::Day, "B", "08:00:00", "08:05:00", kShort);
         r.player.tmrCheckPlayingTimer();
         QCOMPARE(r.audio.opened, kShort);
         QCOMPARE(count(), 1);
@@ -555,16 +576,16 @@ private slots:
     void logFailureDoesNotStopTheEnd() {
         QFETCH(bool, userStop);
         Rig r;
-        const QString id = r.queue(kPlanTypeOnce, "A", "08:00:00", "08:00:05", kLong);
+        const qint64 id = r.queue(PlanKind::Once, "A", "08:00:00", "08:00:05", kLong);
         r.player.tmrCheckPlayingTimer();
         QVERIFY(ExecuteSQL(QStringLiteral("drop table tb_Log")));
         if (userStop)
-            r.player.mniStopThisPlanClick(0);
+            QVERIFY(r.player.StopQueueEntry(r.entry(0)));
         else
             QVERIFY(r.secondsUntilEnd() > 0);
         QCOMPARE(r.lists.playing.RowCount(), 0);
         r.expectIdle();
-        QCOMPARE(StoredStatus(id), userStop ? kStatusUserStopped : kStatusDone);
+        QCOMPARE(StoredStatus(id), userStop ? Status::UserStopped : Status::Done);
         const QStringList boxes = r.prompter.boxes();
         const QStringList shown = userStop ? boxes : r.messages.texts();
         QCOMPARE(shown.size(), 2); // the insert and the listing
@@ -576,14 +597,11 @@ private slots:
     // head row left "正在播放" by the stop button; that plan's held display comes back.
     void auditionWithoutPlanPlaysToEnd() {
         Rig r;
-        r.queue(kPlanTypeDay, "A", "08:00:00", "08:05:00", kLong);
+        r.queue(PlanKind::Day, "A", "08:00:00", "08:05:00", kLong);
         r.player.tmrCheckPlayingTimer();
         r.player.btnPlayClick(3);
 
-        TVirtualTreeAdapter plans;
-        plans.AddRow(1);
-        plans.SetCell(kPlanCellMusic, 0, kOther);
-        r.player.AuditionPlan(plans, 0);
+        r.player.AuditionMusic(kOther);
         QCOMPARE(r.audio.opened, kOther);
         QCOMPARE(r.player.remainingPlanText(), kZeroTime);
         QCOMPARE(r.player.allTimeText(), QStringLiteral("00:00:30"));
@@ -599,23 +617,17 @@ private slots:
         QVERIFY(r.player.playEnabled() && !r.player.pauseEnabled());
         QCOMPARE(QueueRows(r.lists.playing), QStringList{"每天/A/正在播放"});
         QVERIFY(LogEntries().isEmpty());
-
-        r.player.AuditionPlan(plans, 1); // no such row
-        QVERIFY(!r.audio.isOpen());
     }
 
     // "试听" while paused resumes the paused plan; the auditioned file is only named.
     void auditionWhilePausedResumes() {
         Rig r;
-        r.queue(kPlanTypeDay, "A", "08:00:00", "08:05:00", kLong);
+        r.queue(PlanKind::Day, "A", "08:00:00", "08:05:00", kLong);
         r.player.tmrCheckPlayingTimer();
         r.second();
         r.player.PausePlaying();
-        TVirtualTreeAdapter plans;
-        plans.AddRow(1);
-        plans.SetCell(kPlanCellMusic, 0, kOther);
         r.audio.calls.clear();
-        r.player.AuditionPlan(plans, 0);
+        r.player.AuditionMusic(kOther);
         QCOMPARE(r.audio.calls, (QStringList{"resume", "play"}));
         QCOMPARE(r.audio.opened, kLong);
         QVERIFY(r.player.countDownActive());
@@ -626,12 +638,9 @@ private slots:
     // "试听" while a plan plays replaces its music; the plan still ends at its end time.
     void auditionReplacesPlanMusic() {
         Rig r;
-        r.queue(kPlanTypeDay, "A", "08:00:00", "08:00:10", kLong);
+        r.queue(PlanKind::Day, "A", "08:00:00", "08:00:10", kLong);
         r.player.tmrCheckPlayingTimer();
-        TVirtualTreeAdapter plans;
-        plans.AddRow(1);
-        plans.SetCell(kPlanCellMusic, 0, kOther);
-        r.player.AuditionPlan(plans, 0);
+        r.player.AuditionMusic(kOther);
         QCOMPARE(r.audio.opened, kOther);
         QCOMPARE(r.player.remainingTimeText(), QStringLiteral("00:00:30"));
         QCOMPARE(r.secondsUntilEnd(), 10);
@@ -641,10 +650,7 @@ private slots:
     // An audition file that cannot be opened is reported and leaves the player idle.
     void auditionFailureReported() {
         Rig r;
-        TVirtualTreeAdapter plans;
-        plans.AddRow(1);
-        plans.SetCell(kPlanCellMusic, 0, kMissing);
-        r.player.AuditionPlan(plans, 0);
+        r.player.AuditionMusic(kMissing);
         QCOMPARE(r.prompter.errors.size(), 1);
         r.expectIdle();
         QVERIFY(LogEntries().isEmpty());
@@ -684,7 +690,7 @@ private slots:
         r.player.PreloadMusic(kShort);
         r.player.PreloadMusic(kShort);
         QCOMPARE(r.audio.preloaded, QStringList{kShort});
-        r.queue(kPlanTypeDay, "A", "08:00:00", "08:05:00", kShort);
+        r.queue(PlanKind::Day, "A", "08:00:00", "08:05:00", kShort);
         r.player.tmrCheckPlayingTimer();
         r.player.PreloadMusic(kShort);
         QCOMPARE(r.audio.preloaded, (QStringList{kShort, kShort}));

@@ -11,18 +11,21 @@ class TestRunLog : public QObject {
     std::unique_ptr<TempDataFolder> m_data;
     std::unique_ptr<FakePrompter> m_prompter;
 
-    static PlanRow plan(const QString& name, const QString& limitBegin = kUnlimited,
-                        const QString& limitEnd = kUnlimited) {
-        return {QStringLiteral("7"),
-                kPlanTypeDay,
-                kStatusPlaying,
-                name,
-                kPlayDateEveryDay,
-                QStringLiteral("08:00:00"),
-                QStringLiteral("08:05:00"),
-                QStringLiteral("/music/a b.mp3"),
-                limitBegin,
-                limitEnd};
+    // A daily plan, unlimited unless limit dates are given.
+    static Plan plan(const QString& name, const QDate& limitBegin = {},
+                     const QDate& limitEnd = {}) {
+        Plan p;
+        p.id = 7;
+        p.kind = PlanKind::Day;
+        p.status = Status::Playing;
+        p.name = name;
+        p.begin = QTime(8, 0);
+        p.end = QTime(8, 5);
+        p.music = QStringLiteral("/music/a b.mp3");
+        p.unlimited = !limitBegin.isValid();
+        p.limitBegin = limitBegin;
+        p.limitEnd = limitEnd;
+        return p;
     }
 
 private slots:
@@ -42,18 +45,18 @@ private slots:
         PlanLists lists;
         FakeClock clock(QDateTime(QDate(2024, 5, 1), QTime(8, 5, 1)));
         RunLog log(lists, clock);
-        QVERIFY(log.WriteRunLog(plan(QStringLiteral("School's Out"), QStringLiteral("2024-05-01"),
-                                     QStringLiteral("2024-05-31")),
-                                kStatusDone));
+        QVERIFY(log.WriteRunLog(
+            plan(QStringLiteral("School's Out"), QDate(2024, 5, 1), QDate(2024, 5, 31)),
+            Status::Done));
         QVERIFY(log.ShowRunLog(true));
         QCOMPARE(lists.log.RowCount(), 1);
         const QStringList expected = {QStringLiteral("1"),
                                       QStringLiteral("1"),
                                       QStringLiteral("2024-05-01 08:05:01"),
-                                      kPlanTypeDay,
-                                      kStatusDone,
+                                      QStringLiteral("每天定时播放"),
+                                      QStringLiteral("成功完成"),
                                       QStringLiteral("School's Out"),
-                                      kPlayDateEveryDay,
+                                      QStringLiteral("每天"),
                                       QStringLiteral("08:00:00"),
                                       QStringLiteral("08:05:00"),
                                       QStringLiteral("/music/a b.mp3"),
@@ -62,6 +65,13 @@ private slots:
                                       QStringLiteral("2024-05-01~2024-05-31")};
         for (int c = 0; c < expected.size(); ++c)
             QCOMPARE(lists.log.GetCell(c, 0), expected[c]);
+        // The stored row reads back as the plan with its outcome.
+        const LogEntry& row = lists.log.At(0);
+        Plan logged = plan(QStringLiteral("School's Out"), QDate(2024, 5, 1), QDate(2024, 5, 31));
+        logged.status = Status::Done;
+        logged.id = 1; // tb_Log keeps no plan ID: the log row's own stands in
+        QCOMPARE(row.plan, logged);
+        QCOMPARE(row.created, QDateTime(QDate(2024, 5, 1), QTime(8, 5, 1)));
         QVERIFY(m_prompter->all().isEmpty());
     }
 
@@ -72,42 +82,39 @@ private slots:
         FakeClock clock(QDateTime(QDate(2024, 4, 30), QTime(23, 59, 59)));
         RunLog log(lists, clock);
         QSignalSpy captions(&log, &RunLog::captionChanged);
-        log.WriteRunLog(plan(QStringLiteral("yesterday")), kStatusDone);
+        log.WriteRunLog(plan(QStringLiteral("yesterday")), Status::Done);
         clock.set(QDateTime(QDate(2024, 5, 1), QTime(7, 0, 0)));
-        log.WriteRunLog(plan(QStringLiteral("early")), kStatusUserStopped);
+        log.WriteRunLog(plan(QStringLiteral("early")), Status::UserStopped);
         clock.set(QDateTime(QDate(2024, 5, 1), QTime(9, 0, 0)));
-        log.WriteRunLog(plan(QStringLiteral("late")), kStatusFailed);
+        log.WriteRunLog(plan(QStringLiteral("late")), Status::Failed);
 
         QCOMPARE(log.caption(), kLogCaptionToday);
-        log.mniLogClick(kMenuLogAll);
+        log.Run(RunLog::Command::ShowAll);
         QCOMPARE(log.caption(), kLogCaptionAll);
         QCOMPARE(captions.size(), 1);
         QCOMPARE(captions.at(0).at(0).toString(), kLogCaptionAll);
         QCOMPARE(lists.log.RowCount(), 3);
         QCOMPARE(lists.log.GetCell(5, 2), QStringLiteral("yesterday"));
 
-        log.mniLogClick(kMenuLogToday);
+        log.Run(RunLog::Command::ShowToday);
         QCOMPARE(log.caption(), kLogCaptionToday);
         QCOMPARE(captions.size(), 2);
         QCOMPARE(lists.log.RowCount(), 2);
         QCOMPARE(lists.log.GetCell(5, 0), QStringLiteral("late"));
-        QCOMPARE(lists.log.GetCell(4, 0), kStatusFailed);
+        QCOMPARE(lists.log.GetCell(4, 0), QStringLiteral("播放失败"));
         QCOMPARE(lists.log.GetCell(5, 1), QStringLiteral("early"));
         QCOMPARE(lists.log.GetCell(0, 1), QStringLiteral("2"));
     }
 
-    // Deleting in the all view empties table and list and keeps the all caption; an unknown
-    // caption does nothing.
+    // Deleting in the all view empties table and list and keeps the all caption.
     void deleteAllKeepsCaption() {
         PlanLists lists;
         FakeClock clock;
         RunLog log(lists, clock);
-        log.WriteRunLog(plan(QStringLiteral("a")), kStatusDone);
-        log.mniLogClick(kMenuLogAll);
+        log.WriteRunLog(plan(QStringLiteral("a")), Status::Done);
+        log.Run(RunLog::Command::ShowAll);
         QCOMPARE(lists.log.RowCount(), 1);
-        log.mniLogClick(QStringLiteral("显示今天运行日志 ")); // not a menu caption
-        QCOMPARE(log.caption(), kLogCaptionAll);
-        log.mniLogClick(kMenuLogDeleteAll);
+        log.Run(RunLog::Command::DeleteAll);
         QCOMPARE(lists.log.RowCount(), 0);
         QCOMPARE(log.caption(), kLogCaptionAll);
         QVERIFY(LogEntries().isEmpty());
@@ -120,7 +127,7 @@ private slots:
         PlanLists lists;
         FakeClock clock;
         RunLog log(lists, clock);
-        log.WriteRunLog(plan(QStringLiteral("a")), kStatusDone);
+        log.WriteRunLog(plan(QStringLiteral("a")), Status::Done);
         QVERIFY(log.ShowRunLog(true));
         QVERIFY(ExecuteSQL(QStringLiteral("drop table tb_Log")));
 
@@ -130,7 +137,7 @@ private slots:
         QCOMPARE(log.caption(), kLogCaptionAll);
         QCOMPARE(lists.log.RowCount(), 1);
 
-        QVERIFY(!log.WriteRunLog(plan(QStringLiteral("b")), kStatusDone));
+        QVERIFY(!log.WriteRunLog(plan(QStringLiteral("b")), Status::Done));
         QCOMPARE(m_prompter->plains.size(), 1);
     }
 };

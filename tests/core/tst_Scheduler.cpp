@@ -9,6 +9,9 @@
 
 #include <ctime>
 
+Q_DECLARE_METATYPE(PlanKind)
+Q_DECLARE_METATYPE(Status)
+
 namespace {
 
 QDateTime at(const QString& date, const QString& time, int ms = 0) {
@@ -17,11 +20,11 @@ QDateTime at(const QString& date, const QString& time, int ms = 0) {
 }
 
 // A daily plan at 08:00:00 unless told otherwise.
-StoredPlan plan(const QString& type, const QString& name, const QString& begin = "08:00:00") {
-    const QString playDate = type == kPlanTypeDay    ? kPlayDateEveryDay
-                             : type == kPlanTypeOnce ? QStringLiteral("2024-05-01")
-                                                     : QString();
-    return {type,
+StoredPlan plan(PlanKind kind, const QString& name, const QString& begin = "08:00:00") {
+    const QString playDate = kind == PlanKind::Day    ? QStringLiteral("每天")
+                             : kind == PlanKind::Once ? QStringLiteral("2024-05-01")
+                                                      : QString();
+    return {kind,
             name,
             playDate,
             begin,
@@ -73,15 +76,16 @@ private slots:
     // Which recurring plans are queued on which day: weekday and month-day matching, limit
     // dates (both ends included), unreadable limit dates, disabled plans.
     void recurringMatch_data() {
-        QTest::addColumn<QString>("type");
+        QTest::addColumn<PlanKind>("kind");
         QTest::addColumn<QString>("playDate");
-        QTest::addColumn<QString>("status");
+        QTest::addColumn<Status>("status");
         QTest::addColumn<QString>("limitBegin");
         QTest::addColumn<QString>("limitEnd");
         QTest::addColumn<QString>("day");
         QTest::addColumn<bool>("queued");
-        const QString d = kPlanTypeDay, w = kPlanTypeWeek, m = kPlanTypeMonth;
-        const QString on = kStatusEnabled, off = kStatusDisabled, u = kUnlimited;
+        const PlanKind d = PlanKind::Day, w = PlanKind::Week, m = PlanKind::Month;
+        const Status on = Status::Enabled, off = Status::Disabled;
+        const QString u = QStringLiteral("无限制");
         QTest::newRow("daily unlimited") << d << "每天" << on << u << u << "2024-05-01" << true;
         QTest::newRow("daily disabled") << d << "每天" << off << u << u << "2024-05-01" << false;
         QTest::newRow("limit day before") << d << "每天" << on << "2024-05-01"
@@ -131,15 +135,15 @@ private slots:
                                          << "2024-05-05" << false;
     }
     void recurringMatch() {
-        QFETCH(QString, type);
+        QFETCH(PlanKind, kind);
         QFETCH(QString, playDate);
-        QFETCH(QString, status);
+        QFETCH(Status, status);
         QFETCH(QString, limitBegin);
         QFETCH(QString, limitEnd);
         QFETCH(QString, day);
         QFETCH(bool, queued);
         Rig r;
-        StoredPlan p = plan(type, "P");
+        StoredPlan p = plan(kind, "P");
         p.playDate = playDate;
         p.status = status;
         p.limitBegin = limitBegin;
@@ -168,17 +172,17 @@ private slots:
         QFETCH(QString, day);
         QFETCH(QStringList, queued);
         Rig r;
-        StoreHoliday("劳动节", kStatusEnabled, "2024-05-02", "2024-05-03");
-        StoreHoliday("停用", kStatusDisabled, "2024-05-10", "2024-05-10");
-        StoreHoliday("坏", kStatusEnabled, "2024-05-2x", "2024-05-21");
-        StoredPlan once = plan(kPlanTypeOnce, "once");
+        StoreHoliday("劳动节", Status::Enabled, "2024-05-02", "2024-05-03");
+        StoreHoliday("停用", Status::Disabled, "2024-05-10", "2024-05-10");
+        StoreHoliday("坏", Status::Enabled, "2024-05-2x", "2024-05-21");
+        StoredPlan once = plan(PlanKind::Once, "once");
         once.playDate = day;
         r.store(once);
-        r.store(plan(kPlanTypeDay, "day"));
-        StoredPlan week = plan(kPlanTypeWeek, "week");
+        r.store(plan(PlanKind::Day, "day"));
+        StoredPlan week = plan(PlanKind::Week, "week");
         week.playDate = QStringLiteral("周一、二、三、四、五、六、日");
         r.store(week);
-        StoredPlan month = plan(kPlanTypeMonth, "month");
+        StoredPlan month = plan(PlanKind::Month, "month");
         month.playDate =
             QStringLiteral("每月 %1 号").arg(QDate::fromString(day, "yyyy-MM-dd").day());
         r.store(month);
@@ -190,15 +194,15 @@ private slots:
     // seen), and a plan whose start time changes is found at its new second.
     void followsListChanges() {
         Rig r;
-        r.store(plan(kPlanTypeDay, "A", "08:00:00"));
+        r.store(plan(PlanKind::Day, "A", "08:00:00"));
         r.tick(at("2024-05-01", "07:00:00"));
-        StoreHoliday("h", kStatusEnabled, "2024-05-01", "2024-05-01");
+        StoreHoliday("h", Status::Enabled, "2024-05-01", "2024-05-01");
         GetHolidayList(r.lists.holiday);
         r.tick(at("2024-05-01", "08:00:00"));
         QVERIFY(r.names().isEmpty());
 
-        r.lists.holiday.SetCell(kHolidayCellStatus, 0, kStatusDisabled);
-        r.lists.day.SetCell(kPlanCellBegin, 0, QStringLiteral("08:00:05"));
+        r.lists.holiday.Update(0, [](Holiday& h) { h.status = Status::Disabled; });
+        r.lists.day.Update(0, [](Plan& p) { p.begin = QTime(8, 0, 5); });
         r.tick(at("2024-05-01", "08:00:04"));
         QVERIFY(r.names().isEmpty());
         r.tick(at("2024-05-01", "08:00:05"));
@@ -209,36 +213,37 @@ private slots:
     // whose second passed unseen stays "已启用".
     void oneTimePlan() {
         Rig r;
-        StoredPlan due = plan(kPlanTypeOnce, "due");
-        StoredPlan past = plan(kPlanTypeOnce, "past");
+        StoredPlan due = plan(PlanKind::Once, "due");
+        StoredPlan past = plan(PlanKind::Once, "past");
         past.playDate = QStringLiteral("2024-04-30");
-        StoredPlan missed = plan(kPlanTypeOnce, "missed", "07:00:00");
-        const QString dueId = StorePlan(due);
-        const QString pastId = StorePlan(past);
-        const QString missedId = StorePlan(missed);
+        StoredPlan missed = plan(PlanKind::Once, "missed", "07:00:00");
+        const qint64 dueId = StorePlan(due);
+        const qint64 pastId = StorePlan(past);
+        const qint64 missedId = StorePlan(missed);
         ReloadAll(r.lists);
         r.tick(at("2024-05-01", "07:59:59", 900));
         r.tick(at("2024-05-01", "08:00:00", 5));
         QCOMPARE(QueueRows(r.lists.playing), QStringList{"一次/due/等待播放"});
-        QCOMPARE(StoredStatus(dueId), kStatusWaiting);
-        QCOMPARE(StoredStatus(pastId), kStatusEnabled);
-        QCOMPARE(StoredStatus(missedId), kStatusEnabled);
-        for (int row = 0; row < r.lists.once.RowCount(); ++row) {
-            if (r.lists.once.GetCell(kPlanCellName, row) == "due")
-                QCOMPARE(r.lists.once.GetCell(kPlanCellStatus, row), kStatusWaiting);
-        }
+        QCOMPARE(StoredStatus(dueId), Status::Waiting);
+        QCOMPARE(StoredStatus(pastId), Status::Enabled);
+        QCOMPARE(StoredStatus(missedId), Status::Enabled);
+        const int listed = r.lists.once.RowOfId(dueId);
+        QVERIFY(listed >= 0);
+        QCOMPARE(r.lists.once.At(listed).status, Status::Waiting);
         QCOMPARE(r.lists.playing.GetCell(kPlanCellNo, 0), QStringLiteral("1"));
-        QCOMPARE(r.lists.playing.GetCell(kPlanCellId, 0), dueId);
+        QCOMPARE(r.lists.playing.GetCell(kPlanCellId, 0), QString::number(dueId));
         QCOMPARE(r.lists.playing.GetCell(kPlanCellMusic, 0), QStringLiteral("/m/due.mp3"));
-        QCOMPARE(r.lists.playing.GetCell(kPlanCellLimitRange, 0), kUnlimited);
+        QCOMPARE(r.lists.playing.GetCell(kPlanCellLimitRange, 0), QStringLiteral("无限制"));
+        QCOMPARE(r.lists.playing.At(0).due, QDate(2024, 5, 1));
+        QVERIFY(r.lists.playing.At(0).entryId != 0);
     }
 
     // Several ticks in one second queue a plan once, also when its queue row left meanwhile.
     void ticksInOneSecond() {
         Rig r;
-        r.store(plan(kPlanTypeDay, "A"));
+        r.store(plan(PlanKind::Day, "A"));
         r.tick(at("2024-05-01", "08:00:00", 0));
-        r.lists.playing.DeleteRow(0); // it played and ended at once
+        r.lists.playing.RemoveAt(0); // it played and ended at once
         r.tick(at("2024-05-01", "08:00:00", 333));
         r.tick(at("2024-05-01", "08:00:00", 666));
         r.tick(at("2024-05-01", "08:00:00", 999));
@@ -250,21 +255,28 @@ private slots:
     // stored "错过播放": it does not come back late at the next start.
     void kindAndNameDeduplication() {
         Rig r;
-        r.store(plan(kPlanTypeDay, "bell", "08:00:00"));
-        StoredPlan week = plan(kPlanTypeWeek, "bell");
+        r.store(plan(PlanKind::Day, "bell", "08:00:00"));
+        StoredPlan week = plan(PlanKind::Week, "bell");
         week.playDate = QStringLiteral("周三");
         r.store(week);
-        const QString onceId = StorePlan(plan(kPlanTypeOnce, "gong", "08:00:01"));
-        GetPlanList(r.lists.once, kPlanTypeOnce);
-        QVERIFY(r.scheduler.AddToPlayingQueue({"99", kPlanTypeOnce, kStatusWaiting, "gong",
-                                               "2024-05-01", "07:00:00", "07:30:00", "/m/x.mp3",
-                                               kUnlimited, kUnlimited}));
-        r.lists.playing.SetCell(kPlanCellStatus, 0, kStatusPlaying);
+        const qint64 onceId = StorePlan(plan(PlanKind::Once, "gong", "08:00:01"));
+        GetPlanList(r.lists.once, PlanKind::Once);
+        Plan playing;
+        playing.id = 99;
+        playing.kind = PlanKind::Once;
+        playing.status = Status::Waiting;
+        playing.name = QStringLiteral("gong");
+        playing.playDate = QDate(2024, 5, 1);
+        playing.begin = QTime(7, 0);
+        playing.end = QTime(7, 30);
+        playing.music = QStringLiteral("/m/x.mp3");
+        QVERIFY(r.scheduler.AddToPlayingQueue(playing));
+        r.lists.playing.Update(0, [](QueueEntry& e) { e.plan.status = Status::Playing; });
         r.tickEverySecond(at("2024-05-01", "08:00:00"), at("2024-05-01", "08:00:01"));
         QCOMPARE(QueueRows(r.lists.playing),
                  (QStringList{"一次/gong/正在播放", "每天/bell/等待播放", "每周/bell/等待播放"}));
-        QCOMPARE(StoredStatus(onceId), kStatusMissed);
-        QVERIFY(!r.scheduler.AddToPlayingQueue(ReadPlanRow(r.lists.day, 0)));
+        QCOMPARE(StoredStatus(onceId), Status::Missed);
+        QVERIFY(!r.scheduler.AddToPlayingQueue(r.lists.day.At(0)));
         QCOMPARE(r.lists.playing.RowCount(), 3);
     }
 
@@ -272,15 +284,15 @@ private slots:
     // each list in its row order; queue rows are numbered by the queue's row count.
     void passOrder() {
         Rig r;
-        StoredPlan week = plan(kPlanTypeWeek, "week");
+        StoredPlan week = plan(PlanKind::Week, "week");
         week.playDate = QStringLiteral("周三");
-        StoredPlan month = plan(kPlanTypeMonth, "month");
+        StoredPlan month = plan(PlanKind::Month, "month");
         month.playDate = QStringLiteral("每月 1 号");
         r.store(month);
         r.store(week);
-        r.store(plan(kPlanTypeDay, "day1"));
-        r.store(plan(kPlanTypeDay, "day2"));
-        r.store(plan(kPlanTypeOnce, "once"));
+        r.store(plan(PlanKind::Day, "day1"));
+        r.store(plan(PlanKind::Day, "day2"));
+        r.store(plan(PlanKind::Once, "once"));
         r.tick(at("2024-05-01", "08:00:00", 50));
         QCOMPARE(r.names(), (QStringList{"once", "day1", "day2", "week", "month"}));
         for (int row = 0; row < 5; ++row)
@@ -308,7 +320,7 @@ private slots:
         QFETCH(QStringList, queued);
         Rig r;
         for (const char* t : {"07:59:52", "07:59:53", "07:59:58", "08:00:00", "08:00:01"})
-            r.store(plan(kPlanTypeDay, QStringLiteral("t") + QString(t).right(2), t));
+            r.store(plan(PlanKind::Day, QStringLiteral("t") + QString(t).right(2), t));
         r.tick(at("2024-05-01", previous, 400));
         r.tick(at("2024-05-01", now, 700));
         QCOMPARE(r.names(), queued);
@@ -318,11 +330,11 @@ private slots:
     // and scheduling goes on.
     void clockSteppedBack() {
         Rig r;
-        r.store(plan(kPlanTypeDay, "A", "08:00:00"));
-        r.store(plan(kPlanTypeDay, "B", "08:00:02"));
+        r.store(plan(PlanKind::Day, "A", "08:00:00"));
+        r.store(plan(PlanKind::Day, "B", "08:00:02"));
         r.tickEverySecond(at("2024-05-01", "07:59:59"), at("2024-05-01", "08:00:01"));
         QCOMPARE(r.names(), QStringList{"A"});
-        r.lists.playing.DeleteRow(0);
+        r.lists.playing.RemoveAt(0);
         r.tickEverySecond(at("2024-05-01", "07:59:59"), at("2024-05-01", "08:00:02"));
         QCOMPARE(r.names(), QStringList{"B"});
     }
@@ -330,7 +342,7 @@ private slots:
     // 27 Oct 2024 in Berlin: 02:00-02:59:59 comes twice. A plan at 02:30:00 is queued once.
     void repeatedDaylightSavingHour() {
         Rig r;
-        r.store(plan(kPlanTypeDay, "A", "02:30:00"));
+        r.store(plan(PlanKind::Day, "A", "02:30:00"));
         const qint64 firstPass =
             QDateTime(QDate(2024, 10, 27), QTime(0, 29, 59), Qt::UTC).toMSecsSinceEpoch();
         int queuedAt = -1;
@@ -340,7 +352,7 @@ private slots:
             if (r.lists.playing.RowCount() > 0) {
                 QCOMPARE(queuedAt, -1);
                 queuedAt = s;
-                r.lists.playing.DeleteRow(0);
+                r.lists.playing.RemoveAt(0);
             }
         }
         QCOMPARE(queuedAt, 1);
@@ -352,11 +364,11 @@ private slots:
     // are queued at 03:00:00, in pass and row order.
     void skippedDaylightSavingHour() {
         Rig r;
-        r.store(plan(kPlanTypeDay, "d0159", "01:59:59"));
-        r.store(plan(kPlanTypeDay, "d0230", "02:30:00"));
-        r.store(plan(kPlanTypeDay, "d0300", "03:00:00"));
-        r.store(plan(kPlanTypeDay, "d0301", "03:00:01"));
-        StoredPlan once = plan(kPlanTypeOnce, "o0215", "02:15:00");
+        r.store(plan(PlanKind::Day, "d0159", "01:59:59"));
+        r.store(plan(PlanKind::Day, "d0230", "02:30:00"));
+        r.store(plan(PlanKind::Day, "d0300", "03:00:00"));
+        r.store(plan(PlanKind::Day, "d0301", "03:00:01"));
+        StoredPlan once = plan(PlanKind::Once, "o0215", "02:15:00");
         once.playDate = QStringLiteral("2024-03-31");
         r.store(once);
         r.tick(at("2024-03-31", "01:59:58", 100));
@@ -423,8 +435,8 @@ private slots:
         RunLog runLog(lists, clock);
         Player player(lists, audio, clock, runLog);
         Scheduler scheduler(lists, clock, &player);
-        StorePlan(plan(kPlanTypeDay, "A", "08:00:00"));
-        StorePlan(plan(kPlanTypeDay, "B", "08:00:20"));
+        StorePlan(plan(PlanKind::Day, "A", "08:00:00"));
+        StorePlan(plan(PlanKind::Day, "B", "08:00:20"));
         ReloadAll(lists);
 
         const auto tick = [&](const QString& time) {

@@ -1,4 +1,5 @@
 #include "FakePrompter.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
 #include "core/storage/DataFolder.h"
@@ -10,15 +11,15 @@
 
 namespace {
 
-void insertPlan(const QString& type, const QString& status, const QString& name,
-                const QString& begin, const QString& limitBegin = kUnlimited,
-                const QString& limitEnd = kUnlimited, const QString& playDate = "每天") {
+void insertPlan(PlanKind kind, Status status, const QString& name, const QString& begin,
+                const QString& limitBegin = "无限制", const QString& limitEnd = "无限制",
+                const QString& playDate = "每天") {
     const QString sql = SqlLines({" insert into tb_Plan ",
                                   "(PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
                                   "MusicUrl, LimitBeginDate, LimitEndDate)",
                                   " values (?,?,?,?,?,?,?,?,?)"});
-    QVERIFY(InsertSQL(sql, {type, status, name, playDate, begin, "23:59:59", "/m/a b.mp3",
-                            limitBegin, limitEnd}));
+    QVERIFY(InsertSQL(sql, {KindText(kind), StatusText(status), name, playDate, begin, "23:59:59",
+                            "/m/a b.mp3", limitBegin, limitEnd}));
 }
 
 } // namespace
@@ -64,16 +65,15 @@ private slots:
     }
     void quotesAndInjectionStoredVerbatim() {
         QFETCH(QString, name);
-        insertPlan(kPlanTypeDay, kStatusEnabled, name, "08:00:00");
+        insertPlan(PlanKind::Day, Status::Enabled, name, "08:00:00");
         bool exists = false;
         QVERIFY(RecordExists(" select PlanName from tb_Plan where PlanName = ? ", {name}, &exists));
         QVERIFY(exists);
         QVERIFY(RecordExists(" select PlanName from tb_Plan where PlanName = ? ", {name + "x"},
                              &exists));
         QVERIFY(!exists);
-        TVirtualTreeAdapter list;
-        SetupPlanColumns(list);
-        QVERIFY(GetPlanList(list, kPlanTypeDay));
+        PlanTable list;
+        QVERIFY(GetPlanList(list, PlanKind::Day));
         QCOMPARE(list.RowCount(), 1);
         QCOMPARE(list.GetCell(kPlanCellName, 0), name);
         QCOMPARE(list.GetCell(kPlanCellMusic, 0), QStringLiteral("/m/a b.mp3"));
@@ -81,40 +81,40 @@ private slots:
     }
 
     void loadOrderNumberingAndLimitCell() {
-        insertPlan(kPlanTypeDay, kStatusEnabled, "b", "08:00:00", "2024-05-01", "2024-06-30");
-        insertPlan(kPlanTypeDay, kStatusEnabled, "a", "07:30:00");
-        insertPlan(kPlanTypeDay, kStatusDisabled, "c", "12:00:00");
-        insertPlan(kPlanTypeWeek, kStatusEnabled, "w", "06:00:00");
-        TVirtualTreeAdapter list;
-        SetupPlanColumns(list);
-        QVERIFY(GetPlanList(list, kPlanTypeDay));
+        insertPlan(PlanKind::Day, Status::Enabled, "b", "08:00:00", "2024-05-01", "2024-06-30");
+        insertPlan(PlanKind::Day, Status::Enabled, "a", "07:30:00");
+        insertPlan(PlanKind::Day, Status::Disabled, "c", "12:00:00");
+        insertPlan(PlanKind::Week, Status::Enabled, "w", "06:00:00");
+        PlanTable list;
+        QVERIFY(GetPlanList(list, PlanKind::Day));
         QCOMPARE(list.RowCount(), 3);
         const QStringList begins{"07:30:00", "08:00:00", "12:00:00"};
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(list.GetCell(kPlanCellNo, i), QString::number(i + 1));
             QCOMPARE(list.GetCell(kPlanCellBegin, i), begins[i]);
-            QCOMPARE(list.GetCell(kPlanCellType, i), kPlanTypeDay);
+            QCOMPARE(list.GetCell(kPlanCellType, i), QStringLiteral("每天定时播放"));
+            QCOMPARE(list.At(i).kind, PlanKind::Day);
         }
-        QCOMPARE(list.GetCell(kPlanCellLimitRange, 0), kUnlimited);
+        QCOMPARE(list.GetCell(kPlanCellLimitRange, 0), QStringLiteral("无限制"));
         QCOMPARE(list.GetCell(kPlanCellLimitRange, 1), QStringLiteral("2024-05-01~2024-06-30"));
-        bool ok = false;
-        list.GetCell(kPlanCellId, 0).toLongLong(&ok);
-        QVERIFY(ok);
+        QCOMPARE(list.At(1).limitEnd, QDate(2024, 6, 30));
+        QCOMPARE(list.At(2).status, Status::Disabled);
+        QVERIFY(list.At(0).id > 0);
+        QCOMPARE(list.GetCell(kPlanCellId, 0), QString::number(list.At(0).id));
         // A kind without plans empties its list.
-        QVERIFY(GetPlanList(list, kPlanTypeMonth));
+        QVERIFY(GetPlanList(list, PlanKind::Month));
         QCOMPARE(list.RowCount(), 0);
     }
 
     void restoresPendingOneTimePlans() {
-        insertPlan(kPlanTypeOnce, kStatusWaiting, "future", "09:00:00", kUnlimited, kUnlimited,
+        insertPlan(PlanKind::Once, Status::Waiting, "future", "09:00:00", "无限制", "无限制",
                    "2099-01-01");
-        insertPlan(kPlanTypeOnce, kStatusPlaying, "was playing", "08:00:00", kUnlimited, kUnlimited,
+        insertPlan(PlanKind::Once, Status::Playing, "was playing", "08:00:00", "无限制", "无限制",
                    "2000-01-01");
-        insertPlan(kPlanTypeOnce, kStatusDone, "done", "07:00:00");
-        insertPlan(kPlanTypeOnce, kStatusEnabled, "enabled", "06:00:00");
-        insertPlan(kPlanTypeDay, kStatusWaiting, "daily", "05:00:00");
-        TVirtualTreeAdapter queue;
-        SetupPlanColumns(queue);
+        insertPlan(PlanKind::Once, Status::Done, "done", "07:00:00");
+        insertPlan(PlanKind::Once, Status::Enabled, "enabled", "06:00:00");
+        insertPlan(PlanKind::Day, Status::Waiting, "daily", "05:00:00");
+        QueueTable queue;
         QVERIFY(GetOncePlayingList(queue));
         QCOMPARE(queue.RowCount(), 2);
         QCOMPARE(queue.GetCell(kPlanCellName, 0), QStringLiteral("was playing"));
@@ -122,22 +122,29 @@ private slots:
         QCOMPARE(queue.GetCell(kPlanCellName, 1), QStringLiteral("future"));
         QCOMPARE(queue.GetCell(kPlanCellNo, 1), QStringLiteral("2"));
         // Nothing plays at start-up, so a row stored as playing waits to be played again.
-        QCOMPARE(queue.GetCell(kPlanCellStatus, 0), kStatusWaiting);
-        QVERIFY(queue.GetCell(kPlanCellLimitRange, 0).isEmpty());
+        QCOMPARE(queue.GetCell(kPlanCellStatus, 0), QStringLiteral("等待播放"));
+        QCOMPARE(queue.At(0).plan.status, Status::Waiting);
+        QCOMPARE(queue.At(0).plan.playDate, QDate(2000, 1, 1));
+        // Each restored entry has an id of its own.
+        QVERIFY(queue.At(0).entryId != 0 && queue.At(1).entryId != 0);
+        QVERIFY(queue.At(0).entryId != queue.At(1).entryId);
+        // A restored row shows its limits as a queued one does.
+        QCOMPARE(queue.GetCell(kPlanCellLimitRange, 0), QStringLiteral("无限制"));
     }
 
     void holidayList() {
         const QString sql = " insert into tb_Holiday (HolidayName, Status, BeginDate, EndDate) "
                             "values (?,?,?,?) ";
-        QVERIFY(InsertSQL(sql, {"国庆", kStatusEnabled, "2024-10-01", "2024-10-07"}));
-        QVERIFY(InsertSQL(sql, {"元旦", kStatusDisabled, "2024-01-01", "2024-01-01"}));
-        TVirtualTreeAdapter list;
-        SetupHolidayColumns(list);
+        QVERIFY(InsertSQL(sql, {"国庆", "已启用", "2024-10-01", "2024-10-07"}));
+        QVERIFY(InsertSQL(sql, {"元旦", "已禁用", "2024-01-01", "2024-01-01"}));
+        HolidayTable list;
         QVERIFY(GetHolidayList(list));
         QCOMPARE(list.RowCount(), 2);
         QCOMPARE(list.GetCell(kHolidayCellName, 0), QStringLiteral("元旦"));
-        QCOMPARE(list.GetCell(kHolidayCellStatus, 0), kStatusDisabled);
+        QCOMPARE(list.GetCell(kHolidayCellStatus, 0), QStringLiteral("已禁用"));
         QCOMPARE(list.GetCell(kHolidayCellEnd, 1), QStringLiteral("2024-10-07"));
+        QCOMPARE(list.At(0).status, Status::Disabled);
+        QCOMPARE(list.At(1).begin, QDate(2024, 10, 1));
     }
 
     void failingStatementGivesItsTextAndShowsNothing() {
@@ -161,15 +168,15 @@ private slots:
 
     void wrongKeyIsAnError() {
         OpenDatabase();
-        insertPlan(kPlanTypeDay, kStatusEnabled, "kept", "08:00:00");
+        insertPlan(PlanKind::Day, Status::Enabled, "kept", "08:00:00");
         CloseAllDatabases();
         qputenv("TIMINGPLAY_DB_KEY", "another key");
-        TVirtualTreeAdapter list;
-        SetupPlanColumns(list);
-        list.AddRow(1);
-        list.SetCell(kPlanCellName, 0, "old row");
+        PlanTable list;
+        Plan old;
+        old.name = QStringLiteral("old row");
+        list.Assign({old});
         QString error;
-        QVERIFY(!GetPlanList(list, kPlanTypeDay, &error));
+        QVERIFY(!GetPlanList(list, PlanKind::Day, &error));
         QVERIFY2(error.contains("not a database") || error.contains("encrypted"),
                  qPrintable(error));
         QVERIFY(!error.contains("another key"));
@@ -186,7 +193,7 @@ private slots:
         // The right key opens the same file again, with its row.
         qunsetenv("TIMINGPLAY_DB_KEY");
         CloseAllDatabases();
-        QVERIFY(GetPlanList(list, kPlanTypeDay));
+        QVERIFY(GetPlanList(list, PlanKind::Day));
         QCOMPARE(list.GetCell(kPlanCellName, 0), QStringLiteral("kept"));
     }
 
@@ -203,8 +210,7 @@ private slots:
     void missingTableAndColumn() {
         OpenDatabase();
         QVERIFY(ExecuteSQL(" drop table tb_Holiday "));
-        TVirtualTreeAdapter list;
-        SetupHolidayColumns(list);
+        HolidayTable list;
         QVERIFY(!GetHolidayList(list));
         QCOMPARE(m_prompter->errors.size(), 1);
         QVERIFY(m_prompter->errors.first().contains("no such table: tb_Holiday"));
@@ -221,8 +227,8 @@ private slots:
         f.write(QByteArray(4096, 'x'));
         f.close();
         QString error;
-        TVirtualTreeAdapter list;
-        QVERIFY(!GetPlanList(list, kPlanTypeDay, &error));
+        PlanTable list;
+        QVERIFY(!GetPlanList(list, PlanKind::Day, &error));
         QVERIFY(!error.isEmpty());
         // The damaged file is never replaced.
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -230,7 +236,7 @@ private slots:
     }
 
     void fieldsByNameWithoutCase() {
-        insertPlan(kPlanTypeDay, kStatusEnabled, "n", "08:00:00");
+        insertPlan(PlanKind::Day, Status::Enabled, "n", "08:00:00");
         TSQLiteTable t = QueryTable(" select ID, PlanName, NULL as Nothing from tb_Plan ");
         QCOMPARE(t.Count(), 1);
         QCOMPARE(t.FieldAsString("planname"), QStringLiteral("n"));

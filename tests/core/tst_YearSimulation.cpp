@@ -42,7 +42,9 @@ enum Kind { Once, Daily, Weekly, Monthly };
 // What a plan is, as the oracle sees it; the list rows are built from this.
 struct PlanSpec {
     Kind kind = Daily;
-    QString id, name, status;
+    qint64 id = 0;
+    QString name;
+    Status status = Status::Enabled;
     int begin = 0; // second of the day
     QDate playDate;
     std::array<bool, 7> weekdays{}; // Monday .. Sunday
@@ -160,7 +162,7 @@ bool holidayOn(const QList<HolidaySpec>& holidays, const QDate& day) {
 }
 
 bool dueOn(const PlanSpec& p, const QDate& day, bool holiday) {
-    if (p.status != kStatusEnabled)
+    if (p.status != Status::Enabled)
         return false;
     if (p.kind == Once)
         return p.playDate == day; // neither limits nor holidays hold a one-time plan back
@@ -206,18 +208,32 @@ QString playDateText(const PlanSpec& p) {
 }
 
 QString typeText(Kind kind) {
-    static const QString types[] = {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth};
-    return types[kind];
+    static const char16_t* const types[] = {u"一次性定时播放", u"每天定时播放", u"每周定时播放",
+                                            u"每月定时播放"};
+    return QString::fromUtf16(types[kind]);
 }
 
-PlanRow rowOf(const PlanSpec& p) {
+QString statusText(Status status) {
+    switch (status) {
+    case Status::Enabled:
+        return QStringLiteral("已启用");
+    case Status::Disabled:
+        return QStringLiteral("已禁用");
+    default:
+        return QStringLiteral("成功完成");
+    }
+}
+
+// The stored fields of the plan (ID, type, status, name, play date, times, music, limits).
+QStringList rowOf(const PlanSpec& p) {
+    const QString unlimited = QStringLiteral("无限制");
     const QString limitBegin =
-        p.limitBegin.isValid() ? p.limitBegin.toString(QStringLiteral("yyyy-MM-dd")) : kUnlimited;
+        p.limitBegin.isValid() ? p.limitBegin.toString(QStringLiteral("yyyy-MM-dd")) : unlimited;
     const QString limitEnd =
-        p.limitBegin.isValid() ? p.limitEnd.toString(QStringLiteral("yyyy-MM-dd")) : kUnlimited;
-    return {p.id,
+        p.limitBegin.isValid() ? p.limitEnd.toString(QStringLiteral("yyyy-MM-dd")) : unlimited;
+    return {QString::number(p.id),
             typeText(p.kind),
-            p.status,
+            statusText(p.status),
             p.name,
             playDateText(p),
             timeText(p.begin),
@@ -227,17 +243,15 @@ PlanRow rowOf(const PlanSpec& p) {
             limitEnd};
 }
 
-void fillList(TVirtualTreeAdapter& list, const QList<PlanRow>& rows) {
-    list.BeginUpdate();
-    list.Clear();
-    list.AddRow(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        list.SetCell(kPlanCellNo, r, QString::number(r + 1));
-        WritePlanRow(list, r, rows[r]);
-        list.SetCell(kPlanCellLimitRange, r,
-                     LimitRangeCell(rows[r].limitBeginDate, rows[r].limitEndDate));
+// The list as a load from the database fills it: each row read from its stored fields.
+void fillList(PlanTable& list, const QList<QStringList>& rows) {
+    std::vector<Plan> plans;
+    for (const QStringList& fields : rows) {
+        Plan plan;
+        QVERIFY(PlanFromFields(fields, &plan));
+        plans.push_back(plan);
     }
-    list.EndUpdate();
+    list.Assign(std::move(plans));
 }
 
 // ---- the plan set of one run ----
@@ -256,7 +270,7 @@ Workload makeWorkload(std::mt19937_64& rng, const QList<QDate>& changeDays) {
     QList<int> critical;
     for (const char* t : {"00:59:59", "01:00:00", "01:30:00", "01:59:59", "02:00:00", "02:00:01",
                           "02:30:00", "02:59:59", "03:00:00", "03:00:01"})
-        critical << PlanStartIndex::SecondOfDay(QString::fromLatin1(t));
+        critical << SecondOfDay(TimeFromText(QString::fromLatin1(t)));
     QList<int> pool = critical;
     pool << 0 << 1 << 12 * 3600 << 86398;
     while (pool.size() < 100)
@@ -282,9 +296,9 @@ Workload makeWorkload(std::mt19937_64& rng, const QList<QDate>& changeDays) {
             PlanSpec p;
             p.kind = Kind(kind);
             p.name = QStringLiteral("%1-%2").arg(kind).arg(i);
-            p.id = QString::number(1000 + serial++);
+            p.id = 1000 + serial++;
             const int roll = pick(0, 99);
-            p.status = roll < 85 ? kStatusEnabled : roll < 95 ? kStatusDisabled : kStatusDone;
+            p.status = roll < 85 ? Status::Enabled : roll < 95 ? Status::Disabled : Status::Done;
             // A third of the plans start in the hours of the daylight-saving changes.
             p.begin = pick(0, 2) == 0 ? critical[pick(0, int(critical.size()) - 1)]
                                       : pool[pick(0, int(pool.size()) - 1)];
@@ -293,7 +307,7 @@ Workload makeWorkload(std::mt19937_64& rng, const QList<QDate>& changeDays) {
                 if (i < changeDays.size() * 6) { // the change days, at the changing hours
                     p.playDate = changeDays[i / 6];
                     p.begin = critical[pick(1, 9)];
-                    p.status = kStatusEnabled;
+                    p.status = Status::Enabled;
                 } else {
                     p.playDate = kFirstDay.addDays(pick(-2, kDays + 1)); // a few outside 2024
                 }
@@ -412,40 +426,33 @@ private slots:
         QVERIFY(data.isValid());
         FakePrompter prompter;
         PlanLists lists;
-        QHash<QString, int> planOfId;
-        QStringList ids;
-        QList<PlanRow> rows[4];
+        QHash<qint64, int> planOfId;
+        QList<qint64> ids;
+        QList<QStringList> rows[4];
         for (int i = 0; i < w.plans.size(); ++i) {
             PlanSpec p = w.plans[i];
             if (p.kind == Once) {
-                const PlanRow r = rowOf(p);
-                StoredPlan stored{r.planType, r.planName, r.playDate, r.beginTime,
-                                  r.endTime,  r.musicUrl, r.status};
+                const QStringList r = rowOf(p);
+                StoredPlan stored{PlanKind::Once, r[3], r[4], r[5], r[6], r[7], p.status};
                 p.id = StorePlan(stored);
-                QVERIFY(!p.id.isEmpty());
+                QVERIFY(p.id > 0);
             }
             planOfId.insert(p.id, i);
             ids << p.id;
             rows[p.kind] << rowOf(p);
         }
-        QVERIFY(GetPlanList(lists.once, kPlanTypeOnce));
+        QVERIFY(GetPlanList(lists.once, PlanKind::Once));
         QCOMPARE(lists.once.RowCount(), int(rows[Once].size()));
         fillList(lists.day, rows[Daily]);
         fillList(lists.week, rows[Weekly]);
         fillList(lists.month, rows[Monthly]);
-        lists.holiday.BeginUpdate();
-        lists.holiday.AddRow(int(w.holidays.size()));
+        std::vector<Holiday> holidays;
         for (int h = 0; h < w.holidays.size(); ++h) {
             const HolidaySpec& s = w.holidays[h];
-            lists.holiday.SetCell(kHolidayCellNo, h, QString::number(h + 1));
-            lists.holiday.SetCell(kHolidayCellId, h, QString::number(h + 1));
-            lists.holiday.SetCell(kHolidayCellStatus, h,
-                                  s.enabled ? kStatusEnabled : kStatusDisabled);
-            lists.holiday.SetCell(kHolidayCellName, h, QStringLiteral("假%1").arg(h));
-            lists.holiday.SetCell(kHolidayCellBegin, h, s.begin.toString("yyyy-MM-dd"));
-            lists.holiday.SetCell(kHolidayCellEnd, h, s.end.toString("yyyy-MM-dd"));
+            holidays.push_back({h + 1, s.enabled ? Status::Enabled : Status::Disabled,
+                                QStringLiteral("假%1").arg(h), s.begin, s.end});
         }
-        lists.holiday.EndUpdate();
+        lists.holiday.Assign(std::move(holidays));
 
         // ---- the windows of seconds to tick ----
         std::vector<std::pair<qint64, qint64>> windows; // epoch seconds, both included
@@ -488,11 +495,12 @@ private slots:
                 clock.setMSecsSinceEpoch(t);
                 scheduler.tmrCheckPlanTimer();
                 ++ticks;
-                TVirtualTreeAdapter& queue = lists.playing;
+                QueueTable& queue = lists.playing;
                 if (queue.RowCount() > 0) {
                     for (int r = 0; r < queue.RowCount(); ++r) {
-                        const QString id = queue.GetCell(kPlanCellId, r);
-                        QVERIFY2(planOfId.contains(id), qPrintable("unknown plan " + id));
+                        const qint64 id = queue.At(r).plan.id;
+                        QVERIFY2(planOfId.contains(id),
+                                 qPrintable("unknown plan " + QString::number(id)));
                         events << QueueEvent{planOfId.value(id), previousMs, t};
                     }
                     queue.Clear();
@@ -557,7 +565,7 @@ private slots:
         // Every one-time plan that came due is stored as waiting.
         for (int i = 0; i < w.plans.size(); ++i) {
             if (w.plans[i].kind == Once && !due[i].isEmpty())
-                QCOMPARE(StoredStatus(ids[i]), kStatusWaiting);
+                QCOMPARE(StoredStatus(ids[i]), Status::Waiting);
         }
     }
 };

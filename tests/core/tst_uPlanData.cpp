@@ -1,110 +1,48 @@
+// The lists' column layouts and the texts their cells show for typed rows.
+
+#include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
-#include "core/model/uVirtualTreeHelper.h"
+#include "core/model/uPlanLists.h"
 
 #include <QTest>
+
+namespace {
+
+Plan limitedPlan() {
+    Plan p;
+    p.id = 7;
+    p.kind = PlanKind::Week;
+    p.status = Status::Enabled;
+    p.name = QStringLiteral("Bell");
+    p.weekdays = WeekdayBit(1) | WeekdayBit(5);
+    p.begin = QTime(8, 0);
+    p.end = QTime(8, 5);
+    p.music = QStringLiteral("/music/a b.mp3");
+    p.unlimited = false;
+    p.limitBegin = QDate(2024, 5, 1);
+    p.limitEnd = QDate(2024, 6, 30);
+    return p;
+}
+
+QStringList cells(const TVirtualTreeAdapter& list, int row) {
+    QStringList out;
+    for (int c = 0; c < list.ColumnCount(); ++c)
+        out << list.GetCell(c, row);
+    return out;
+}
+
+} // namespace
 
 class TestPlanData : public QObject {
     Q_OBJECT
 private slots:
-    void textBetween_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("start");
-        QTest::addColumn<QString>("end");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("monthly") << "每月 12 号"
-                                 << "每月"
-                                 << "号"
-                                 << " 12 ";
-        QTest::newRow("first markers") << "aXbYcXdY"
-                                       << "X"
-                                       << "Y"
-                                       << "b";
-        QTest::newRow("adjacent") << "每月号"
-                                  << "每月"
-                                  << "号"
-                                  << "";
-        QTest::newRow("no start") << "12 号"
-                                  << "每月"
-                                  << "号"
-                                  << "";
-        QTest::newRow("no end") << "每月 12"
-                                << "每月"
-                                << "号"
-                                << "";
-        QTest::newRow("end only before start") << "号 每月 5"
-                                               << "每月"
-                                               << "号"
-                                               << "";
-    }
-    void textBetween() {
-        QFETCH(QString, text);
-        QFETCH(QString, start);
-        QFETCH(QString, end);
-        QFETCH(QString, expected);
-        QCOMPARE(TextBetween(text, start, end), expected);
-    }
-
-    void weekPlayDate_data() {
-        QTest::addColumn<QList<bool>>("days");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("mon wed fri") << QList<bool>{1, 0, 1, 0, 1, 0, 0} << "周一、三、五";
-        QTest::newRow("sunday") << QList<bool>{0, 0, 0, 0, 0, 0, 1} << "周日";
-        QTest::newRow("all") << QList<bool>{1, 1, 1, 1, 1, 1, 1} << "周一、二、三、四、五、六、日";
-        QTest::newRow("none") << QList<bool>{0, 0, 0, 0, 0, 0, 0} << "";
-    }
-    void weekPlayDate() {
-        QFETCH(QList<bool>, days);
-        QFETCH(QString, expected);
-        std::array<bool, 7> a{};
-        for (int i = 0; i < 7; ++i)
-            a[i] = days[i];
-        QCOMPARE(BuildWeekPlayDate(a), expected);
-    }
-
-    void monthPlayDate() {
-        QCOMPARE(BuildMonthPlayDate(5), QStringLiteral("每月 5 号"));
-        QCOMPARE(BuildMonthPlayDate(31), QStringLiteral("每月 31 号"));
-        QCOMPARE(ReadMonthDay(QStringLiteral("每月 12 号")), QStringLiteral("12"));
-        QCOMPARE(ReadMonthDay(BuildMonthPlayDate(7)), QStringLiteral("7"));
-    }
-
-    void weekdayChars() {
-        // Qt counts Monday as 1; no weekday character occurs in "周" or "、".
-        const QString all = QStringLiteral("一二三四五六日");
-        for (int d = 1; d <= 7; ++d) {
-            QCOMPARE(WeekdayChar(d), all.mid(d - 1, 1));
-            QVERIFY(!QStringLiteral("周、").contains(WeekdayChar(d)));
-        }
-        QVERIFY(WeekdayChar(0).isEmpty());
-    }
-
-    void limitRange_data() {
-        QTest::addColumn<QString>("begin");
-        QTest::addColumn<QString>("end");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("unlimited") << "无限制"
-                                   << "无限制"
-                                   << "无限制";
-        QTest::newRow("dates") << "2024-05-01"
-                               << "2024-06-30"
-                               << "2024-05-01~2024-06-30";
-        QTest::newRow("only begin tested") << "无限制"
-                                           << "2024-06-30"
-                                           << "无限制";
-    }
-    void limitRange() {
-        QFETCH(QString, begin);
-        QFETCH(QString, end);
-        QFETCH(QString, expected);
-        QCOMPARE(LimitRangeCell(begin, end), expected);
-    }
-
     void columnLayouts() {
-        TVirtualTreeAdapter plan, log, holiday;
-        SetupPlanColumns(plan);
-        SetupLogColumns(log);
-        SetupHolidayColumns(holiday);
+        PlanTable plan;
+        LogTable log;
+        HolidayTable holiday;
+        QueueTable queue;
         QCOMPARE(plan.ColumnCount(), 12);
+        QCOMPARE(queue.ColumnCount(), 12);
         QCOMPARE(log.ColumnCount(), 13);
         QCOMPARE(holiday.ColumnCount(), 6);
         QCOMPARE(plan.Column(10).text, QStringLiteral("限制播放日期结束 "));
@@ -123,19 +61,87 @@ private slots:
         // A second layout replaces the first instead of appending to it.
         SetupPlanColumns(plan);
         QCOMPARE(plan.ColumnCount(), 12);
+        // The playing queue keeps its order: its head is the oldest row.
+        QVERIFY(plan.IsSort());
+        QVERIFY(!queue.IsSort());
     }
 
-    void readPlanRow() {
-        TVirtualTreeAdapter list;
-        SetupPlanColumns(list);
-        list.AddRow(1);
-        PlanRow p{"7",        "每天定时播放", "已启用",         "Bell",   "每天",
-                  "08:00:00", "08:05:00",     "/music/a b.mp3", "无限制", "无限制"};
-        WritePlanRow(list, 0, p);
-        list.SetCell(kPlanCellNo, 0, "1");
-        QCOMPARE(ReadPlanRow(list, 0), p);
-        QCOMPARE(ReadPlanRow(list, 1), PlanRow{});
-        QCOMPARE(ReadPlanRow(list, -1), PlanRow{});
+    // A plan row shows its number, the stored texts of its fields and the limit range.
+    void planCells() {
+        PlanTable list;
+        list.Assign({limitedPlan()});
+        QCOMPARE(cells(list, 0),
+                 (QStringList{"1", "7", "每周定时播放", "已启用", "Bell", "周一、五", "08:00:00",
+                              "08:05:00", "/music/a b.mp3", "2024-05-01", "2024-06-30",
+                              "2024-05-01~2024-06-30"}));
+        QCOMPARE(list.RowOfId(7), 0);
+        QCOMPARE(list.RowOfId(8), -1);
+        QVERIFY(list.GetCell(12, 0).isEmpty());
+    }
+
+    // The cells of a stored row show its texts unchanged.
+    void storedRowShownAsStored_data() {
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("once") << QStringList{"3",          "一次性定时播放", "等待播放", "升旗",
+                                             "2024-05-01", "07:30:00",       "07:35:00", "/m/q.mp3",
+                                             "无限制",     "无限制"};
+        QTest::newRow("month") << QStringList{"4",          "每月定时播放", "已禁用",   "月会",
+                                              "每月 31 号", "16:00:00",     "16:30:00", "/m/m.mp3",
+                                              "2024-01-01", "2024-12-31"};
+    }
+    void storedRowShownAsStored() {
+        QFETCH(QStringList, fields);
+        Plan plan;
+        QVERIFY(PlanFromFields(fields, &plan));
+        PlanTable list;
+        list.Assign({plan});
+        QCOMPARE(cells(list, 0).mid(1, 10), fields);
+        // The range cell: "无限制", or the two dates joined by "~".
+        QCOMPARE(list.GetCell(kPlanCellLimitRange, 0),
+                 fields[8] == QStringLiteral("无限制") ? fields[8] : fields[8] + "~" + fields[9]);
+    }
+
+    // A queue row shows its plan; the log row puts its stamp before the plan's cells; a
+    // holiday row shows its dates.
+    void queueLogAndHolidayCells() {
+        QueueTable queue;
+        QueueEntry entry{NewQueueEntryId(), limitedPlan(), QDate(2024, 5, 6)};
+        entry.plan.status = Status::Playing;
+        queue.Append(entry);
+        QCOMPARE(queue.GetCell(kPlanCellStatus, 0), QStringLiteral("正在播放"));
+        QCOMPARE(queue.GetCell(kPlanCellName, 0), QStringLiteral("Bell"));
+        QCOMPARE(queue.RowOfEntry(entry.entryId), 0);
+        QCOMPARE(queue.RowOfEntry(0), -1);
+        QCOMPARE(queue.HeadStatus(), Status::Playing);
+
+        LogTable log;
+        LogEntry row{12, QDateTime(QDate(2024, 5, 6), QTime(8, 5, 1)), limitedPlan()};
+        row.plan.status = Status::Done;
+        log.Assign({row});
+        QCOMPARE(cells(log, 0),
+                 (QStringList{"1", "12", "2024-05-06 08:05:01", "每周定时播放", "成功完成", "Bell",
+                              "周一、五", "08:00:00", "08:05:00", "/music/a b.mp3", "2024-05-01",
+                              "2024-06-30", "2024-05-01~2024-06-30"}));
+
+        HolidayTable holidays;
+        holidays.Assign({Holiday{5, Status::Disabled, QStringLiteral("国庆"), QDate(2024, 10, 1),
+                                 QDate(2024, 10, 7)}});
+        QCOMPARE(cells(holidays, 0),
+                 (QStringList{"1", "5", "已禁用", "国庆", "2024-10-01", "2024-10-07"}));
+    }
+
+    void queueEntryIdsAreNeverGivenTwice() {
+        const quint64 a = NewQueueEntryId(), b = NewQueueEntryId();
+        QVERIFY(a != 0 && b != 0);
+        QVERIFY(a != b);
+    }
+
+    void listsByKind() {
+        PlanLists lists;
+        QCOMPARE(&lists.ForKind(PlanKind::Once), &lists.once);
+        QCOMPARE(&lists.ForKind(PlanKind::Day), &lists.day);
+        QCOMPARE(&lists.ForKind(PlanKind::Week), &lists.week);
+        QCOMPARE(&lists.ForKind(PlanKind::Month), &lists.month);
     }
 };
 

@@ -1,27 +1,19 @@
-#include "core/model/uVirtualTreeHelper.h"
+// The generic list: cell comparison, header sort, update brackets and the model a view reads,
+// through a list of plain text rows.
+
+#include "TextRowTable.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
-// A list with one column per cell used and the given texts in column 0 (and tags in column 1).
-void fill(TVirtualTreeAdapter& list, const QStringList& col0) {
-    list.BeginUpdate();
-    list.Clear();
-    list.AddRow(static_cast<int>(col0.size()));
-    for (int i = 0; i < col0.size(); ++i) {
-        list.SetCell(0, i, col0[i]);
-        list.SetCell(1, i, QString::number(i));
-    }
-    list.EndUpdate();
-}
-
-QStringList column(const TVirtualTreeAdapter& list, int col) {
-    QStringList out;
-    for (int i = 0; i < list.RowCount(); ++i)
-        out << list.GetCell(col, i);
-    return out;
+// Rows with the given texts in column 0 and their first positions as tags in column 1.
+void fill(TextRowTable& list, const QStringList& col0) {
+    std::vector<QStringList> rows;
+    for (int i = 0; i < col0.size(); ++i)
+        rows.push_back({col0[i], QString::number(i)});
+    list.Assign(std::move(rows));
 }
 
 } // namespace
@@ -85,52 +77,55 @@ private slots:
     }
 
     void outOfRange() {
-        TVirtualTreeAdapter list;
+        TextRowTable list;
         list.AddColumn("a", 10, true);
-        list.AddRow(3);
+        fill(list, {"x", "y", "z"});
         QCOMPARE(list.RowCount(), 3);
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < TGridData::kCellCount; ++c)
-                QVERIFY(list.GetCell(c, r).isEmpty());
-        list.SetCell(0, 0, "x");
-        list.SetCell(51, 0, "y");
-        list.SetCell(-1, 0, "y");
-        list.SetCell(0, 3, "y");
         QCOMPARE(list.GetCell(0, 0), QStringLiteral("x"));
-        QVERIFY(list.GetCell(51, 0).isEmpty());
+        QVERIFY(list.GetCell(-1, 0).isEmpty());
+        QVERIFY(list.GetCell(0, -1).isEmpty());
         QVERIFY(list.GetCell(0, 3).isEmpty());
-        QVERIFY(!list.GetNodeOnRow(3));
-        QVERIFY(!list.GetNodeOnRow(-1));
-        QVERIFY(list.GetNodeOnRow(2));
-        // Hidden cells beyond the columns are kept.
-        list.SetCell(50, 1, "hidden");
-        QCOMPARE(list.GetCell(50, 1), QStringLiteral("hidden"));
-        list.DeleteRow(7);
+        QVERIFY(list.GetCell(7, 0).isEmpty()); // beyond the row's cells
+        QVERIFY(!list.Find(3));
+        QVERIFY(!list.Find(-1));
+        QVERIFY(list.Find(2));
+        QCOMPARE(list.Number(3), 0);
+        QCOMPARE(list.IndexWhere([](const QStringList& r) { return r[0] == "q"; }), -1);
+        QCOMPARE(list.IndexWhere([](const QStringList& r) { return r[0] == "z"; }), 2);
+        QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+        list.RemoveAt(7);
+        list.RemoveAt(-1);
+        list.Update(3, [](QStringList& r) { r[0] = "w"; });
         QCOMPARE(list.RowCount(), 3);
+        QCOMPARE(list.column(0), (QStringList{"x", "y", "z"}));
+        QCOMPARE(changed.count(), 0);
     }
 
-    void deleteRowMovesLaterRowsUp() {
-        TVirtualTreeAdapter list;
+    void removeAtMovesLaterRowsUp() {
+        TextRowTable list;
         list.AddColumn("a", 10, true);
         fill(list, {"r0", "r1", "r2"});
-        list.DeleteRow(0);
-        QCOMPARE(column(list, 0), (QStringList{"r1", "r2"}));
+        list.RemoveAt(0);
+        QCOMPARE(list.column(0), (QStringList{"r1", "r2"}));
+        QCOMPARE(list.Number(0), 2); // the number stays with its row
     }
 
     void headerClickFlipsDirection() {
-        TVirtualTreeAdapter list;
+        TextRowTable list;
         list.AddColumn("a", 10, true);
         list.AddColumn("b", 10, true);
         fill(list, {"b", "c", "a"});
+        QSignalSpy sorted(&list, &TVirtualTreeAdapter::sortChanged);
         list.HeaderClick(0, Qt::LeftButton);
         QCOMPARE(list.SortDirection(), Qt::DescendingOrder);
-        QCOMPARE(column(list, 0), (QStringList{"c", "b", "a"}));
+        QCOMPARE(list.column(0), (QStringList{"c", "b", "a"}));
         list.HeaderClick(0, Qt::LeftButton);
-        QCOMPARE(column(list, 0), (QStringList{"a", "b", "c"}));
+        QCOMPARE(list.column(0), (QStringList{"a", "b", "c"}));
         // Another column also flips the direction.
         list.HeaderClick(1, Qt::LeftButton);
         QCOMPARE(list.SortColumn(), 1);
         QCOMPARE(list.SortDirection(), Qt::DescendingOrder);
+        QCOMPARE(sorted.count(), 3);
     }
 
     void headerClickIgnored_data() {
@@ -146,77 +141,101 @@ private slots:
         QFETCH(int, column);
         QFETCH(int, button);
         QFETCH(bool, sortable);
-        TVirtualTreeAdapter list(sortable);
+        TextRowTable list(sortable);
         list.AddColumn("a", 10, true);
         fill(list, {"b", "c", "a"});
         list.HeaderClick(column, Qt::MouseButton(button));
-        QCOMPARE(::column(list, 0), (QStringList{"b", "c", "a"}));
+        QCOMPARE(list.column(0), (QStringList{"b", "c", "a"}));
         QCOMPARE(list.SortColumn(), -1);
     }
 
     void sortIsStableBothWays() {
-        TVirtualTreeAdapter list;
+        TextRowTable list;
         list.AddColumn("a", 10, true);
         fill(list, {"10", "9.7", "9", "10.2"}); // 10, 9.7 and 10.2 compare as equal
         list.HeaderClick(0, Qt::LeftButton);    // descending
-        QCOMPARE(column(list, 1), (QStringList{"0", "1", "3", "2"}));
+        QCOMPARE(list.column(1), (QStringList{"0", "1", "3", "2"}));
         list.HeaderClick(0, Qt::LeftButton); // ascending
-        QCOMPARE(column(list, 1), (QStringList{"2", "0", "1", "3"}));
+        QCOMPARE(list.column(1), (QStringList{"2", "0", "1", "3"}));
     }
 
-    void reloadInsideBracketSortsSetCellDoesNot() {
-        TVirtualTreeAdapter list;
+    // A reload is sorted when its bracket closes; a row changed in place is not re-sorted; a
+    // row appended outside a bracket is (its append is a bracket of its own).
+    void reloadInsideBracketSortsUpdateDoesNot() {
+        TextRowTable list;
         for (int i = 0; i < 7; ++i)
             list.AddColumn(QString::number(i), 10, true);
         list.HeaderClick(6, Qt::LeftButton); // descending by column 6
-        list.BeginUpdate();
-        list.Clear();
-        list.AddRow(3);
         const QStringList times{"07:30:00", "12:00:00", "08:00:00"};
-        for (int i = 0; i < 3; ++i) {
-            list.SetCell(0, i, QString::number(i + 1));
-            list.SetCell(6, i, times[i]);
-        }
-        QCOMPARE(column(list, 6), times); // no sort inside the bracket
+        std::vector<QStringList> rows;
+        for (const QString& t : times)
+            rows.push_back({"", "", "", "", "", "", t});
+        list.BeginUpdate();
+        list.Assign(rows);
+        QCOMPARE(list.column(6), times); // no sort inside the bracket
         list.EndUpdate();
-        QCOMPARE(column(list, 6), (QStringList{"12:00:00", "08:00:00", "07:30:00"}));
-        QCOMPARE(column(list, 0), (QStringList{"2", "3", "1"})); // numbers keep their values
-        list.SetCell(6, 2, "23:00:00");
-        QCOMPARE(list.GetCell(6, 2), QStringLiteral("23:00:00")); // no re-sort on SetCell
-        // AddRow outside a bracket opens one of its own and re-sorts when it closes.
-        list.AddRow(1);
+        QCOMPARE(list.column(6), (QStringList{"12:00:00", "08:00:00", "07:30:00"}));
+        // The numbers given in the order assigned move with their rows.
+        QCOMPARE((QList<int>{list.Number(0), list.Number(1), list.Number(2)}),
+                 (QList<int>{2, 3, 1}));
+        QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+        list.Update(2, [](QStringList& r) { r[6] = "23:00:00"; });
+        QCOMPARE(list.GetCell(6, 2), QStringLiteral("23:00:00")); // no re-sort on Update
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 2);
+        list.Append({"", "", "", "", "", "", "00:00:01"});
         QCOMPARE(list.GetCell(6, 0), QStringLiteral("23:00:00"));
+        QCOMPARE(list.GetCell(6, 3), QStringLiteral("00:00:01"));
+        QCOMPARE(list.Number(3), 4);
     }
 
     void nestedBracketSortsOnceAtOutermost() {
-        TVirtualTreeAdapter list;
+        TextRowTable list;
         list.AddColumn("a", 10, true);
         list.HeaderClick(0, Qt::LeftButton);
         QSignalSpy layout(&list, &QAbstractItemModel::layoutChanged);
+        QSignalSpy finished(&list, &TVirtualTreeAdapter::updateFinished);
         list.BeginUpdate();
         list.BeginUpdate();
-        list.AddRow(2);
-        list.SetCell(0, 0, "a");
-        list.SetCell(0, 1, "b");
+        list.Append({"a"});
+        list.Append({"b"});
         list.EndUpdate();
         QCOMPARE(layout.count(), 0);
+        QCOMPARE(finished.count(), 0);
         list.EndUpdate();
         QCOMPARE(layout.count(), 1);
+        QCOMPARE(finished.count(), 1);
         QCOMPARE(list.GetCell(0, 0), QStringLiteral("b"));
     }
 
+    // A view's current row (a persistent index) stays on its row through a sort.
+    void persistentIndexFollowsSort() {
+        TextRowTable list;
+        list.AddColumn("a", 10, true);
+        fill(list, {"b", "c", "a"});
+        const QPersistentModelIndex current(list.index(2, 0)); // "a"
+        list.HeaderClick(0, Qt::LeftButton);                   // descending: c, b, a
+        QCOMPARE(list.column(0), (QStringList{"c", "b", "a"}));
+        QCOMPARE(current.row(), 2);
+        list.HeaderClick(0, Qt::LeftButton); // ascending: a, b, c
+        QCOMPARE(current.row(), 0);
+        QCOMPARE(current.data().toString(), QStringLiteral("a"));
+    }
+
     void modelViewAgree() {
-        TVirtualTreeAdapter list;
+        TextRowTable list;
         list.AddColumn("a", 10, true);
         list.AddColumn("b", 10, false);
         fill(list, {"x", "y"});
         QCOMPARE(list.rowCount(), 2);
         QCOMPARE(list.columnCount(), 2);
         QCOMPARE(list.data(list.index(1, 0)).toString(), QStringLiteral("y"));
+        QCOMPARE(list.data(list.index(1, 1)).toString(), QStringLiteral("1"));
         QCOMPARE(list.headerData(1, Qt::Horizontal).toString(), QStringLiteral("b"));
-        for (int i = 0; i < 60; ++i)
-            list.AddColumn("extra", 1, true);
-        QCOMPARE(list.ColumnCount(), TGridData::kCellCount);
+        QVERIFY(!list.Column(1).visible);
+        list.Clear();
+        QCOMPARE(list.rowCount(), 0);
+        QCOMPARE(list.columnCount(), 2);
     }
 };
 

@@ -75,7 +75,7 @@ private:
         {
             TempDataFolder setup;
             for (const StoredPlan& plan : plans) {
-                if (StorePlan(plan).isEmpty())
+                if (StorePlan(plan) <= 0)
                     return false;
             }
             CloseAllDatabases();
@@ -119,13 +119,13 @@ private:
         SetDataFolderOverride(dataDir);
         bool ok = true;
         for (const QString& name : names) {
-            StoredPlan plan{kPlanTypeOnce,
+            StoredPlan plan{PlanKind::Once,
                             name,
                             QDate::currentDate().toString("yyyy-MM-dd"),
                             begin.toString("HH:mm:ss"),
                             begin.addSecs(60).toString("HH:mm:ss"),
                             music};
-            ok = ok && !StorePlan(plan).isEmpty();
+            ok = ok && StorePlan(plan) > 0;
         }
         CloseAllDatabases();
         SetDataFolderOverride(QString());
@@ -175,22 +175,22 @@ private slots:
         const QTime begin = now.addSecs(6);
         {
             TempDataFolder setup; // a database of its own, then moved into the program's folder
-            StoredPlan plan{kPlanTypeDay,
+            StoredPlan plan{PlanKind::Day,
                             QStringLiteral("无人值守铃声"),
-                            kPlayDateEveryDay,
+                            QStringLiteral("每天"),
                             begin.toString("HH:mm:ss"),
                             begin.addSecs(60).toString("HH:mm:ss"),
                             music};
-            QVERIFY(!StorePlan(plan).isEmpty());
+            QVERIFY(StorePlan(plan) > 0);
             // A plan whose music is gone, due a second earlier: it fails without holding the
             // bell back, and its message reaches standard error and the status command.
-            StoredPlan broken{kPlanTypeDay,
+            StoredPlan broken{PlanKind::Day,
                               QStringLiteral("坏文件\t计划"),
-                              kPlayDateEveryDay,
+                              QStringLiteral("每天"),
                               begin.addSecs(-1).toString("HH:mm:ss"),
                               begin.addSecs(60).toString("HH:mm:ss"),
                               QDir(data.path()).filePath("gone.mp3")};
-            QVERIFY(!StorePlan(broken).isEmpty());
+            QVERIFY(StorePlan(broken) > 0);
             CloseAllDatabases();
             QVERIFY(QFile::copy(QDir(setup.path()).filePath("Data.dll"),
                                 QDir(data.path()).filePath("Data.dll")));
@@ -270,7 +270,7 @@ private slots:
         const QTime begin = now.addSecs(5);
         QVERIFY(storeInto(
             data.path(),
-            {{kPlanTypeOnce, QStringLiteral("升旗"), QDate::currentDate().toString("yyyy-MM-dd"),
+            {{PlanKind::Once, QStringLiteral("升旗"), QDate::currentDate().toString("yyyy-MM-dd"),
               begin.toString("HH:mm:ss"), begin.addSecs(6).toString("HH:mm:ss"),
               QDir(data.path()).filePath("bell.mp3")}}));
 
@@ -301,7 +301,8 @@ private slots:
         QVERIFY(QFile::copy(QDir(data.path()).filePath("Data.dll"),
                             QDir(check.path()).filePath("Data.dll")));
         QCOMPARE(LogEntries(), QStringList{QStringLiteral("升旗=播放失败")});
-        QCOMPARE(QueryTable("select Status from tb_Plan").FieldAsString(0), kStatusFailed);
+        QCOMPARE(QueryTable("select Status from tb_Plan").FieldAsString(0),
+                 QStringLiteral("播放失败"));
     }
 
     // A stored name and music path holding a NUL and line breaks: every line the program writes
@@ -317,7 +318,7 @@ private slots:
         const QString music =
             QStringLiteral("/no/such") + QChar(0) + QStringLiteral("dir/a\nb.mp3");
         QVERIFY(storeInto(data.path(),
-                          {{kPlanTypeDay, name, kPlayDateEveryDay, begin.toString("HH:mm:ss"),
+                          {{PlanKind::Day, name, QStringLiteral("每天"), begin.toString("HH:mm:ss"),
                             begin.addSecs(30).toString("HH:mm:ss"), music}}));
         QProcess engine;
         engine.setProcessEnvironment(environment(data.path(), "/dev/null"));
@@ -385,10 +386,10 @@ private slots:
         const QTime begin = QTime::currentTime().addSecs(3);
         const QString b = begin.toString("HH:mm:ss"), e1 = begin.addSecs(120).toString("HH:mm:ss"),
                       e2 = begin.addSecs(180).toString("HH:mm:ss");
-        QVERIFY(
-            storeInto(data.path(),
-                      {{kPlanTypeDay, QStringLiteral("甲\t铃"), kPlayDateEveryDay, b, e1, music},
-                       {kPlanTypeDay, QStringLiteral("乙铃"), kPlayDateEveryDay, b, e2, music}}));
+        QVERIFY(storeInto(
+            data.path(),
+            {{PlanKind::Day, QStringLiteral("甲\t铃"), QStringLiteral("每天"), b, e1, music},
+             {PlanKind::Day, QStringLiteral("乙铃"), QStringLiteral("每天"), b, e2, music}}));
         const QProcessEnvironment env = environment(data.path(), "/dev/null");
         QProcess engine;
         QVERIFY(startEngine(engine, env));

@@ -64,19 +64,18 @@ private slots:
         const QTime first = now.addSecs(5);
         {
             TempDataFolder setup;
-            StoredPlan once{kPlanTypeOnce,
+            StoredPlan once{PlanKind::Once,
                             QStringLiteral("坏音乐"),
                             QDate::currentDate().toString("yyyy-MM-dd"),
                             first.toString("HH:mm:ss"),
                             first.addSecs(60).toString("HH:mm:ss"),
                             bad};
-            once.status = kStatusWaiting;
-            QVERIFY(!StorePlan(once).isEmpty());
-            QVERIFY(
-                !StorePlan({kPlanTypeDay, QStringLiteral("铃声"), kPlayDateEveryDay,
-                            first.addSecs(1).toString("HH:mm:ss"),
-                            first.addSecs(60).toString("HH:mm:ss"), m_music.filePath("bell.mp3")})
-                     .isEmpty());
+            once.status = Status::Waiting;
+            QVERIFY(StorePlan(once) > 0);
+            QVERIFY(StorePlan({PlanKind::Day, QStringLiteral("铃声"), QStringLiteral("每天"),
+                               first.addSecs(1).toString("HH:mm:ss"),
+                               first.addSecs(60).toString("HH:mm:ss"),
+                               m_music.filePath("bell.mp3")}) > 0);
             CloseAllDatabases();
             QVERIFY(
                 QFile::copy(QDir(setup.path()).filePath("Data.dll"), data.filePath("Data.dll")));

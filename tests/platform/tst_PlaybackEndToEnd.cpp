@@ -103,7 +103,7 @@ class TestPlaybackEndToEnd : public QObject {
             return captured.size();
         }
         void storeDaily(const QString& name, const QString& file) {
-            StorePlan({kPlanTypeDay, name, kPlayDateEveryDay, "08:00:00", "08:05:00", file});
+            StorePlan({PlanKind::Day, name, QStringLiteral("每天"), "08:00:00", "08:05:00", file});
             ReloadAll(lists);
         }
         // The tick before the start second, then the tick in it.

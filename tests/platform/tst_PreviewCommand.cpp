@@ -57,17 +57,17 @@ private slots:
         QVERIFY(note.open(QIODevice::WriteOnly));
         note.write(QByteArray(4096, 'x'));
         note.close();
-        StorePlan({kPlanTypeDay, QStringLiteral("晨读"), kPlayDateEveryDay,
+        StorePlan({PlanKind::Day, QStringLiteral("晨读"), QStringLiteral("每天"),
                    QStringLiteral("07:30:00"), QStringLiteral("07:40:00"),
                    QStringLiteral("/nowhere/a.mp3")});
-        StorePlan({kPlanTypeOnce, QStringLiteral("校\t庆"), dayText, QStringLiteral("09:00:00"),
+        StorePlan({PlanKind::Once, QStringLiteral("校\t庆"), dayText, QStringLiteral("09:00:00"),
                    QStringLiteral("09:30:00"), noAudio});
-        StorePlan({kPlanTypeOnce, QStringLiteral("升旗"), dayText, QStringLiteral("08:00:00"),
+        StorePlan({PlanKind::Once, QStringLiteral("升旗"), dayText, QStringLiteral("08:00:00"),
                    QStringLiteral("08:10:00"), QStringLiteral("/nowhere/flag.mp3")});
-        StorePlan({kPlanTypeOnce, QStringLiteral("明天"), day.addDays(1).toString(Qt::ISODate),
+        StorePlan({PlanKind::Once, QStringLiteral("明天"), day.addDays(1).toString(Qt::ISODate),
                    QStringLiteral("08:00:00"), QStringLiteral("08:10:00"),
                    QStringLiteral("/nowhere/b.mp3")});
-        StoreHoliday(QStringLiteral("国庆"), kStatusEnabled, dayText,
+        StoreHoliday(QStringLiteral("国庆"), Status::Enabled, dayText,
                      day.addDays(6).toString(Qt::ISODate));
         CloseAllDatabases();
 
@@ -88,15 +88,15 @@ private slots:
     // or were never queued; they have no predicted start.
     void passedOneTimePlans() {
         TempDataFolder data;
-        StoredPlan done{kPlanTypeOnce,
+        StoredPlan done{PlanKind::Once,
                         QStringLiteral("升旗"),
                         QStringLiteral("2024-10-01"),
                         QStringLiteral("08:00:00"),
                         QStringLiteral("08:10:00"),
                         QStringLiteral("/nowhere/flag.mp3")};
-        done.status = kStatusDone;
+        done.status = Status::Done;
         StorePlan(done);
-        StorePlan({kPlanTypeOnce, QStringLiteral("校庆"), QStringLiteral("2024-10-01"),
+        StorePlan({PlanKind::Once, QStringLiteral("校庆"), QStringLiteral("2024-10-01"),
                    QStringLiteral("08:05:00"), QStringLiteral("08:30:00"),
                    QStringLiteral("/nowhere/b.mp3")});
         CloseAllDatabases();

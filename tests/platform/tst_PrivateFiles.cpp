@@ -91,9 +91,9 @@ private slots:
         const QString target = (insideHome ? home.path() : elsewhere.path()) + "/shared.db";
         {
             TempDataFolder setup;
-            QVERIFY(!StorePlan({kPlanTypeDay, QStringLiteral("链接里的计划"), kPlayDateEveryDay,
-                                "23:59:00", "23:59:30", "/nowhere.mp3"})
-                         .isEmpty());
+            QVERIFY(StorePlan({PlanKind::Day, QStringLiteral("链接里的计划"),
+                               QStringLiteral("每天"), "23:59:00", "23:59:30", "/nowhere.mp3"}) >
+                    0);
             CloseAllDatabases();
             QVERIFY(QFile::copy(QDir(setup.path()).filePath("Data.dll"), target));
         }

@@ -4,7 +4,7 @@
 // direct access to the stored plans and holidays, and control lookups by name.
 
 #include "FakePrompter.h"
-#include "core/model/uPlanData.h"
+#include "core/model/PlanValues.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"
 
@@ -23,18 +23,41 @@ struct DataFolderFixture {
     }
 };
 
-inline qint64 insertPlan(const QString& type, const QString& status, const QString& name,
+// The stored texts the tests write and expect, spelled out so that what the program stores is
+// compared byte for byte.
+inline const QString kEnabledText = QStringLiteral("已启用");
+inline const QString kDisabledText = QStringLiteral("已禁用");
+inline const QString kDoneText = QStringLiteral("成功完成");
+inline const QString kNoLimitText = QStringLiteral("无限制");
+
+// The stored PlanType of a kind.
+inline QString typeText(PlanKind kind) {
+    switch (kind) {
+    case PlanKind::Once:
+        return QStringLiteral("一次性定时播放");
+    case PlanKind::Day:
+        return QStringLiteral("每天定时播放");
+    case PlanKind::Week:
+        return QStringLiteral("每周定时播放");
+    case PlanKind::Month:
+        return QStringLiteral("每月定时播放");
+    }
+    return {};
+}
+
+// A stored plan of the kind with the music "/m/a b.mp3"; its ID, or -1.
+inline qint64 insertPlan(PlanKind kind, const QString& status, const QString& name,
                          const QString& playDate = QStringLiteral("每天"),
                          const QString& begin = QStringLiteral("08:00:00"),
                          const QString& end = QStringLiteral("08:05:00"),
-                         const QString& limitBegin = kUnlimited,
-                         const QString& limitEnd = kUnlimited) {
+                         const QString& limitBegin = kNoLimitText,
+                         const QString& limitEnd = kNoLimitText) {
     const QString sql = SqlLines({" insert into tb_Plan ",
                                   "(PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
                                   "MusicUrl, LimitBeginDate, LimitEndDate)",
                                   " values (?,?,?,?,?,?,?,?,?)"});
-    if (!InsertSQL(sql, {type, status, name, playDate, begin, end, QStringLiteral("/m/a b.mp3"),
-                         limitBegin, limitEnd}))
+    if (!InsertSQL(sql, {typeText(kind), status, name, playDate, begin, end,
+                         QStringLiteral("/m/a b.mp3"), limitBegin, limitEnd}))
         return -1;
     return QueryTable("select max(ID) as ID from tb_Plan").FieldAsString("ID").toLongLong();
 }
@@ -49,11 +72,11 @@ inline qint64 insertHoliday(const QString& name, const QString& status, const QS
 }
 
 // The stored plans of a kind, ordered by ID: the nine stored fields after the ID, joined by '|'.
-inline QStringList storedPlans(const QString& type) {
+inline QStringList storedPlans(PlanKind kind) {
     TSQLiteTable t = QueryTable(" select Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl,"
                                 " LimitBeginDate, LimitEndDate from tb_Plan where PlanType =? "
                                 " order by ID",
-                                {type});
+                                {typeText(kind)});
     QStringList rows;
     for (; !t.Eof(); t.Next()) {
         QStringList cells;

@@ -7,6 +7,7 @@
 #include "FakePrompter.h"
 #include "Mp3Fixture.h"
 #include "core/PlaybackFixture.h"
+#include "core/model/StoredText.h"
 #include "core/storage/SqliteHelper.h"
 #include "platform/EngineInterface.h"
 #include "platform/EngineLink.h"
@@ -194,19 +195,20 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(bool, plays);
         const bool once = kind == "Once";
-        const QString type = once ? kPlanTypeOnce : kPlanTypeDay;
+        const PlanKind planKind = once ? PlanKind::Once : PlanKind::Day;
+        const QString type = KindText(planKind);
         const QString name = QStringLiteral("T1");
         const QString playDate =
-            once ? QDate::currentDate().toString("yyyy-MM-dd") : kPlayDateEveryDay;
+            once ? QDate::currentDate().toString("yyyy-MM-dd") : QStringLiteral("每天");
 
         QTemporaryDir data;
         SetDataFolderOverride(data.path());
         // Plans to modify are stored due in ten minutes, plans to take away due soon.
         QTime begin = QTime::currentTime().addSecs(action == "modify" ? 600 : 14);
         if (action != "add") {
-            StoredPlan plan{type,  name, playDate, timeText(begin), timeText(begin.addSecs(60)),
+            StoredPlan plan{planKind, name, playDate, timeText(begin), timeText(begin.addSecs(60)),
                             m_bell};
-            QVERIFY(!StorePlan(plan).isEmpty());
+            QVERIFY(StorePlan(plan) > 0);
         }
         QProcess engine;
         QVERIFY(startEngine(engine, data.path()));
@@ -219,7 +221,7 @@ private slots:
         Window w;
         QVERIFY(w.open(client));
         TfrmMain& window = *w.window;
-        TVirtualTreeAdapter& list = *window.lists().ForType(type);
+        TVirtualTreeAdapter& list = window.lists().ForKind(planKind);
         auto* view = window.findChild<GridTreeView*>(QStringLiteral("vst") + kind);
         QVERIFY(view);
         const QByteArray menu = ("pm" + kind).toLatin1();
@@ -270,7 +272,7 @@ private slots:
                                       10000);
             if (once) // the engine's status write, in this window's list
                 QTRY_COMPARE_WITH_TIMEOUT(list.GetCell(kPlanCellStatus, rowOf(list, name)),
-                                          kStatusDone, 5000);
+                                          StatusText(Status::Done), 5000);
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime() > begin.addSecs(3), 20000);
             QCOMPARE(LogEntries(), QStringList());
@@ -287,9 +289,10 @@ private slots:
         const QTime begin = QTime::currentTime().addSecs(8);
         for (const char* name : {"S1", "S2", "S3"}) {
             const int length = QByteArray(name) == "S1" ? 3 : 60;
-            StoredPlan plan{kPlanTypeDay,    QString::fromLatin1(name),       kPlayDateEveryDay,
-                            timeText(begin), timeText(begin.addSecs(length)), m_long};
-            QVERIFY(!StorePlan(plan).isEmpty());
+            StoredPlan plan{
+                PlanKind::Day,   QString::fromLatin1(name),       QStringLiteral("每天"),
+                timeText(begin), timeText(begin.addSecs(length)), m_long};
+            QVERIFY(StorePlan(plan) > 0);
         }
         QProcess engine;
         QVERIFY(startEngine(engine, data.path()));
@@ -330,9 +333,9 @@ private slots:
         SetDataFolderOverride(data.path());
         const QTime begin = QTime::currentTime().addSecs(600);
         StoredPlan broken{
-            kPlanTypeDay,    QStringLiteral("坏文件计划"), kPlayDateEveryDay,
+            PlanKind::Day,   QStringLiteral("坏文件计划"), QStringLiteral("每天"),
             timeText(begin), timeText(begin.addSecs(60)),  QDir(data.path()).filePath("gone.mp3")};
-        QVERIFY(!StorePlan(broken).isEmpty());
+        QVERIFY(StorePlan(broken) > 0);
         QProcess engine;
         QVERIFY(startEngine(engine, data.path()));
         EngineClient client;
@@ -383,13 +386,13 @@ private slots:
         QTemporaryDir data;
         SetDataFolderOverride(data.path());
         const QTime begin = QTime::currentTime().addSecs(600);
-        StoredPlan plan{kPlanTypeOnce,
+        StoredPlan plan{PlanKind::Once,
                         QStringLiteral("U1"),
                         QDate::currentDate().toString("yyyy-MM-dd"),
                         timeText(begin),
                         timeText(begin.addSecs(60)),
                         m_bell};
-        QVERIFY(!StorePlan(plan).isEmpty());
+        QVERIFY(StorePlan(plan) > 0);
         QProcess engine;
         QVERIFY(startEngine(engine, data.path()));
         EngineClient client;

@@ -5,6 +5,7 @@
 #include "FakeClock.h"
 #include "Mp3Fixture.h"
 #include "core/PlaybackFixture.h"
+#include "core/model/StoredText.h"
 #include "core/storage/SqliteHelper.h"
 #include "platform/EngineInterface.h"
 #include "platform/EngineLink.h"
@@ -59,13 +60,13 @@ private slots:
                  qPrintable(error));
         const QTime begin = QTime::currentTime().addSecs(4);
         SetDataFolderOverride(m_data.path());
-        StoredPlan plan{kPlanTypeDay,
+        StoredPlan plan{PlanKind::Day,
                         m_plan,
-                        kPlayDateEveryDay,
+                        QStringLiteral("每天"),
                         begin.toString("HH:mm:ss"),
                         begin.addSecs(120).toString("HH:mm:ss"),
                         QDir(m_data.path()).filePath("music.mp3")};
-        QVERIFY(!StorePlan(plan).isEmpty());
+        QVERIFY(StorePlan(plan) > 0);
         CloseAllDatabases();
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -107,7 +108,7 @@ private slots:
             const TVirtualTreeAdapter& queue = window.lists().playing;
             QTRY_COMPARE_WITH_TIMEOUT(queue.RowCount(), 1, 5000);
             QCOMPARE(queue.GetCell(kPlanCellName, 0), m_plan);
-            QCOMPARE(queue.GetCell(kPlanCellStatus, 0), kStatusPlaying);
+            QCOMPARE(queue.GetCell(kPlanCellStatus, 0), StatusText(Status::Playing));
             auto* remaining = window.findChild<QLabel*>("lblRemainingTime");
             QVERIFY(remaining);
             QTRY_VERIFY_WITH_TIMEOUT(remaining->text() != kZeroTime, 5000);

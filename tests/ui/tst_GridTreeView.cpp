@@ -1,3 +1,4 @@
+#include "core/model/TypedTable.h"
 #include "core/model/uPlanData.h"
 #include "ui/GridTreeView.h"
 
@@ -10,12 +11,31 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+namespace {
+
+// A row of the test list: the texts of its cells, by column; a missing cell shows empty.
+using TextRow = QStringList;
+
+QString textRowCell(const TextRow& row, int number, int col) {
+    if (col == kPlanCellNo)
+        return QString::number(number);
+    return row.value(col);
+}
+
+// A list over text rows with the column layout of a plan list.
+class TextTable : public TypedTable<TextRow> {
+public:
+    TextTable() : TypedTable(&textRowCell) { SetupPlanColumns(*this); }
+};
+
+} // namespace
+
 class TestGridTreeView : public QObject {
     Q_OBJECT
 private:
     // A shown, active window holding a view over a plan list with three rows named b, c, a.
     struct Fixture {
-        TVirtualTreeAdapter model;
+        TextTable model;
         QWidget holder;
         QVBoxLayout layout{&holder};
         GridTreeView view;
@@ -29,14 +49,13 @@ private:
             holder.activateWindow();
         }
         void fill(const QStringList& names) {
-            model.BeginUpdate();
-            model.Clear();
-            model.AddRow(names.size());
-            for (int i = 0; i < names.size(); ++i) {
-                model.SetCell(kPlanCellNo, i, QString::number(i + 1));
-                model.SetCell(kPlanCellName, i, names[i]);
+            std::vector<TextRow> rows;
+            for (const QString& name : names) {
+                TextRow row(kPlanCellLimitRange + 1);
+                row[kPlanCellName] = name;
+                rows.push_back(row);
             }
-            model.EndUpdate();
+            model.Assign(std::move(rows));
         }
         // As a list command does: the rows are read again from the store.
         void reload() { fill({"b", "c"}); }
@@ -203,9 +222,9 @@ private slots:
         } else if (action == "reload") {
             f.reload();
         } else if (action == "deleteFocused") {
-            f.model.DeleteRow(1);
+            f.model.RemoveAt(1);
         } else if (action == "deleteAbove") {
-            f.model.DeleteRow(0);
+            f.model.RemoveAt(0);
         } else if (action == "sort") {
             f.model.SetSort(kPlanCellName, Qt::AscendingOrder);
         }

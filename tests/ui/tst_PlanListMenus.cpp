@@ -3,7 +3,6 @@
 
 #include "EditorFixture.h"
 #include "core/model/uPlanLists.h"
-#include "core/model/uVirtualTreeHelper.h"
 #include "ui/GridTreeView.h"
 #include "ui/PlanListMenus.h"
 #include "ui/ufrmEditDay.h"
@@ -20,23 +19,57 @@
 
 namespace {
 
+using Command = PlanListMenus::Command;
+
 const QString kHoliday = QStringLiteral("holiday");
 
-QString typeOf(const QString& kind) {
+// The kind of a plan list ("once", "day", "week", "month").
+PlanKind kindOf(const QString& kind) {
     if (kind == "once")
-        return kPlanTypeOnce;
+        return PlanKind::Once;
     if (kind == "day")
-        return kPlanTypeDay;
+        return PlanKind::Day;
     if (kind == "week")
-        return kPlanTypeWeek;
-    if (kind == "month")
-        return kPlanTypeMonth;
-    return {};
+        return PlanKind::Week;
+    return PlanKind::Month;
 }
 
 // Another plan kind, whose list must stay untouched.
-QString otherType(const QString& kind) {
-    return kind == "day" ? kPlanTypeWeek : kPlanTypeDay;
+PlanKind otherKind(const QString& kind) {
+    return kind == "day" ? PlanKind::Week : PlanKind::Day;
+}
+
+// The items of the menus: caption, the item's name without its list suffix, its command.
+struct MenuItem {
+    const char* caption;
+    const char* name;
+    Command command;
+};
+const MenuItem kMenuItems[] = {
+    {"试听", "Test", Command::Test},
+    {"添加", "Add", Command::Add},
+    {"修改", "Edit", Command::Edit},
+    {"删除", "Delete", Command::Delete},
+    {"启用", "Enable", Command::Enable},
+    {"禁用", "Disable", Command::Disable},
+    {"启用全部", "EnableAll", Command::EnableAll},
+    {"禁用全部", "DisableAll", Command::DisableAll},
+    {"删除全部", "DeleteAll", Command::DeleteAll},
+};
+
+const MenuItem& itemOf(const QString& caption) {
+    for (const MenuItem& item : kMenuItems)
+        if (caption == QString::fromUtf8(item.caption))
+            return item;
+    qFatal("no menu item %s", qPrintable(caption));
+}
+
+// The object name of a list's menu item, e.g. mniDeleteDay.
+QString actionName(const QString& kind, const QString& caption) {
+    QString name = QString::fromLatin1(itemOf(caption).name);
+    if (kind == "once" && name == "Add")
+        name = "NAdd";
+    return QStringLiteral("mni") + name + kind.left(1).toUpper() + kind.mid(1);
 }
 
 // "name:status" of the stored rows of a kind (or of the holidays), by ID.
@@ -45,7 +78,7 @@ QString stored(const QString& kind) {
         kind == kHoliday
             ? QueryTable("select HolidayName as N, Status from tb_Holiday order by ID")
             : QueryTable("select PlanName as N, Status from tb_Plan where PlanType=? order by ID",
-                         {typeOf(kind)});
+                         {typeText(kindOf(kind))});
     QStringList rows;
     for (; !t.Eof(); t.Next())
         rows << t.FieldAsString("N") + ':' + t.FieldAsString("Status");
@@ -57,7 +90,7 @@ void insertRow(const QString& kind, const QString& name, const QString& status,
     if (kind == kHoliday)
         QVERIFY(insertHoliday(name, status, "2024-05-0" + begin.left(1), "2024-05-09") > 0);
     else
-        QVERIFY(insertPlan(typeOf(kind), status, name, "每天", "0" + begin + ":00:00") > 0);
+        QVERIFY(insertPlan(kindOf(kind), status, name, "每天", "0" + begin + ":00:00") > 0);
 }
 
 QString deleteAllQuestion(const QString& kind) {
@@ -65,14 +98,15 @@ QString deleteAllQuestion(const QString& kind) {
         QStringLiteral("删除后不能恢复！\r\r选择【是】继续删除，选择【否】取消操作。");
     if (kind == kHoliday)
         return QStringLiteral("即将删除【排除节假日】的全部记录，") + tail;
-    return QStringLiteral("即将删除【") + typeOf(kind) + QStringLiteral("】的全部计划，") + tail;
+    return QStringLiteral("即将删除【") + typeText(kindOf(kind)) +
+           QStringLiteral("】的全部计划，") + tail;
 }
 
 struct Fixture : DataFolderFixture {
     PlanLists lists;
     QWidget owner;
     GridTreeView vstOnce, vstDay, vstWeek, vstMonth, vstHoliday;
-    QList<QPair<const TVirtualTreeAdapter*, int>> auditions;
+    QList<QPair<PlanKind, qint64>> auditions;
     PlanListMenus* menus;
 
     Fixture() {
@@ -81,8 +115,8 @@ struct Fixture : DataFolderFixture {
         vstWeek.setGridModel(&lists.week);
         vstMonth.setGridModel(&lists.month);
         vstHoliday.setGridModel(&lists.holiday);
-        menus = new PlanListMenus(&owner, lists, [this](const TVirtualTreeAdapter& l, int row) {
-            auditions.append({&l, row});
+        menus = new PlanListMenus(&owner, lists, [this](PlanKind kind, qint64 planId) {
+            auditions.append({kind, planId});
         });
         menus->install(&vstOnce, &vstDay, &vstWeek, &vstMonth, &vstHoliday);
     }
@@ -98,13 +132,15 @@ struct Fixture : DataFolderFixture {
         return vstHoliday;
     }
     TVirtualTreeAdapter& list(const QString& kind) {
-        return kind == kHoliday ? lists.holiday : *lists.ForType(typeOf(kind));
+        if (kind == kHoliday)
+            return lists.holiday;
+        return lists.ForKind(kindOf(kind));
     }
     void load(const QString& kind) {
         if (kind == kHoliday)
             QVERIFY(GetHolidayList(lists.holiday));
         else
-            QVERIFY(GetPlanList(list(kind), typeOf(kind)));
+            QVERIFY(GetPlanList(lists.ForKind(kindOf(kind)), kindOf(kind)));
     }
     // Shows the kind's list alone in a window, as a user sees it (wait for it to be active).
     GridTreeView& showView(const QString& kind) {
@@ -119,17 +155,20 @@ struct Fixture : DataFolderFixture {
         v.setCurrentIndex(row < 0 ? QModelIndex() : v.model()->index(row, 0));
         QCOMPARE(v.focusedRow(), row);
     }
+    // Chooses the item of the list's menu with this caption, as a user does.
     void click(const QString& kind, const QString& caption) {
-        if (kind == "once")
-            menus->mniOnceClick(caption);
-        else if (kind == "day")
-            menus->mniDayClick(caption);
-        else if (kind == "week")
-            menus->mniWeekClick(caption);
-        else if (kind == "month")
-            menus->mniMonthClick(caption);
+        auto* action = menu(kind)->findChild<QAction*>(actionName(kind, caption));
+        QVERIFY(action);
+        QCOMPARE(action->text(), caption);
+        action->trigger();
+    }
+    // Runs the command of the item with this caption directly.
+    void run(const QString& kind, const QString& caption) {
+        const Command command = itemOf(caption).command;
+        if (kind == kHoliday)
+            menus->RunHolidayCommand(command);
         else
-            menus->mniHolidayClick(caption);
+            menus->RunPlanCommand(kindOf(kind), command);
     }
     QMenu* menu(const QString& kind) {
         if (kind == "once")
@@ -215,6 +254,7 @@ private slots:
 
     // Each data command: what is stored afterwards, whether the list was reloaded, the question.
     void commands_data() {
+        QTest::addColumn<bool>("byCommand"); // run the command directly, not by its menu item
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("focus");
@@ -224,83 +264,69 @@ private slots:
         QTest::addColumn<bool>("reloaded");
         // Rows: A (enabled, focused as row 0), B (row 1); M is stored after the list was
         // loaded, so a reload shows it.
-        QTest::newRow("once delete") << "once"
-                                     << "删除" << 0 << true << ""
-                                     << "B:成功完成,M:已禁用" << true;
-        QTest::newRow("day delete, no focused row") << "day"
-                                                    << "删除" << -1 << true << ""
-                                                    << "A:已启用,B:已禁用,M:已禁用" << false;
-        QTest::newRow("once enable a finished plan") << "once"
-                                                     << "启用" << 1 << true << ""
-                                                     << "A:已启用,B:已启用,M:已禁用" << true;
-        QTest::newRow("week disable") << "week"
-                                      << "禁用" << 0 << true << ""
-                                      << "A:已禁用,B:已禁用,M:已禁用" << true;
-        QTest::newRow("month enable, no focused row") << "month"
-                                                      << "启用" << -1 << true << ""
-                                                      << "A:已启用,B:已禁用,M:已禁用" << false;
-        QTest::newRow("month enable all") << "month"
-                                          << "启用全部" << -1 << true << ""
-                                          << "A:已启用,B:已启用,M:已启用" << true;
-        QTest::newRow("once enable all, finished ones included")
-            << "once"
-            << "启用全部" << -1 << true << ""
-            << "A:已启用,B:已启用,M:已启用" << true;
-        QTest::newRow("day disable all") << "day"
-                                         << "禁用全部" << 0 << true << ""
-                                         << "A:已禁用,B:已禁用,M:已禁用" << true;
-        QTest::newRow("week delete all, yes") << "week"
-                                              << "删除全部" << 0 << true << ""
-                                              << "" << true;
-        QTest::newRow("day delete all, no") << "day"
-                                            << "删除全部" << 0 << false << ""
-                                            << "A:已启用,B:已禁用,M:已禁用" << false;
-        QTest::newRow("failed enable: no reload") << "day"
-                                                  << "启用" << 1 << true << "update"
-                                                  << "A:已启用,B:已禁用,M:已禁用" << false;
-        QTest::newRow("failed disable all: no reload") << "month"
-                                                       << "禁用全部" << -1 << true << "update"
-                                                       << "A:已启用,B:已禁用,M:已禁用" << false;
-        QTest::newRow("failed delete: reloaded anyway") << "week"
-                                                        << "删除" << 0 << true << "delete"
-                                                        << "A:已启用,B:已禁用,M:已禁用" << true;
-        QTest::newRow("failed delete all: reloaded anyway")
-            << "once"
-            << "删除全部" << -1 << true << "delete"
-            << "A:已启用,B:成功完成,M:已禁用" << true;
+        const struct {
+            const char* name;
+            const char* kind;
+            const char* caption;
+            int focus;
+            bool answer;
+            const char* failing;
+            const char* expected;
+            bool reloaded;
+        } cases[] = {
+            {"once delete", "once", "删除", 0, true, "", "B:成功完成,M:已禁用", true},
+            {"day delete, no focused row", "day", "删除", -1, true, "",
+             "A:已启用,B:已禁用,M:已禁用", false},
+            {"once enable a finished plan", "once", "启用", 1, true, "",
+             "A:已启用,B:已启用,M:已禁用", true},
+            {"week disable", "week", "禁用", 0, true, "", "A:已禁用,B:已禁用,M:已禁用", true},
+            {"month enable, no focused row", "month", "启用", -1, true, "",
+             "A:已启用,B:已禁用,M:已禁用", false},
+            {"month enable all", "month", "启用全部", -1, true, "", "A:已启用,B:已启用,M:已启用",
+             true},
+            {"once enable all, finished ones included", "once", "启用全部", -1, true, "",
+             "A:已启用,B:已启用,M:已启用", true},
+            {"day disable all", "day", "禁用全部", 0, true, "", "A:已禁用,B:已禁用,M:已禁用", true},
+            {"week delete all, yes", "week", "删除全部", 0, true, "", "", true},
+            {"day delete all, no", "day", "删除全部", 0, false, "", "A:已启用,B:已禁用,M:已禁用",
+             false},
+            {"failed enable: no reload", "day", "启用", 1, true, "update",
+             "A:已启用,B:已禁用,M:已禁用", false},
+            {"failed disable all: no reload", "month", "禁用全部", -1, true, "update",
+             "A:已启用,B:已禁用,M:已禁用", false},
+            {"failed delete: reloaded anyway", "week", "删除", 0, true, "delete",
+             "A:已启用,B:已禁用,M:已禁用", true},
+            {"failed delete all: reloaded anyway", "once", "删除全部", -1, true, "delete",
+             "A:已启用,B:成功完成,M:已禁用", true},
 
-        QTest::newRow("holiday delete") << "holiday"
-                                        << "删除" << 1 << true << ""
-                                        << "A:已启用,M:已禁用" << true;
-        QTest::newRow("holiday delete, no focused row") << "holiday"
-                                                        << "删除" << -1 << true << ""
-                                                        << "A:已启用,B:已禁用,M:已禁用" << false;
-        QTest::newRow("holiday enable") << "holiday"
-                                        << "启用" << 1 << true << ""
-                                        << "A:已启用,B:已启用,M:已禁用" << true;
-        QTest::newRow("holiday disable") << "holiday"
-                                         << "禁用" << 0 << true << ""
-                                         << "A:已禁用,B:已禁用,M:已禁用" << true;
-        QTest::newRow("holiday enable all") << "holiday"
-                                            << "启用全部" << -1 << true << ""
-                                            << "A:已启用,B:已启用,M:已启用" << true;
-        QTest::newRow("holiday disable all") << "holiday"
-                                             << "禁用全部" << -1 << true << ""
-                                             << "A:已禁用,B:已禁用,M:已禁用" << true;
-        QTest::newRow("holiday delete all, yes") << "holiday"
-                                                 << "删除全部" << -1 << true << ""
-                                                 << "" << true;
-        QTest::newRow("holiday delete all, no") << "holiday"
-                                                << "删除全部" << -1 << false << ""
-                                                << "A:已启用,B:已禁用,M:已禁用" << false;
-        QTest::newRow("holiday failed enable") << "holiday"
-                                               << "启用" << 1 << true << "update"
-                                               << "A:已启用,B:已禁用,M:已禁用" << false;
-        QTest::newRow("holiday failed delete") << "holiday"
-                                               << "删除" << 1 << true << "delete"
-                                               << "A:已启用,B:已禁用,M:已禁用" << true;
+            {"holiday delete", "holiday", "删除", 1, true, "", "A:已启用,M:已禁用", true},
+            {"holiday delete, no focused row", "holiday", "删除", -1, true, "",
+             "A:已启用,B:已禁用,M:已禁用", false},
+            {"holiday enable", "holiday", "启用", 1, true, "", "A:已启用,B:已启用,M:已禁用", true},
+            {"holiday disable", "holiday", "禁用", 0, true, "", "A:已禁用,B:已禁用,M:已禁用", true},
+            {"holiday enable all", "holiday", "启用全部", -1, true, "",
+             "A:已启用,B:已启用,M:已启用", true},
+            {"holiday disable all", "holiday", "禁用全部", -1, true, "",
+             "A:已禁用,B:已禁用,M:已禁用", true},
+            {"holiday delete all, yes", "holiday", "删除全部", -1, true, "", "", true},
+            {"holiday delete all, no", "holiday", "删除全部", -1, false, "",
+             "A:已启用,B:已禁用,M:已禁用", false},
+            {"holiday failed enable", "holiday", "启用", 1, true, "update",
+             "A:已启用,B:已禁用,M:已禁用", false},
+            {"holiday failed delete", "holiday", "删除", 1, true, "delete",
+             "A:已启用,B:已禁用,M:已禁用", true},
+        };
+        for (bool byCommand : {false, true}) {
+            for (const auto& c : cases) {
+                QTest::addRow("%s (%s)", c.name, byCommand ? "command" : "menu item")
+                    << byCommand << QString::fromUtf8(c.kind) << QString::fromUtf8(c.caption)
+                    << c.focus << c.answer << QString::fromUtf8(c.failing)
+                    << QString::fromUtf8(c.expected) << c.reloaded;
+            }
+        }
     }
     void commands() {
+        QFETCH(bool, byCommand);
         QFETCH(QString, kind);
         QFETCH(QString, caption);
         QFETCH(int, focus);
@@ -309,13 +335,13 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(bool, reloaded);
         Fixture f;
-        insertRow(kind, "A", kStatusEnabled, "1");
-        insertRow(kind, "B", kind == "once" ? kStatusDone : kStatusDisabled, "2");
-        QVERIFY(insertPlan(otherType(kind), kStatusEnabled, "X") > 0);
+        insertRow(kind, "A", kEnabledText, "1");
+        insertRow(kind, "B", kind == "once" ? kDoneText : kDisabledText, "2");
+        QVERIFY(insertPlan(otherKind(kind), kEnabledText, "X") > 0);
         f.load(kind);
-        QVERIFY(GetPlanList(*f.lists.ForType(otherType(kind)), otherType(kind)));
-        insertRow(kind, "M", kStatusDisabled, "3");
-        QVERIFY(insertPlan(otherType(kind), kStatusDisabled, "X2") > 0);
+        QVERIFY(GetPlanList(f.lists.ForKind(otherKind(kind)), otherKind(kind)));
+        insertRow(kind, "M", kDisabledText, "3");
+        QVERIFY(insertPlan(otherKind(kind), kDisabledText, "X2") > 0);
         if (!failing.isEmpty()) {
             const QString table = kind == kHoliday ? "tb_Holiday" : "tb_Plan";
             QVERIFY(ExecuteSQL(QString("create trigger t before %1 on %2 "
@@ -325,7 +351,10 @@ private slots:
         f.focus(kind, focus);
         f.prompter.answers = {answer};
 
-        f.click(kind, caption);
+        if (byCommand)
+            f.run(kind, caption);
+        else
+            f.click(kind, caption);
 
         QCOMPARE(stored(kind), expected);
         QCOMPARE(f.list(kind).RowCount(),
@@ -336,13 +365,15 @@ private slots:
         QVERIFY(f.prompter.errors.isEmpty());
         // The other kind is neither changed nor reloaded.
         QCOMPARE(stored(kind == "day" ? "week" : "day"), QStringLiteral("X:已启用,X2:已禁用"));
-        QCOMPARE(f.lists.ForType(otherType(kind))->RowCount(), 1);
+        QCOMPARE(f.lists.ForKind(otherKind(kind)).RowCount(), 1);
         // A reload leaves no row focused.
         if (reloaded)
             QCOMPARE(f.view(kind).focusedRow(), -1);
     }
 
-    void idThatIsNotANumberIsRefused_data() {
+    // A listed row whose ID no stored row can have: the command is refused with the ID in an
+    // error, nothing is changed and the list is not reloaded.
+    void idNoRowCanHaveIsRefused_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("caption");
         QTest::newRow("plan delete") << "day"
@@ -354,27 +385,31 @@ private slots:
         QTest::newRow("holiday enable") << "holiday"
                                         << "启用";
     }
-    void idThatIsNotANumberIsRefused() {
+    void idNoRowCanHaveIsRefused() {
         QFETCH(QString, kind);
         QFETCH(QString, caption);
         Fixture f;
-        insertRow(kind, "A", kStatusEnabled, "1");
+        insertRow(kind, "A", kEnabledText, "1");
         f.load(kind);
-        const int idCell = kind == kHoliday ? int(kHolidayCellId) : int(kPlanCellId);
-        f.list(kind).SetCell(idCell, 0, "1 or 1=1");
+        auto listedId = [&] {
+            return kind == kHoliday ? f.lists.holiday.At(0).id
+                                    : f.lists.ForKind(kindOf(kind)).At(0).id;
+        };
+        if (kind == kHoliday)
+            f.lists.holiday.Update(0, [](Holiday& h) { h.id = 0; });
+        else
+            f.lists.ForKind(kindOf(kind)).Update(0, [](Plan& p) { p.id = 0; });
         f.focus(kind, 0);
         f.click(kind, caption);
-        QCOMPARE(f.prompter.errors.size(), 1);
-        QVERIFY(f.prompter.errors[0].contains("1 or 1=1"));
+        QCOMPARE(f.prompter.errors, QStringList{"记录ID无效: 0"});
         QCOMPARE(stored(kind), QStringLiteral("A:已启用"));
-        QCOMPARE(f.list(kind).GetCell(idCell, 0),
-                 QStringLiteral("1 or 1=1")); // not reloaded
+        QCOMPARE(listedId(), 0); // not reloaded
     }
 
     void afterReloadNothingIsFocused() {
         Fixture f;
-        insertRow("day", "A", kStatusEnabled, "1");
-        insertRow("day", "B", kStatusEnabled, "2");
+        insertRow("day", "A", kEnabledText, "1");
+        insertRow("day", "B", kEnabledText, "2");
         f.load("day");
         f.focus("day", 0);
         f.click("day", "禁用");
@@ -392,18 +427,21 @@ private slots:
         QCOMPARE(f.lists.week.RowCount(), 0);
     }
 
+    // "试听" hands over the kind and ID of the focused plan, whatever its row.
     void audition() {
         Fixture f;
-        insertRow("month", "A", kStatusEnabled, "1");
-        insertRow("month", "B", kStatusEnabled, "2");
+        QVERIFY(insertPlan(PlanKind::Day, kEnabledText, "X") > 0); // IDs differ from rows
+        insertRow("month", "A", kEnabledText, "1");
+        const qint64 idB = insertPlan(PlanKind::Month, kEnabledText, "B");
+        QVERIFY(idB > 0);
         f.load("month");
         f.click("month", "试听");
         QVERIFY(f.auditions.isEmpty());
         f.focus("month", 1);
         f.click("month", "试听");
-        QCOMPARE(f.auditions.size(), 1);
-        QCOMPARE(f.auditions[0].first, &f.lists.month);
-        QCOMPARE(f.auditions[0].second, 1);
+        f.run("month", "试听");
+        const QPair<PlanKind, qint64> b{PlanKind::Month, idB};
+        QCOMPARE(f.auditions, (QList<QPair<PlanKind, qint64>>{b, b}));
         QCOMPARE(stored("month"), QStringLiteral("A:已启用,B:已启用"));
         QCOMPARE(countRows("select * from tb_Log"), 0);
     }
@@ -427,7 +465,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, title);
         Fixture f;
-        insertRow(kind, "A", kStatusEnabled, "1");
+        insertRow(kind, "A", kEnabledText, "1");
         f.load(kind);
         QVERIFY(!f.editor(kind));
         f.click(kind, "修改"); // no focused row: nothing opens
@@ -476,7 +514,7 @@ private slots:
         QFETCH(QString, title);
         Fixture f;
         for (const char* name : {"A", "B", "C"})
-            insertRow(kind, name, kStatusEnabled, "1");
+            insertRow(kind, name, kEnabledText, "1");
         f.load(kind);
         GridTreeView& v = f.showView(kind);
         QVERIFY(QTest::qWaitForWindowActive(&v));
@@ -516,7 +554,7 @@ private slots:
         QFETCH(QString, left);
         Fixture f;
         for (const char* name : {"A", "B", "C"})
-            insertRow(kind, name, kStatusEnabled, "1");
+            insertRow(kind, name, kEnabledText, "1");
         f.load(kind);
         GridTreeView& v = f.showView(kind);
         QVERIFY(QTest::qWaitForWindowActive(&v));

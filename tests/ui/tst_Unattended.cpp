@@ -4,6 +4,7 @@
 #include "FakeAudioOutput.h"
 #include "RunningClock.h"
 #include "core/messages/MessageCenter.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
 #include "core/schedule/PowerControl.h"
 #include "core/schedule/ShutdownTick.h"
@@ -40,13 +41,13 @@ const QDate kToday(2024, 5, 1);
 
 void insertPlan(const QString& type, const QString& name, const QString& begin, const QString& end,
                 const QString& music) {
-    const bool once = type == kPlanTypeOnce;
+    const bool once = type == KindText(PlanKind::Once);
     QVERIFY(InsertSQL(SqlLines({" insert into tb_Plan (PlanType, Status, PlanName, PlayDate, "
                                 "BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate)",
                                 " values (?,?,?,?,?,?,?,?,?)"}),
-                      {type, kStatusEnabled, name,
-                       once ? QStringLiteral("2024-05-01") : kPlayDateEveryDay, begin, end, music,
-                       kUnlimited, kUnlimited}));
+                      {type, StatusText(Status::Enabled), name,
+                       once ? QStringLiteral("2024-05-01") : QStringLiteral("每天"), begin, end,
+                       music, UnlimitedText(), UnlimitedText()}));
 }
 
 QStringList logEntries() {
@@ -137,9 +138,9 @@ private slots:
     // and hold no timer: the plans due seconds later are queued, played and logged, and each
     // fault is listed once in the window, repeats counted.
     void faultsOpenNoBoxAndLaterPlansPlay() {
-        insertPlan(kPlanTypeDay, "<h1>broken</h1>", "08:00:00", "08:00:30", kMissing);
-        insertPlan(kPlanTypeOnce, "once", "08:00:02", "08:00:30", kBell);
-        insertPlan(kPlanTypeDay, "next", "08:00:04", "08:00:30", kBell);
+        insertPlan(KindText(PlanKind::Day), "<h1>broken</h1>", "08:00:00", "08:00:30", kMissing);
+        insertPlan(KindText(PlanKind::Once), "once", "08:00:02", "08:00:30", kBell);
+        insertPlan(KindText(PlanKind::Day), "next", "08:00:04", "08:00:30", kBell);
         QVERIFY(ExecuteSQL(QStringLiteral("create trigger full_disk before update on tb_Plan "
                                           "begin select raise(abort, 'database or disk is full'); "
                                           "end")));
@@ -168,7 +169,7 @@ private slots:
     // A box a person's own command opened (the close question) stays modal, and the timers
     // go on under it: a plan due while it waits for an answer plays and is logged.
     void personsModalBoxHoldsNoTimer() {
-        insertPlan(kPlanTypeDay, "bell", "08:00:01", "08:00:30", kBell);
+        insertPlan(KindText(PlanKind::Day), "bell", "08:00:01", "08:00:30", kBell);
         startAt(QTime(7, 59, 59, 500));
         // While the question waits, look every 100 ms; once the plan is logged (or after
         // 10 s), answer No as the person would.
@@ -201,7 +202,7 @@ private slots:
         QVERIFY(IniWriteString(kMainSection, "ShutTime1", "08:00:01", kConfigFileName));
         QVERIFY(IniWriteString(kMainSection, "Restart2", "1", kConfigFileName));
         QVERIFY(IniWriteString(kMainSection, "RestTime2", "08:00:04", kConfigFileName));
-        insertPlan(kPlanTypeDay, "bell", "08:00:02", "08:00:30", kBell);
+        insertPlan(KindText(PlanKind::Day), "bell", "08:00:02", "08:00:30", kBell);
         startAt(QTime(8, 0, 0, 500));
 
         QTRY_COMPARE_WITH_TIMEOUT(openBoxes().size(), 1, 5000);
@@ -226,8 +227,8 @@ private slots:
     // The stop button silences the plan at once; it keeps the head until its end time, then
     // ends as stopped by the user, and the plan waiting behind it starts.
     void stoppedPlanGivesWayAtItsEnd() {
-        insertPlan(kPlanTypeDay, "long", "08:00:00", "08:00:03", kLong);
-        insertPlan(kPlanTypeDay, "bell", "08:00:01", "08:00:30", kBell);
+        insertPlan(KindText(PlanKind::Day), "long", "08:00:00", "08:00:03", kLong);
+        insertPlan(KindText(PlanKind::Day), "bell", "08:00:01", "08:00:30", kBell);
         startAt(QTime(7, 59, 59, 700));
         auto* stop = m_window->findChild<QPushButton*>(QStringLiteral("btnStop"));
         QTRY_VERIFY_WITH_TIMEOUT(stop->isEnabled(), 5000);
@@ -235,7 +236,8 @@ private slots:
         stop->click();
         QVERIFY(!m_audio.isOpen());
         QTest::qWait(500);
-        QCOMPARE(m_window->lists().playing.GetCell(kPlanCellStatus, 0), kStatusPlaying);
+        QCOMPARE(m_window->lists().playing.GetCell(kPlanCellStatus, 0),
+                 StatusText(Status::Playing));
         QVERIFY(logEntries().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(logEntries(), QStringList{"long=用户终止播放"}, 5000);
         QVERIFY(m_clock->now().time() >= QTime(8, 0, 3));

@@ -1,8 +1,8 @@
 // The holiday editor: refusals, adding, modifying, filling from a row, Esc.
 
 #include "EditorFixture.h"
+#include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
-#include "core/model/uVirtualTreeHelper.h"
 #include "ui/ufrmEditHoliday.h"
 
 #include <QDateEdit>
@@ -139,13 +139,15 @@ private slots:
     // InitData fills from the row; modifying keeps the status, allows a used name and closes.
     void modify() {
         DataFolderFixture f;
-        QVERIFY(insertHoliday("Summer", kStatusDisabled, "2024-07-01", "2024-08-31") > 0);
-        QVERIFY(insertHoliday("School's Out", kStatusEnabled, "2024-06-20", "2024-06-21") > 0);
+        const qint64 id = insertHoliday("Summer", kDisabledText, "2024-07-01", "2024-08-31");
+        QVERIFY(id > 0);
+        QVERIFY(insertHoliday("School's Out", kEnabledText, "2024-06-20", "2024-06-21") > 0);
         PlanLists lists;
         QVERIFY(GetHolidayList(lists.holiday));
         QCOMPARE(lists.holiday.GetCell(kHolidayCellName, 1), QStringLiteral("Summer"));
         TfrmEditHoliday e(lists);
-        e.InitData(lists.holiday.GetNodeOnRow(1));
+        e.InitData(lists.holiday.At(1));
+        QCOMPARE(e.ContentHoliday().id, id);
         QCOMPARE(child<QLineEdit>(&e, "edtHolidayName")->text(), QStringLiteral("Summer"));
         QCOMPARE(child<QDateEdit>(&e, "deBeginDate")->date(), QDate(2024, 7, 1));
         QCOMPARE(child<QDateEdit>(&e, "deEndDate")->date(), QDate(2024, 8, 31));
@@ -165,24 +167,26 @@ private slots:
 
     void modifyFailures() {
         DataFolderFixture f;
-        QVERIFY(insertHoliday("Summer", kStatusEnabled, "2024-07-01", "2024-08-31") > 0);
+        QVERIFY(insertHoliday("Summer", kEnabledText, "2024-07-01", "2024-08-31") > 0);
+        const QStringList before = storedHolidays();
         PlanLists lists;
         QVERIFY(GetHolidayList(lists.holiday));
         TfrmEditHoliday e(lists);
         e.show();
         e.setMode(EditMode::Modify);
-        // An ID cell that is not a whole number is refused before any statement.
-        lists.holiday.SetCell(kHolidayCellId, 0, "1; drop table tb_Holiday");
-        e.InitData(lists.holiday.GetNodeOnRow(0));
+        // An ID no stored row can have is refused before any statement.
+        Holiday unstored = lists.holiday.At(0);
+        unstored.id = -7;
+        e.InitData(unstored);
         e.okButton()->click();
-        QCOMPARE(f.prompter.errors.size(), 1);
+        QCOMPARE(f.prompter.errors, QStringList{"记录ID无效: -7"});
         QVERIFY(f.prompter.infos.isEmpty());
         QVERIFY(e.isVisible());
-        QCOMPARE(storedHolidays().size(), 1);
+        QCOMPARE(storedHolidays(), before);
         // A failing statement: the database's text, then "修改失败！" in the information box.
         f.prompter.clear();
         QVERIFY(GetHolidayList(lists.holiday));
-        e.InitData(lists.holiday.GetNodeOnRow(0));
+        e.InitData(lists.holiday.At(0));
         QVERIFY(ExecuteSQL("create trigger no_edit before update on tb_Holiday "
                            "begin select raise(abort, 'read only'); end"));
         e.okButton()->click();

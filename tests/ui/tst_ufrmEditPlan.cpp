@@ -2,8 +2,8 @@
 // line, dropped files, the status line's auto-clean countdown and Esc.
 
 #include "EditorFixture.h"
+#include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
-#include "core/model/uVirtualTreeHelper.h"
 #include "ui/ufrmEditDay.h"
 #include "ui/ufrmEditMonth.h"
 #include "ui/ufrmEditOnce.h"
@@ -25,14 +25,14 @@
 
 namespace {
 
-QString typeOf(const QString& kind) {
+PlanKind kindOf(const QString& kind) {
     if (kind == "once")
-        return kPlanTypeOnce;
+        return PlanKind::Once;
     if (kind == "day")
-        return kPlanTypeDay;
+        return PlanKind::Day;
     if (kind == "week")
-        return kPlanTypeWeek;
-    return kPlanTypeMonth;
+        return PlanKind::Week;
+    return PlanKind::Month;
 }
 
 std::unique_ptr<TfrmEditMaster> makeEditor(const QString& kind, PlanLists& lists) {
@@ -43,17 +43,6 @@ std::unique_ptr<TfrmEditMaster> makeEditor(const QString& kind, PlanLists& lists
     if (kind == "week")
         return std::make_unique<TfrmEditWeek>(lists);
     return std::make_unique<TfrmEditMonth>(lists);
-}
-
-void initData(TfrmEditMaster* e, PGridData row) {
-    if (auto* x = qobject_cast<TfrmEditOnce*>(e))
-        x->InitData(row);
-    else if (auto* x = qobject_cast<TfrmEditDay*>(e))
-        x->InitData(row);
-    else if (auto* x = qobject_cast<TfrmEditWeek*>(e))
-        x->InitData(row);
-    else if (auto* x = qobject_cast<TfrmEditMonth*>(e))
-        x->InitData(row);
 }
 
 // The kind's play-date input: once a date text, week the checked day numbers ("135"), month
@@ -101,7 +90,7 @@ void insertPreset(const QString& preset) {
     if (preset.isEmpty())
         return;
     const QStringList p = preset.split('|');
-    QVERIFY(insertPlan(typeOf(p[0]), p[1], p[2]) > 0);
+    QVERIFY(insertPlan(kindOf(p[0]), p[1], p[2]) > 0);
 }
 
 void dropFiles(QWidget* target, const QStringList& paths) {
@@ -286,7 +275,7 @@ private slots:
         QFETCH(QString, expected);
         DataFolderFixture f;
         insertPreset(preset);
-        const QStringList before = storedPlans(typeOf(kind));
+        const QStringList before = storedPlans(kindOf(kind));
         PlanLists lists;
         auto e = makeEditor(kind, lists);
         Inputs in(name, play, begin, end, music, limit);
@@ -298,7 +287,7 @@ private slots:
         e->setMode(EditMode::Add);
         e->okButton()->click();
         QCOMPARE(message(e.get()), expected);
-        QCOMPARE(storedPlans(typeOf(kind)), before);
+        QCOMPARE(storedPlans(kindOf(kind)), before);
         QCOMPARE(child<QLineEdit>(e.get(), "edtPlanName")->text(), name);
         QCOMPARE(child<QLineEdit>(e.get(), "edtMusicUrl")->text(), music);
         QVERIFY(f.prompter.all().isEmpty());
@@ -343,7 +332,7 @@ private slots:
             QFile file(music);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        const int before = storedPlans(typeOf(kind)).size();
+        const int before = storedPlans(kindOf(kind)).size();
         PlanLists lists;
         auto e = makeEditor(kind, lists);
         fill(e.get(), kind, Inputs(name, play, "08:00:00", "08:05:00", music));
@@ -352,15 +341,15 @@ private slots:
         QCOMPARE(message(e.get()), musicThere
                                        ? QStringLiteral("提示: 添加成功！")
                                        : QStringLiteral("提示: 添加成功！ 注意: 音乐文件不存在！"));
-        QCOMPARE(storedPlans(typeOf(kind)).size(), before + 1);
+        QCOMPARE(storedPlans(kindOf(kind)).size(), before + 1);
         // The list is reloaded and the name box emptied; the dialog stays for the next plan.
-        QCOMPARE(lists.ForType(typeOf(kind))->RowCount(), before + 1);
+        QCOMPARE(lists.ForKind(kindOf(kind)).RowCount(), before + 1);
         QVERIFY(child<QLineEdit>(e.get(), "edtPlanName")->text().isEmpty());
         QCOMPARE(child<QLineEdit>(e.get(), "edtMusicUrl")->text(), music);
         // Pressing OK again at once is refused: the same plan is not added twice.
         e->okButton()->click();
         QCOMPARE(message(e.get()), QStringLiteral("提示: 请填写计划名称！"));
-        QCOMPARE(storedPlans(typeOf(kind)).size(), before + 1);
+        QCOMPARE(storedPlans(kindOf(kind)).size(), before + 1);
     }
 
     // The exact stored row of each kind.
@@ -431,11 +420,11 @@ private slots:
             child<QCheckBox>(e.get(), "chkLimitDate")->setChecked(false);
         e->setMode(EditMode::Add);
         e->okButton()->click();
-        QCOMPARE(storedPlans(typeOf(kind)), QStringList{expected});
-        const TVirtualTreeAdapter& list = *lists.ForType(typeOf(kind));
+        QCOMPARE(storedPlans(kindOf(kind)), QStringList{expected});
+        const PlanTable& list = lists.ForKind(kindOf(kind));
         QCOMPARE(list.RowCount(), 1);
         QCOMPARE(list.GetCell(kPlanCellName, 0), name);
-        QCOMPARE(list.GetCell(kPlanCellType, 0), typeOf(kind));
+        QCOMPARE(list.GetCell(kPlanCellType, 0), typeText(kindOf(kind)));
     }
 
     void weeklyClearsDaysAfterAdd() {
@@ -487,9 +476,9 @@ private slots:
         QTest::addColumn<QString>("limitEnd");
         QTest::addColumn<QString>("play"); // the input the editor should show
         QTest::newRow("once") << "once"
-                              << "2024-05-01" << kUnlimited << kUnlimited << "2024-05-01";
+                              << "2024-05-01" << kNoLimitText << kNoLimitText << "2024-05-01";
         QTest::newRow("day unlimited") << "day"
-                                       << "每天" << kUnlimited << kUnlimited << "";
+                                       << "每天" << kNoLimitText << kNoLimitText << "";
         QTest::newRow("day limited") << "day"
                                      << "每天"
                                      << "2024-05-01"
@@ -501,10 +490,10 @@ private slots:
                               << "2024-05-31"
                               << "135";
         QTest::newRow("week all") << "week"
-                                  << "周一、二、三、四、五、六、日" << kUnlimited << kUnlimited
+                                  << "周一、二、三、四、五、六、日" << kNoLimitText << kNoLimitText
                                   << "1234567";
         QTest::newRow("month 31") << "month"
-                                  << "每月 31 号" << kUnlimited << kUnlimited << "31";
+                                  << "每月 31 号" << kNoLimitText << kNoLimitText << "31";
     }
     void initDataRoundTrip() {
         QFETCH(QString, kind);
@@ -513,15 +502,15 @@ private slots:
         QFETCH(QString, limitEnd);
         QFETCH(QString, play);
         DataFolderFixture f;
-        const QString type = typeOf(kind);
-        QVERIFY(insertPlan(type, kStatusDisabled, "School's Out", playDate, "07:59:58", "08:45:30",
+        const PlanKind type = kindOf(kind);
+        QVERIFY(insertPlan(type, kDisabledText, "School's Out", playDate, "07:59:58", "08:45:30",
                            limitBegin, limitEnd) > 0);
         PlanLists lists;
-        TVirtualTreeAdapter& list = *lists.ForType(type);
+        PlanTable& list = lists.ForKind(type);
         QVERIFY(GetPlanList(list, type));
         const QStringList before = storedPlans(type);
         auto e = makeEditor(kind, lists);
-        initData(e.get(), list.GetNodeOnRow(0));
+        e->InitData(list.At(0));
 
         TfrmEditMaster* d = e.get();
         QCOMPARE(child<QLineEdit>(d, "edtPlanName")->text(), QStringLiteral("School's Out"));
@@ -533,7 +522,7 @@ private slots:
         QCOMPARE(child<QLabel>(d, "lblPlanLong")->text(),
                  kind == "once" ? QStringLiteral("持续时长:")
                                 : QStringLiteral("持续时长: 00:45:32"));
-        const bool limited = limitBegin != kUnlimited;
+        const bool limited = limitBegin != kNoLimitText;
         auto* box = child<QCheckBox>(d, "chkLimitDate");
         QCOMPARE(box->isChecked(), limited);
         QCOMPARE(child<QDateEdit>(d, "deLimitBeginDate")->isEnabled(), limited);
@@ -569,14 +558,15 @@ private slots:
 
     void modifyChangesOnlyThatPlan() {
         DataFolderFixture f;
-        const qint64 id = insertPlan(kPlanTypeDay, kStatusEnabled, "Bell");
-        QVERIFY(insertPlan(kPlanTypeDay, kStatusEnabled, "Lunch", "每天", "12:00:00", "12:30:00") >
+        const qint64 id = insertPlan(PlanKind::Day, kEnabledText, "Bell");
+        QVERIFY(insertPlan(PlanKind::Day, kEnabledText, "Lunch", "每天", "12:00:00", "12:30:00") >
                 0);
         PlanLists lists;
-        QVERIFY(GetPlanList(lists.day, kPlanTypeDay));
+        QVERIFY(GetPlanList(lists.day, PlanKind::Day));
         TfrmEditDay e(lists);
-        QCOMPARE(lists.day.GetCell(kPlanCellId, 0), QString::number(id));
-        e.InitData(lists.day.GetNodeOnRow(0));
+        QCOMPARE(lists.day.At(0).id, id);
+        e.InitData(lists.day.At(0));
+        QCOMPARE(e.ContentPlan().id, id);
         // A name that another plan of the kind has is accepted when modifying.
         child<QLineEdit>(&e, "edtPlanName")->setText("Lunch");
         setTime(&e, "cbbEnd", "09:00:00");
@@ -584,7 +574,7 @@ private slots:
         QCOMPARE(e.okButton()->text(), QStringLiteral("确定"));
         QCOMPARE(e.mode(), EditMode::Modify);
         e.okButton()->click();
-        QCOMPARE(storedPlans(kPlanTypeDay),
+        QCOMPARE(storedPlans(PlanKind::Day),
                  (QStringList{"已启用|Lunch|每天|08:00:00|09:00:00|/m/a b.mp3|无限制|无限制",
                               "已启用|Lunch|每天|12:00:00|12:30:00|/m/a b.mp3|无限制|无限制"}));
         QCOMPARE(lists.day.GetCell(kPlanCellEnd, 0), QStringLiteral("09:00:00"));
@@ -592,24 +582,27 @@ private slots:
 
     void modifyRefusesBadIdAndReportsFailure() {
         DataFolderFixture f;
-        QVERIFY(insertPlan(kPlanTypeDay, kStatusEnabled, "Bell") > 0);
+        QVERIFY(insertPlan(PlanKind::Day, kEnabledText, "Bell") > 0);
+        const QStringList before = storedPlans(PlanKind::Day);
         PlanLists lists;
-        QVERIFY(GetPlanList(lists.day, kPlanTypeDay));
+        QVERIFY(GetPlanList(lists.day, PlanKind::Day));
         TfrmEditDay e(lists);
-        lists.day.SetCell(kPlanCellId, 0, "1 or 1=1");
-        e.InitData(lists.day.GetNodeOnRow(0));
+        // A plan with an ID no stored row can have is refused before any statement.
+        Plan unstored = lists.day.At(0);
+        unstored.id = 0;
+        e.InitData(unstored);
         e.show();
         e.setMode(EditMode::Modify);
         e.okButton()->click();
-        QCOMPARE(f.prompter.errors.size(), 1);
-        QVERIFY(f.prompter.errors[0].contains("1 or 1=1"));
+        QCOMPARE(f.prompter.errors, QStringList{"记录ID无效: 0"});
         QVERIFY(f.prompter.infos.isEmpty());
         QVERIFY(e.isVisible());
+        QCOMPARE(storedPlans(PlanKind::Day), before);
 
         // A statement that fails: its error, then "修改失败！" in the information box.
         f.prompter.clear();
-        QVERIFY(GetPlanList(lists.day, kPlanTypeDay));
-        e.InitData(lists.day.GetNodeOnRow(0));
+        QVERIFY(GetPlanList(lists.day, PlanKind::Day));
+        e.InitData(lists.day.At(0));
         QVERIFY(ExecuteSQL("create trigger no_edit before update on tb_Plan "
                            "begin select raise(abort, 'read only'); end"));
         e.okButton()->click();

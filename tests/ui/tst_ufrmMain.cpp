@@ -4,6 +4,7 @@
 #include "FakePrompter.h"
 #include "Mp3Fixture.h"
 #include "core/model/RunLog.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
 #include "core/playback/Player.h"
 #include "core/schedule/PowerControl.h"
@@ -41,11 +42,11 @@ const QString kMusic = QStringLiteral("/music/bell.mp3");
 
 void insertPlan(const QString& type, const QString& status, const QString& name,
                 const QString& begin = "09:00:00", const QString& end = "09:05:00") {
-    QVERIFY(InsertSQL(
-        SqlLines({" insert into tb_Plan (PlanType, Status, PlanName, PlayDate, "
-                  "BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate)",
-                  " values (?,?,?,?,?,?,?,?,?)"}),
-        {type, status, name, kPlayDateEveryDay, begin, end, kMusic, kUnlimited, kUnlimited}));
+    QVERIFY(InsertSQL(SqlLines({" insert into tb_Plan (PlanType, Status, PlanName, PlayDate, "
+                                "BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate)",
+                                " values (?,?,?,?,?,?,?,?,?)"}),
+                      {type, status, name, QStringLiteral("每天"), begin, end, kMusic,
+                       UnlimitedText(), UnlimitedText()}));
 }
 
 void insertLog(const QString& stamp, const QString& name) {
@@ -53,8 +54,9 @@ void insertLog(const QString& stamp, const QString& name) {
                                 "PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate, "
                                 "LimitEndDate)",
                                 " values (?,?,?,?,?,?,?,?,?,?)"}),
-                      {stamp, kPlanTypeDay, kStatusDone, name, kPlayDateEveryDay, "07:00:00",
-                       "07:01:00", kMusic, kUnlimited, kUnlimited}));
+                      {stamp, KindText(PlanKind::Day), StatusText(Status::Done), name,
+                       QStringLiteral("每天"), "07:00:00", "07:01:00", kMusic, UnlimitedText(),
+                       UnlimitedText()}));
 }
 
 // Receives the addresses the main menu opens instead of a browser.
@@ -270,14 +272,16 @@ private slots:
     void startupLoadsEverything() {
         OpenDatabase();
         for (int i = 0; i < 3; ++i)
-            insertPlan(kPlanTypeDay, kStatusEnabled, QStringLiteral("早操%1").arg(i));
-        insertPlan(kPlanTypeWeek, kStatusDisabled, "周会");
-        insertPlan(kPlanTypeMonth, kStatusEnabled, "月检");
-        insertPlan(kPlanTypeOnce, kStatusDone, "已完成的一次");
-        insertPlan(kPlanTypeOnce, kStatusWaiting, "待播一次", "07:00:00", "23:00:00");
+            insertPlan(KindText(PlanKind::Day), StatusText(Status::Enabled),
+                       QStringLiteral("早操%1").arg(i));
+        insertPlan(KindText(PlanKind::Week), StatusText(Status::Disabled), "周会");
+        insertPlan(KindText(PlanKind::Month), StatusText(Status::Enabled), "月检");
+        insertPlan(KindText(PlanKind::Once), StatusText(Status::Done), "已完成的一次");
+        insertPlan(KindText(PlanKind::Once), StatusText(Status::Waiting), "待播一次", "07:00:00",
+                   "23:00:00");
         QVERIFY(InsertSQL(" insert into tb_Holiday (HolidayName, Status, BeginDate, EndDate)"
                           " values (?,?,?,?)",
-                          {"劳动节", kStatusEnabled, "2024-05-01", "2024-05-05"}));
+                          {"劳动节", StatusText(Status::Enabled), "2024-05-01", "2024-05-05"}));
         insertLog("2024-05-01 07:01:00", "今天的");
         insertLog("2024-04-30 07:01:00", "昨天的");
         CloseAllDatabases();
@@ -320,7 +324,7 @@ private slots:
             f.write(QByteArray(4096, 'x'));
         } else {
             OpenDatabase();
-            insertPlan(kPlanTypeDay, kStatusEnabled, "早操");
+            insertPlan(KindText(PlanKind::Day), StatusText(Status::Enabled), "早操");
             QVERIFY(ExecuteSQL("drop table tb_Holiday"));
             CloseAllDatabases();
         }
@@ -372,8 +376,8 @@ private slots:
     // The rule looks at the text, not the column: a plan named "已禁用" is red too.
     void colourAppliesToAnyColumn() {
         OpenDatabase();
-        insertPlan(kPlanTypeDay, kStatusEnabled, "已禁用");
-        insertPlan(kPlanTypeDay, kStatusEnabled, " 已启用");
+        insertPlan(KindText(PlanKind::Day), StatusText(Status::Enabled), "已禁用");
+        insertPlan(KindText(PlanKind::Day), StatusText(Status::Enabled), " 已启用");
         shownWindow();
         auto* view = child<GridTreeView>("vstDay");
         TVirtualTreeAdapter& day = m_window->lists().day;
@@ -520,7 +524,8 @@ private slots:
     // runs, pause switches it off; the queue's popup stops the plan.
     void playerWiring() {
         OpenDatabase();
-        insertPlan(kPlanTypeOnce, kStatusWaiting, "升旗", "07:00:00", "09:30:00");
+        insertPlan(KindText(PlanKind::Once), StatusText(Status::Waiting), "升旗", "07:00:00",
+                   "09:30:00");
         shownWindow();
         auto* countDown = child<QTimer>("tmrMusicPlayTime");
         QTRY_VERIFY(countDown->isActive());
@@ -531,16 +536,17 @@ private slots:
         QVERIFY(!child<QPushButton>("btnPlay")->isEnabled());
         auto* queue = child<GridTreeView>("vstPlaying");
         const QModelIndex status = m_window->lists().playing.index(0, kPlanCellStatus);
-        QCOMPARE(queue->displayText(status), kStatusPlaying);
+        QCOMPARE(queue->displayText(status), StatusText(Status::Playing));
         QTest::mouseClick(pause, Qt::LeftButton);
         QVERIFY(!countDown->isActive());
         QVERIFY(child<QPushButton>("btnPlay")->isEnabled());
         QVERIFY(m_audio.isPaused());
         // Paused, the queue reads "已暂停"; the row itself still holds "正在播放".
         QCOMPARE(queue->displayText(status), QStringLiteral("已暂停"));
-        QCOMPARE(m_window->lists().playing.GetCell(kPlanCellStatus, 0), kStatusPlaying);
+        QCOMPARE(m_window->lists().playing.GetCell(kPlanCellStatus, 0),
+                 StatusText(Status::Playing));
         QTest::mouseClick(child<QPushButton>("btnPlay"), Qt::LeftButton);
-        QCOMPARE(queue->displayText(status), kStatusPlaying);
+        QCOMPARE(queue->displayText(status), StatusText(Status::Playing));
         QTest::mouseClick(pause, Qt::LeftButton);
 
         queue->setCurrentIndex(m_window->lists().playing.index(0, kPlanCellName));
@@ -551,7 +557,7 @@ private slots:
         QCOMPARE(m_window->lists().playing.RowCount(), 0);
         QCOMPARE(child<QLabel>("lblRemainingPlan")->text(), QStringLiteral("00:00:00"));
         QCOMPARE(m_window->lists().log.RowCount(), 1);
-        QCOMPARE(m_window->lists().log.GetCell(4, 0), kStatusUserStopped);
+        QCOMPARE(m_window->lists().log.GetCell(4, 0), StatusText(Status::UserStopped));
     }
 
     // After 停止 the window says what holds the queue: the head row reads "已停止" (stored:
@@ -559,7 +565,8 @@ private slots:
     // end time and the sentence why the next plan waits; 播放 starts the plan again.
     void stoppedHoldShown() {
         OpenDatabase();
-        insertPlan(kPlanTypeOnce, kStatusWaiting, "升旗", "07:00:00", "09:30:00");
+        insertPlan(KindText(PlanKind::Once), StatusText(Status::Waiting), "升旗", "07:00:00",
+                   "09:30:00");
         shownWindow();
         QTRY_VERIFY(child<QTimer>("tmrMusicPlayTime")->isActive());
         auto* note = child<QLabel>("lblHoldNote");
@@ -569,7 +576,8 @@ private slots:
         auto* queue = child<GridTreeView>("vstPlaying");
         const QModelIndex status = m_window->lists().playing.index(0, kPlanCellStatus);
         QCOMPARE(queue->displayText(status), QStringLiteral("已停止"));
-        QCOMPARE(m_window->lists().playing.GetCell(kPlanCellStatus, 0), kStatusPlaying);
+        QCOMPARE(m_window->lists().playing.GetCell(kPlanCellStatus, 0),
+                 StatusText(Status::Playing));
         QVERIFY(note->isVisible());
         QCOMPARE(note->text(), QStringLiteral("已停止，计划结束时间 09:30:00 后播放下一个"));
         QCOMPARE(child<QLabel>("lblRemainingPlan")->text(), QStringLiteral("09:30:00"));
@@ -582,7 +590,7 @@ private slots:
         QVERIFY(!child<QPushButton>("btnPause")->isEnabled());
 
         QTest::mouseClick(play, Qt::LeftButton);
-        QCOMPARE(queue->displayText(status), kStatusPlaying);
+        QCOMPARE(queue->displayText(status), StatusText(Status::Playing));
         QVERIFY(!note->isVisible());
         QCOMPARE(m_audio.opened, kMusic);
         QCOMPARE(child<QLabel>("lblRemainingTime")->text(), QStringLiteral("00:01:30"));
@@ -616,15 +624,16 @@ private slots:
         OpenDatabase();
         QVERIFY(InsertSQL(" insert into tb_Holiday (HolidayName, Status, BeginDate, EndDate)"
                           " values (?,?,?,?)",
-                          {"劳动节", kStatusEnabled, "2024-05-01", "2024-05-05"}));
+                          {"劳动节", StatusText(Status::Enabled), "2024-05-01", "2024-05-05"}));
         for (int i = 0; i < 6; ++i) {
             QVERIFY(
                 InsertSQL(SqlLines({" insert into tb_Plan (PlanType, Status, PlanName, PlayDate, "
                                     "BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate)",
                                     " values (?,?,?,?,?,?,?,?,?)"}),
-                          {kPlanTypeOnce, kStatusEnabled, QStringLiteral("课间操音乐%1").arg(i),
-                           "2024-05-01", QStringLiteral("08:0%1:00").arg(i + 1), "09:30:00", music,
-                           kUnlimited, kUnlimited}));
+                          {KindText(PlanKind::Once), StatusText(Status::Enabled),
+                           QStringLiteral("课间操音乐%1").arg(i), "2024-05-01",
+                           QStringLiteral("08:0%1:00").arg(i + 1), "09:30:00", music,
+                           UnlimitedText(), UnlimitedText()}));
         }
         m_window = std::make_unique<TfrmMain>(m_clock, m_audio, m_power);
         m_window->messageCenter().add(QStringLiteral("计划“早操”的音乐无法播放: 文件不存在"));

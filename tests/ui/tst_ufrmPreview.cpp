@@ -1,6 +1,7 @@
 // The next-plan strip and the 计划预览 window over small lists, through the real event loop.
 
 #include "FakeClock.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "ui/NextPlanPanel.h"
 #include "ui/ufrmPreview.h"
@@ -12,24 +13,20 @@
 
 namespace {
 
-void addPlan(PlanLists& lists, const QString& type, const QString& name, const QString& playDate,
+// A plan as stored: its play date is read from the stored text.
+void addPlan(PlanLists& lists, PlanKind kind, const QString& name, const QString& playDate,
              const QString& begin, const QString& end, const QString& music) {
-    TVirtualTreeAdapter& list = *lists.ForType(type);
-    list.AddRow(1);
-    const int row = list.RowCount() - 1;
-    WritePlanRow(list, row,
-                 {QString::number(100 + row), type, kStatusEnabled, name, playDate, begin, end,
-                  music, kUnlimited, kUnlimited});
+    PlanTable& list = lists.ForKind(kind);
+    Plan plan;
+    QVERIFY(PlanFromFields({QString::number(100 + list.RowCount()), KindText(kind),
+                            StatusText(Status::Enabled), name, playDate, begin, end, music,
+                            UnlimitedText(), UnlimitedText()},
+                           &plan));
+    list.Append(plan);
 }
 
-void addHoliday(PlanLists& lists, const QString& name, const QString& day) {
-    TVirtualTreeAdapter& list = lists.holiday;
-    list.AddRow(1);
-    const int row = list.RowCount() - 1;
-    list.SetCell(kHolidayCellName, row, name);
-    list.SetCell(kHolidayCellStatus, row, kStatusEnabled);
-    list.SetCell(kHolidayCellBegin, row, day);
-    list.SetCell(kHolidayCellEnd, row, day);
+void addHoliday(PlanLists& lists, const QString& name, const QDate& day) {
+    lists.holiday.Append(Holiday{0, Status::Enabled, name, day, day});
 }
 
 // Every file lasts a minute except the one named missing.
@@ -52,7 +49,7 @@ private slots:
     void nextPlanPanel() {
         PlanLists lists;
         FakeClock clock(QDateTime(kDay, QTime(7, 59, 0)));
-        addPlan(lists, kPlanTypeDay, QStringLiteral("晨读"), kPlayDateEveryDay,
+        addPlan(lists, PlanKind::Day, QStringLiteral("晨读"), QStringLiteral("每天"),
                 QStringLiteral("08:00:00"), QStringLiteral("08:30:00"), QStringLiteral("/m/a.mp3"));
         NextPlanPanel panel(lists, clock, minuteLong);
         panel.show();
@@ -69,7 +66,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(countDown->text(), QStringLiteral("还有 00:00:59"), 2500);
 
         // A holiday entered for today: nothing recurring is left, and the strip says why.
-        addHoliday(lists, QStringLiteral("劳动节"), QStringLiteral("2024-05-01"));
+        addHoliday(lists, QStringLiteral("劳动节"), QDate(2024, 5, 1));
         QTRY_COMPARE(plan->text(), QStringLiteral("今天没有待播放的计划"));
         QVERIFY(countDown->isHidden());
         QVERIFY(!holiday->isHidden());
@@ -80,19 +77,19 @@ private slots:
     void previewWindow() {
         PlanLists lists;
         FakeClock clock(QDateTime(kDay, QTime(6, 0, 0)));
-        addPlan(lists, kPlanTypeOnce, QStringLiteral("早操"), QStringLiteral("2024-05-02"),
+        addPlan(lists, PlanKind::Once, QStringLiteral("早操"), QStringLiteral("2024-05-02"),
                 QStringLiteral("07:00:00"), QStringLiteral("07:30:00"), QStringLiteral("/m/a.mp3"));
-        addPlan(lists, kPlanTypeDay, QStringLiteral("晨读"), kPlayDateEveryDay,
+        addPlan(lists, PlanKind::Day, QStringLiteral("晨读"), QStringLiteral("每天"),
                 QStringLiteral("07:00:00"), QStringLiteral("07:30:00"), QStringLiteral("/m/b.mp3"));
-        addPlan(lists, kPlanTypeDay, QStringLiteral("广播"), kPlayDateEveryDay,
+        addPlan(lists, PlanKind::Day, QStringLiteral("广播"), QStringLiteral("每天"),
                 QStringLiteral("12:00:00"), QStringLiteral("12:30:00"),
                 QStringLiteral("/m/missing.mp3"));
-        addPlan(lists, kPlanTypeWeek, QStringLiteral("社团"), QStringLiteral("周"),
+        addPlan(lists, PlanKind::Week, QStringLiteral("社团"), QStringLiteral("周"),
                 QStringLiteral("15:00:00"), QStringLiteral("15:30:00"), QStringLiteral("/m/c.mp3"));
-        addHoliday(lists, QStringLiteral("调休"), QStringLiteral("2024-05-02"));
-        QList<PlanRow> opened;
+        addHoliday(lists, QStringLiteral("调休"), QDate(2024, 5, 2));
+        QList<Plan> opened;
         TfrmPreview preview(lists, clock, minuteLong,
-                            [&opened](const PlanRow& plan) { opened << plan; });
+                            [&opened](const Plan& plan) { opened << plan; });
         preview.show();
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
         auto* rows = preview.findChild<QTreeWidget*>(QStringLiteral("vstPreview"));
@@ -120,7 +117,7 @@ private slots:
         QCOMPARE(rows->topLevelItem(1)->foreground(0).color(), QColor(150, 150, 150));
 
         // A list change shows at once.
-        addPlan(lists, kPlanTypeOnce, QStringLiteral("晚会"), QStringLiteral("2024-05-02"),
+        addPlan(lists, PlanKind::Once, QStringLiteral("晚会"), QStringLiteral("2024-05-02"),
                 QStringLiteral("19:00:00"), QStringLiteral("19:30:00"), QStringLiteral("/m/d.mp3"));
         QTRY_COMPARE(rows->topLevelItemCount(), 4);
 
@@ -129,9 +126,9 @@ private slots:
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
         QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
         QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened.first().planName, QStringLiteral("晨读"));
-        QCOMPARE(opened.first().id, QStringLiteral("100"));
-        QCOMPARE(opened.first().planType, kPlanTypeDay);
+        QCOMPARE(opened.first().name, QStringLiteral("晨读"));
+        QCOMPARE(opened.first().id, 100);
+        QCOMPARE(opened.first().kind, PlanKind::Day);
     }
 };
 

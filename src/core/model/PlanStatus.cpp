@@ -5,11 +5,10 @@
 #include "core/model/uPlanLists.h"
 #include "core/storage/WriteBatch.h"
 
-bool SetPlanStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status,
-                   const QString& id) {
+bool SetPlanStatus(PlanKind kind, PlanTable& list, Status status, qint64 id) {
     const DbResult result = PlanStore::SetPlanStatus(id, status);
     ShowDbFailure(result);
     if (result) // inside a tick's batch, once when the tick ends
-        WriteBatch::Reload(&list, [&list, planType] { GetPlanList(list, planType); });
+        WriteBatch::Reload(&list, [&list, kind] { GetPlanList(list, kind); });
     return result.ok();
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QString>
+#include "core/model/PlanValues.h"
 
-class TVirtualTreeAdapter;
+class PlanTable;
 
 // Writes one plan's status into tb_Plan and, when the statement succeeds, reloads that kind's
-// plan list (at the end of the tick when a write batch is open). An ID that is not a whole number
-// refuses the command; every failure is shown to the user and gives false.
-bool SetPlanStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status,
-                   const QString& id);
+// plan list (at the end of the tick when a write batch is open). Every failure is shown to the
+// user and gives false.
+bool SetPlanStatus(PlanKind kind, PlanTable& list, Status status, qint64 id);

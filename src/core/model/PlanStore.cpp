@@ -1,17 +1,28 @@
 #include "core/model/PlanStore.h"
 
-#include "core/model/uPlanData.h"
+#include "core/model/StoredText.h"
 
-DbResult PlanStore::PlanExists(const QString& planType, const QString& planName, bool* exists) {
+namespace {
+
+DbResult takeRowId(qint64 id) {
+    if (id > 0)
+        return {};
+    return DbResult::failure(DbResult::Kind::BadRowId,
+                             QStringLiteral("记录ID无效: ") + QString::number(id));
+}
+
+} // namespace
+
+DbResult PlanStore::PlanExists(PlanKind kind, const QString& planName, bool* exists) {
     // Every stored status counts: a one-time plan that waits, plays or has ended still holds
     // its name in the queue and the log.
     const QString sql =
         SqlLines({QStringLiteral(" select PlanName "), QStringLiteral(" from tb_Plan "),
                   QStringLiteral(" where PlanName =?"), QStringLiteral(" and PlanType =?")});
-    return RecordExists(sql, {planName, planType}, exists);
+    return RecordExists(sql, {planName, KindText(kind)}, exists);
 }
 
-DbResult PlanStore::AddPlan(const QString& planType, const PlanValues& plan) {
+DbResult PlanStore::AddPlan(const Plan& plan) {
     const QString sql = SqlLines({QStringLiteral(" insert into tb_Plan "),
                                   QStringLiteral("(PlanType,        "),
                                   QStringLiteral(" Status,          "),
@@ -32,13 +43,17 @@ DbResult PlanStore::AddPlan(const QString& planType, const PlanValues& plan) {
                                   QStringLiteral("?,"),
                                   QStringLiteral("?,"),
                                   QStringLiteral("?)")});
-    return InsertSQL(sql, {planType, kStatusEnabled, plan.planName, plan.playDate, plan.beginTime,
-                           plan.endTime, plan.musicUrl, plan.limitBeginDate, plan.limitEndDate});
+    Plan enabled = plan;
+    enabled.status = Status::Enabled;
+    SqlParams params;
+    for (const QString& field : PlanFields(enabled))
+        params << field;
+    return InsertSQL(sql, params);
 }
 
-DbResult PlanStore::ModifyPlan(const QString& id, const PlanValues& plan) {
-    qint64 key = 0;
-    if (DbResult refused = TakeRowId(id, &key); !refused)
+DbResult PlanStore::ModifyPlan(const Plan& plan) {
+    const qint64 id = plan.id;
+    if (DbResult refused = takeRowId(id); !refused)
         return refused;
     const QString sql =
         SqlLines({QStringLiteral(" update tb_Plan set "), QStringLiteral("  PlanName =?"),
@@ -46,38 +61,36 @@ DbResult PlanStore::ModifyPlan(const QString& id, const PlanValues& plan) {
                   QStringLiteral(" ,EndTime =?"), QStringLiteral(" ,MusicUrl =?"),
                   QStringLiteral(" ,LimitBeginDate =?"), QStringLiteral(" ,LimitEndDate=?"),
                   QStringLiteral(" where ID=?")});
-    return UpdateSQL(sql, {plan.planName, plan.playDate, plan.beginTime, plan.endTime,
-                           plan.musicUrl, plan.limitBeginDate, plan.limitEndDate, key});
+    return UpdateSQL(sql, {plan.name, PlayDateText(plan), TimeText(plan.begin), TimeText(plan.end),
+                           plan.music, LimitBeginText(plan), LimitEndText(plan), id});
 }
 
-DbResult PlanStore::DeletePlan(const QString& planType, const QString& id) {
-    qint64 key = 0;
-    if (DbResult refused = TakeRowId(id, &key); !refused)
+DbResult PlanStore::DeletePlan(PlanKind kind, qint64 id) {
+    if (DbResult refused = takeRowId(id); !refused)
         return refused;
     return DeleteSQL(SqlLines({QStringLiteral(" delete from tb_Plan "),
                                QStringLiteral(" where PlanType =?"), QStringLiteral(" and ID =?")}),
-                     {planType, key});
+                     {KindText(kind), id});
 }
 
-DbResult PlanStore::SetPlanStatus(const QString& id, const QString& status) {
-    qint64 key = 0;
-    if (DbResult refused = TakeRowId(id, &key); !refused)
+DbResult PlanStore::SetPlanStatus(qint64 id, Status status) {
+    if (DbResult refused = takeRowId(id); !refused)
         return refused;
     return UpdateSQL(SqlLines({QStringLiteral(" update tb_Plan set "), QStringLiteral(" Status =?"),
                                QStringLiteral(" where  ID =?")}),
-                     {status, key});
+                     {StatusText(status), id});
 }
 
-DbResult PlanStore::SetAllPlansStatus(const QString& planType, const QString& status) {
+DbResult PlanStore::SetAllPlansStatus(PlanKind kind, Status status) {
     return UpdateSQL(SqlLines({QStringLiteral(" update tb_Plan set "), QStringLiteral(" Status =?"),
                                QStringLiteral(" where  PlanType =?")}),
-                     {status, planType});
+                     {StatusText(status), KindText(kind)});
 }
 
-DbResult PlanStore::DeleteAllPlans(const QString& planType) {
+DbResult PlanStore::DeleteAllPlans(PlanKind kind) {
     return DeleteSQL(
         SqlLines({QStringLiteral(" delete from tb_Plan "), QStringLiteral(" where PlanType =?")}),
-        {planType});
+        {KindText(kind)});
 }
 
 DbResult PlanStore::HolidayExists(const QString& holidayName, bool* exists) {
@@ -87,47 +100,45 @@ DbResult PlanStore::HolidayExists(const QString& holidayName, bool* exists) {
     return RecordExists(sql, {holidayName}, exists);
 }
 
-DbResult PlanStore::AddHoliday(const HolidayValues& holiday) {
+DbResult PlanStore::AddHoliday(const Holiday& holiday) {
     const QString sql = SqlLines({QStringLiteral(" insert into tb_Holiday"),
                                   QStringLiteral("(HolidayName, Status, BeginDate, EndDate )"),
                                   QStringLiteral(" values(?,"), QStringLiteral("?,?,?)")});
-    return InsertSQL(sql,
-                     {holiday.holidayName, kStatusEnabled, holiday.beginDate, holiday.endDate});
+    return InsertSQL(sql, {holiday.name, StatusText(Status::Enabled), DateText(holiday.begin),
+                           DateText(holiday.end)});
 }
 
-DbResult PlanStore::ModifyHoliday(const QString& id, const HolidayValues& holiday) {
-    qint64 key = 0;
-    if (DbResult refused = TakeRowId(id, &key); !refused)
+DbResult PlanStore::ModifyHoliday(const Holiday& holiday) {
+    const qint64 id = holiday.id;
+    if (DbResult refused = takeRowId(id); !refused)
         return refused;
     const QString sql =
         SqlLines({QStringLiteral(" update tb_Holiday set "), QStringLiteral(" HolidayName =?"),
                   QStringLiteral(",BeginDate   =?"), QStringLiteral(",EndDate=?"),
                   QStringLiteral(" where ID =?")});
-    return UpdateSQL(sql, {holiday.holidayName, holiday.beginDate, holiday.endDate, key});
+    return UpdateSQL(sql, {holiday.name, DateText(holiday.begin), DateText(holiday.end), id});
 }
 
-DbResult PlanStore::DeleteHoliday(const QString& id) {
-    qint64 key = 0;
-    if (DbResult refused = TakeRowId(id, &key); !refused)
+DbResult PlanStore::DeleteHoliday(qint64 id) {
+    if (DbResult refused = takeRowId(id); !refused)
         return refused;
     return DeleteSQL(
         SqlLines({QStringLiteral(" delete from tb_Holiday "), QStringLiteral(" where ID =?")}),
-        {key});
+        {id});
 }
 
-DbResult PlanStore::SetHolidayStatus(const QString& id, const QString& status) {
-    qint64 key = 0;
-    if (DbResult refused = TakeRowId(id, &key); !refused)
+DbResult PlanStore::SetHolidayStatus(qint64 id, Status status) {
+    if (DbResult refused = takeRowId(id); !refused)
         return refused;
     return UpdateSQL(SqlLines({QStringLiteral(" update tb_Holiday set "),
                                QStringLiteral(" Status=?"), QStringLiteral(" where ID =?")}),
-                     {status, key});
+                     {StatusText(status), id});
 }
 
-DbResult PlanStore::SetAllHolidaysStatus(const QString& status) {
+DbResult PlanStore::SetAllHolidaysStatus(Status status) {
     return UpdateSQL(
         SqlLines({QStringLiteral(" update tb_Holiday set "), QStringLiteral(" Status=?")}),
-        {status});
+        {StatusText(status)});
 }
 
 DbResult PlanStore::DeleteAllHolidays() {

@@ -1,44 +1,35 @@
 #pragma once
 
+#include "core/model/PlanValues.h"
 #include "core/storage/SqliteHelper.h"
 
 #include <QString>
 
-// The values of a plan that the editors write (kind and status are given apart).
-struct PlanValues {
-    QString planName, playDate, beginTime, endTime, musicUrl, limitBeginDate, limitEndDate;
-};
-
-// The values of a holiday period that its editor writes.
-struct HolidayValues {
-    QString holidayName, beginDate, endDate;
-};
-
 // Every statement of the plan and holiday commands and editors: exists, add, modify, delete,
 // set status, set all, delete all. Each runs one statement with bound values and returns its
-// outcome; reloading a list and telling the user are the caller's part. Row IDs come as the
-// list's ID cell and refuse the command when they are not whole numbers.
+// outcome; reloading a list and telling the user are the caller's part. A row ID that no stored
+// row can have (0 or less) refuses the command.
 class PlanStore {
 public:
     // Whether a stored plan of the kind, of any status, has exactly this name.
-    static DbResult PlanExists(const QString& planType, const QString& planName, bool* exists);
-    // Inserts an enabled plan of the kind.
-    static DbResult AddPlan(const QString& planType, const PlanValues& plan);
-    // Rewrites plan `id` from the values; its kind and status stay.
-    static DbResult ModifyPlan(const QString& id, const PlanValues& plan);
-    static DbResult DeletePlan(const QString& planType, const QString& id);
-    static DbResult SetPlanStatus(const QString& id, const QString& status);
-    static DbResult SetAllPlansStatus(const QString& planType, const QString& status);
-    static DbResult DeleteAllPlans(const QString& planType);
+    static DbResult PlanExists(PlanKind kind, const QString& planName, bool* exists);
+    // Inserts the plan, enabled, as a plan of its kind (its id and status are not used).
+    static DbResult AddPlan(const Plan& plan);
+    // Rewrites plan `plan.id` from the plan; its kind and status stay.
+    static DbResult ModifyPlan(const Plan& plan);
+    static DbResult DeletePlan(PlanKind kind, qint64 id);
+    static DbResult SetPlanStatus(qint64 id, Status status);
+    static DbResult SetAllPlansStatus(PlanKind kind, Status status);
+    static DbResult DeleteAllPlans(PlanKind kind);
 
     // Whether a stored period, of any status, has exactly this name.
     static DbResult HolidayExists(const QString& holidayName, bool* exists);
     // Inserts an enabled period.
-    static DbResult AddHoliday(const HolidayValues& holiday);
-    // Rewrites period `id` from the values; its status stays.
-    static DbResult ModifyHoliday(const QString& id, const HolidayValues& holiday);
-    static DbResult DeleteHoliday(const QString& id);
-    static DbResult SetHolidayStatus(const QString& id, const QString& status);
-    static DbResult SetAllHolidaysStatus(const QString& status);
+    static DbResult AddHoliday(const Holiday& holiday);
+    // Rewrites period `holiday.id`; its status stays.
+    static DbResult ModifyHoliday(const Holiday& holiday);
+    static DbResult DeleteHoliday(qint64 id);
+    static DbResult SetHolidayStatus(qint64 id, Status status);
+    static DbResult SetAllHolidaysStatus(Status status);
     static DbResult DeleteAllHolidays();
 };

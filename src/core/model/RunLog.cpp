@@ -2,30 +2,16 @@
 
 #include "core/Clock.h"
 #include "core/messages/Prompter.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/storage/SqliteHelper.h"
-
-namespace {
-
-const QStringList kLogFields = {QStringLiteral("ID"),          QStringLiteral("CreateTime"),
-                                QStringLiteral("PlanType"),    QStringLiteral("Status"),
-                                QStringLiteral("PlanName"),    QStringLiteral("PlayDate"),
-                                QStringLiteral("BeginTime"),   QStringLiteral("EndTime"),
-                                QStringLiteral("MusicUrl"),    QStringLiteral("LimitBeginDate"),
-                                QStringLiteral("LimitEndDate")};
-
-// Log cells 1 to 11 hold the fields above; cell 12 is the limit-range cell.
-constexpr int kLogCellLimitBegin = 10;
-constexpr int kLogCellLimitEnd = 11;
-constexpr int kLogCellLimitRange = 12;
-
-} // namespace
 
 RunLog::RunLog(PlanLists& lists, Clock& clock, QObject* parent)
     : QObject(parent), m_lists(lists), m_clock(clock) {}
 
-QString RunLog::occurrenceKey(const PlanRow& plan) {
-    return plan.planType + QLatin1Char('\n') + plan.planName + QLatin1Char('\n') + plan.beginTime;
+QString RunLog::occurrenceKey(const Plan& plan) {
+    return KindText(plan.kind) + QLatin1Char('\n') + plan.name + QLatin1Char('\n') +
+           TimeText(plan.begin);
 }
 
 bool RunLog::loadDay(const QDate& day) {
@@ -69,21 +55,21 @@ void RunLog::keepRoomFor(const QDate& day) {
     m_finalRows.erase(farthest);
 }
 
-bool RunLog::HasFinalRow(const PlanRow& plan, const QDate& day) {
+bool RunLog::HasFinalRow(const Plan& plan, const QDate& day) {
     if (!m_loadedDays.contains(day))
         loadDay(day); // when the query fails, what this run wrote is still known
     const auto keys = m_finalRows.constFind(day);
     return keys != m_finalRows.constEnd() && keys->contains(occurrenceKey(plan));
 }
 
-bool RunLog::WriteRunLog(const PlanRow& plan, const QString& status, const QDateTime& when,
+bool RunLog::WriteRunLog(const Plan& plan, Status outcome, const QDateTime& when,
                          const QDate& day) {
     const QDateTime at = when.isValid() ? when : m_clock.now();
-    const QString stamp = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString stamp = StampText(at);
     QDate occurrence = day;
     if (!occurrence.isValid()) {
         occurrence = at.date();
-        if (at.time().toString(QStringLiteral("HH:mm:ss")) < plan.beginTime)
+        if (plan.begin.isValid() && at.time() < plan.begin)
             occurrence = occurrence.addDays(-1);
     }
     // Counted also when the write fails (a full disk): the occurrence has had its outcome and
@@ -104,9 +90,11 @@ bool RunLog::WriteRunLog(const PlanRow& plan, const QString& status, const QDate
         QStringLiteral("?,"),
         QStringLiteral("?,?)"),
     });
-    const SqlParams params = {
-        stamp,          plan.planType, status,        plan.planName,       plan.playDate,
-        plan.beginTime, plan.endTime,  plan.musicUrl, plan.limitBeginDate, plan.limitEndDate};
+    Plan ended = plan;
+    ended.status = outcome;
+    SqlParams params = {stamp};
+    for (const QString& field : PlanFields(ended))
+        params << field;
     const DbResult result = InsertSQL(sql, params);
     ShowDbFailure(result);
     return result.ok();
@@ -128,24 +116,23 @@ bool RunLog::ShowRunLog(bool todayOnly) {
     sql += QStringLiteral(" order by CreateTime desc \r\n");
 
     // Read everything before touching the list, so that a failure leaves it as it was.
-    QList<QStringList> rows;
-    if (const DbResult result = QueryFields(sql, params, kLogFields, &rows); !result) {
+    const QStringList fields =
+        QStringList{QStringLiteral("ID"), QStringLiteral("CreateTime")} + kPlanColumns.mid(1);
+    std::vector<LogEntry> entries;
+    const auto read = [&entries](const QStringList& texts) {
+        LogEntry entry;
+        entry.id = texts[0].toLongLong();
+        entry.created = StampFromText(texts[1]);
+        QStringList plan = texts.mid(1);
+        plan[0] = texts[0]; // the plan's fields: its ID is the row's
+        PlanFromFields(plan, &entry.plan);
+        entries.push_back(std::move(entry));
+    };
+    if (const DbResult result = QueryEach(sql, params, fields, read); !result) {
         ShowDbFailure(result);
         return false;
     }
-
-    TVirtualTreeAdapter& list = m_lists.log;
-    list.BeginUpdate();
-    list.Clear();
-    list.AddRow(static_cast<int>(rows.size()));
-    for (int i = 0; i < rows.size(); ++i) {
-        auto& v = list.GetNodeOnRow(i)->value;
-        v[0] = QString::number(i + 1);
-        for (int f = 0; f < kLogFields.size(); ++f)
-            v[1 + f] = rows[i][f];
-        v[kLogCellLimitRange] = LimitRangeCell(v[kLogCellLimitBegin], v[kLogCellLimitEnd]);
-    }
-    list.EndUpdate();
+    m_lists.log.Assign(std::move(entries));
     return true;
 }
 
@@ -156,11 +143,16 @@ void RunLog::DeleteAllRunLog() {
     m_lists.log.Clear();
 }
 
-void RunLog::mniLogClick(const QString& caption) {
-    if (caption == kMenuLogToday)
+void RunLog::Run(Command command) {
+    switch (command) {
+    case Command::ShowToday:
         ShowRunLog(true);
-    else if (caption == kMenuLogAll)
+        break;
+    case Command::ShowAll:
         ShowRunLog(false);
-    else if (caption == kMenuLogDeleteAll)
+        break;
+    case Command::DeleteAll:
         DeleteAllRunLog();
+        break;
+    }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/model/uPlanData.h"
+#include "core/model/PlanValues.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -29,17 +29,17 @@ class RunLog : public QObject {
 public:
     RunLog(PlanLists& lists, Clock& clock, QObject* parent = nullptr);
 
-    // Inserts one tb_Log row for the plan with the given status, stamped with the clock's
+    // Inserts one tb_Log row for the plan with the given outcome, stamped with the clock's
     // local time (or the given stamp). A failure is shown to the user and gives false. The
     // row is the final one of the plan's occurrence on `day` (when not given: the day whose
     // start second is the last one at or before the stamp), also when the write failed.
-    bool WriteRunLog(const PlanRow& plan, const QString& status, const QDateTime& stamp = {},
+    bool WriteRunLog(const Plan& plan, Status outcome, const QDateTime& stamp = {},
                      const QDate& day = {});
     // The one check that the scheduler, the player and the missed-plan accounting share: true
     // when the plan's occurrence on `day` (kind, name and start time) has its final row, one
     // written by this run or a tb_Log row stamped from its start second on that day to its
     // start second on the next. A failing query counts as no row.
-    bool HasFinalRow(const PlanRow& plan, const QDate& day);
+    bool HasFinalRow(const Plan& plan, const QDate& day);
     // The database was changed by another program or replaced: tb_Log rows are read again when
     // next asked (what this run wrote is kept).
     void RereadStoredRows() { m_loadedDays.clear(); }
@@ -48,8 +48,9 @@ public:
     bool ShowRunLog(bool todayOnly);
     // Deletes every tb_Log row and empties the list whatever the statement's outcome.
     void DeleteAllRunLog();
-    // The log list's popup menu: dispatches on the item caption.
-    void mniLogClick(const QString& caption);
+    // The commands of the log list's popup menu.
+    enum class Command { ShowToday, ShowAll, DeleteAll };
+    void Run(Command command);
 
     // The text of the label above the log list.
     QString caption() const { return m_caption; }
@@ -61,7 +62,7 @@ private:
     // How many days of occurrences are kept in memory; more are read again when asked.
     static constexpr int kKeptDays = 8;
 
-    static QString occurrenceKey(const PlanRow& plan);
+    static QString occurrenceKey(const Plan& plan);
     bool loadDay(const QDate& day);
     void keepRoomFor(const QDate& day);
 

@@ -1,105 +1,74 @@
 #include "core/model/uPlanData.h"
 
+#include "core/model/StoredText.h"
 #include "core/model/uVirtualTreeHelper.h"
 
-QString TextBetween(const QString& text, const QString& startMarker, const QString& endMarker) {
-    const qsizetype start = text.indexOf(startMarker);
-    if (start < 0)
+QString PlanCellText(const Plan& p, int number, int col) {
+    switch (col) {
+    case kPlanCellNo:
+        return QString::number(number);
+    case kPlanCellId:
+        return QString::number(p.id);
+    case kPlanCellType:
+        return KindText(p.kind);
+    case kPlanCellStatus:
+        return StatusText(p.status);
+    case kPlanCellName:
+        return p.name;
+    case kPlanCellPlayDate:
+        return PlayDateText(p);
+    case kPlanCellBegin:
+        return TimeText(p.begin);
+    case kPlanCellEnd:
+        return TimeText(p.end);
+    case kPlanCellMusic:
+        return p.music;
+    case kPlanCellLimitBegin:
+        return LimitBeginText(p);
+    case kPlanCellLimitEnd:
+        return LimitEndText(p);
+    case kPlanCellLimitRange:
+        return LimitRangeText(p);
+    default:
         return {};
-    const qsizetype from = start + startMarker.size();
-    const qsizetype end = text.indexOf(endMarker, from);
-    if (end < 0)
-        return {};
-    return text.mid(from, end - from);
-}
-
-QString WeekdayChar(int dayOfWeek) {
-    static const QString chars[] = {
-        QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四"),
-        QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("日")};
-    if (dayOfWeek < 1 || dayOfWeek > 7)
-        return {};
-    return chars[dayOfWeek - 1];
-}
-
-QString BuildWeekPlayDate(const std::array<bool, 7>& mondayToSunday) {
-    QStringList days;
-    for (int i = 0; i < 7; ++i) {
-        if (mondayToSunday[i])
-            days << WeekdayChar(i + 1);
     }
-    if (days.isEmpty())
+}
+
+QString QueueCellText(const QueueEntry& entry, int number, int col) {
+    return PlanCellText(entry.plan, number, col);
+}
+
+QString HolidayCellText(const Holiday& h, int number, int col) {
+    switch (col) {
+    case kHolidayCellNo:
+        return QString::number(number);
+    case kHolidayCellId:
+        return QString::number(h.id);
+    case kHolidayCellStatus:
+        return StatusText(h.status);
+    case kHolidayCellName:
+        return h.name;
+    case kHolidayCellBegin:
+        return DateText(h.begin);
+    case kHolidayCellEnd:
+        return DateText(h.end);
+    default:
         return {};
-    return QStringLiteral("周") + days.join(QStringLiteral("、"));
+    }
 }
 
-QString BuildMonthPlayDate(int day) {
-    return QStringLiteral("每月 ") + QString::number(day) + QStringLiteral(" 号");
-}
-
-QString ReadMonthDay(const QString& playDate) {
-    return TextBetween(playDate, QStringLiteral("每月"), QStringLiteral("号")).trimmed();
-}
-
-QString LimitRangeCell(const QString& limitBegin, const QString& limitEnd) {
-    if (limitBegin == kUnlimited)
-        return kUnlimited;
-    return limitBegin + QLatin1Char('~') + limitEnd;
-}
-
-PlanRow ReadPlanRow(const TVirtualTreeAdapter& list, int row) {
-    PlanRow p;
-    const PGridData node = list.GetNodeOnRow(row);
-    if (!node)
-        return p;
-    const auto& v = node->value;
-    p.id = v[kPlanCellId];
-    p.planType = v[kPlanCellType];
-    p.status = v[kPlanCellStatus];
-    p.planName = v[kPlanCellName];
-    p.playDate = v[kPlanCellPlayDate];
-    p.beginTime = v[kPlanCellBegin];
-    p.endTime = v[kPlanCellEnd];
-    p.musicUrl = v[kPlanCellMusic];
-    p.limitBeginDate = v[kPlanCellLimitBegin];
-    p.limitEndDate = v[kPlanCellLimitEnd];
-    return p;
-}
-
-void WritePlanRow(TVirtualTreeAdapter& list, int row, const PlanRow& p) {
-    list.SetCell(kPlanCellId, row, p.id);
-    list.SetCell(kPlanCellType, row, p.planType);
-    list.SetCell(kPlanCellStatus, row, p.status);
-    list.SetCell(kPlanCellName, row, p.planName);
-    list.SetCell(kPlanCellPlayDate, row, p.playDate);
-    list.SetCell(kPlanCellBegin, row, p.beginTime);
-    list.SetCell(kPlanCellEnd, row, p.endTime);
-    list.SetCell(kPlanCellMusic, row, p.musicUrl);
-    list.SetCell(kPlanCellLimitBegin, row, p.limitBeginDate);
-    list.SetCell(kPlanCellLimitEnd, row, p.limitEndDate);
-}
-
-quint64 NewQueueEntryId() {
-    static quint64 last = 0;
-    return ++last;
-}
-
-void SetQueueEntryId(TVirtualTreeAdapter& queue, int row, quint64 entryId) {
-    queue.SetCell(kPlanCellEntryId, row, QString::number(entryId));
-}
-
-quint64 QueueEntryId(const TVirtualTreeAdapter& queue, int row) {
-    return queue.GetCell(kPlanCellEntryId, row).toULongLong();
-}
-
-int QueueRowOfEntry(const TVirtualTreeAdapter& queue, quint64 entryId) {
-    if (entryId == 0)
-        return -1;
-    const QString cell = QString::number(entryId);
-    for (int row = 0; row < queue.RowCount(); ++row)
-        if (queue.GetCell(kPlanCellEntryId, row) == cell)
-            return row;
-    return -1;
+QString LogCellText(const LogEntry& entry, int number, int col) {
+    switch (col) {
+    case kLogCellNo:
+        return QString::number(number);
+    case kLogCellId:
+        return QString::number(entry.id);
+    case kLogCellCreated:
+        return StampText(entry.created);
+    default:
+        // The plan's columns follow the stamp, one place further on.
+        return col > kLogCellCreated ? PlanCellText(entry.plan, number, col - 1) : QString();
+    }
 }
 
 namespace {

@@ -1,46 +1,30 @@
 #include "core/model/uPlanLists.h"
 
 #include "core/messages/Prompter.h"
-#include "core/model/uPlanData.h"
+#include "core/model/StoredText.h"
 #include "core/storage/SqliteHelper.h"
 
-#include <QStringList>
+#include <QSet>
 
-PlanLists::PlanLists() {
-    SetupPlanColumns(once);
-    SetupPlanColumns(day);
-    SetupPlanColumns(week);
-    SetupPlanColumns(month);
-    SetupPlanColumns(playing);
-    SetupHolidayColumns(holiday);
-    SetupLogColumns(log);
-    // The head of the queue must stay its oldest row, so the queue is never re-sorted.
-    playing.SetIsSort(false);
+PlanTable& PlanLists::ForKind(PlanKind kind) {
+    switch (kind) {
+    case PlanKind::Once:
+        return once;
+    case PlanKind::Day:
+        return day;
+    case PlanKind::Week:
+        return week;
+    case PlanKind::Month:
+        break;
+    }
+    return month;
 }
 
-TVirtualTreeAdapter* PlanLists::ForType(const QString& planType) {
-    if (planType == kPlanTypeOnce)
-        return &once;
-    if (planType == kPlanTypeDay)
-        return &day;
-    if (planType == kPlanTypeWeek)
-        return &week;
-    if (planType == kPlanTypeMonth)
-        return &month;
-    return nullptr;
+const PlanTable& PlanLists::ForKind(PlanKind kind) const {
+    return const_cast<PlanLists*>(this)->ForKind(kind);
 }
 
 namespace {
-
-const QStringList kPlanFields = {
-    QStringLiteral("ID"),          QStringLiteral("PlanType"), QStringLiteral("Status"),
-    QStringLiteral("PlanName"),    QStringLiteral("PlayDate"), QStringLiteral("BeginTime"),
-    QStringLiteral("EndTime"),     QStringLiteral("MusicUrl"), QStringLiteral("LimitBeginDate"),
-    QStringLiteral("LimitEndDate")};
-
-const QStringList kHolidayFields = {QStringLiteral("ID"), QStringLiteral("Status"),
-                                    QStringLiteral("HolidayName"), QStringLiteral("BeginDate"),
-                                    QStringLiteral("EndDate")};
 
 bool report(const QString& text, QString* error) {
     if (error)
@@ -50,76 +34,74 @@ bool report(const QString& text, QString* error) {
     return false;
 }
 
-// Runs the query and reads the named fields of every row, before any list is touched.
-bool readRows(const QString& sql, const SqlParams& params, const QStringList& fields,
-              QList<QStringList>* rows, QString* error) {
-    const DbResult result = QueryFields(sql, params, fields, rows);
+// Runs the query and makes a value of each row, before any list is touched.
+template <class Row, class Make>
+bool readRows(const QString& sql, const SqlParams& params, const QStringList& fields, Make make,
+              std::vector<Row>* rows, QString* error) {
+    const DbResult result = QueryEach(sql, params, fields, [&](const QStringList& texts) {
+        Row row;
+        if (make(texts, &row))
+            rows->push_back(std::move(row));
+    });
     return result ? true : report(result.error(), error);
 }
 
-// Fills a plan-layout list: cell 0 the number, cells 1-10 the fields, optionally cell 11.
-void fillPlanRows(TVirtualTreeAdapter& list, const QList<QStringList>& rows, bool limitCell,
-                  bool restoreWaiting) {
-    list.BeginUpdate();
-    list.Clear();
-    list.AddRow(static_cast<int>(rows.size()));
-    for (int i = 0; i < rows.size(); ++i) {
-        PGridData node = list.GetNodeOnRow(i);
-        auto& v = node->value;
-        v[kPlanCellNo] = QString::number(i + 1);
-        for (int f = 0; f < 10; ++f)
-            v[kPlanCellId + f] = rows[i][f];
-        if (restoreWaiting) {
-            if (v[kPlanCellStatus] == kStatusPlaying)
-                v[kPlanCellStatus] = kStatusWaiting; // nothing plays at start-up: play it again
-            v[kPlanCellEntryId] = QString::number(NewQueueEntryId());
-        }
-        if (limitCell)
-            v[kPlanCellLimitRange] = LimitRangeCell(v[kPlanCellLimitBegin], v[kPlanCellLimitEnd]);
+// Reads plans; plans that play the same file share one copy of its path.
+struct PlanReader {
+    QSet<QString> musics;
+    bool operator()(const QStringList& fields, Plan* plan) {
+        if (!PlanFromFields(fields, plan))
+            return false;
+        plan->music = *musics.insert(plan->music);
+        return true;
     }
-    list.EndUpdate();
+};
+
+bool holidayOf(const QStringList& fields, Holiday* holiday) {
+    *holiday = HolidayFromFields(fields);
+    return true;
 }
 
 } // namespace
 
-bool GetPlanList(TVirtualTreeAdapter& list, const QString& planType, QString* error) {
+bool GetPlanList(PlanTable& list, PlanKind kind, QString* error) {
     const QString sql = SqlLines({QStringLiteral(" select * "), QStringLiteral(" from tb_Plan "),
                                   QStringLiteral(" where PlanType =?"),
                                   QStringLiteral(" order by BeginTime asc ")});
-    QList<QStringList> rows;
-    if (!readRows(sql, {planType}, kPlanFields, &rows, error))
+    std::vector<Plan> plans;
+    if (!readRows(sql, {KindText(kind)}, kPlanColumns, PlanReader(), &plans, error))
         return false;
-    fillPlanRows(list, rows, true, false);
+    list.Assign(std::move(plans));
     return true;
 }
 
-bool GetHolidayList(TVirtualTreeAdapter& list, QString* error) {
+bool GetHolidayList(HolidayTable& list, QString* error) {
     const QString sql = SqlLines({QStringLiteral(" select * "), QStringLiteral(" from tb_Holiday "),
                                   QStringLiteral(" order by BeginDate asc ")});
-    QList<QStringList> rows;
-    if (!readRows(sql, {}, kHolidayFields, &rows, error))
+    std::vector<Holiday> holidays;
+    if (!readRows(sql, {}, kHolidayColumns, holidayOf, &holidays, error))
         return false;
-    list.BeginUpdate();
-    list.Clear();
-    list.AddRow(static_cast<int>(rows.size()));
-    for (int i = 0; i < rows.size(); ++i) {
-        auto& v = list.GetNodeOnRow(i)->value;
-        v[kHolidayCellNo] = QString::number(i + 1);
-        for (int f = 0; f < 5; ++f)
-            v[kHolidayCellId + f] = rows[i][f];
-    }
-    list.EndUpdate();
+    list.Assign(std::move(holidays));
     return true;
 }
 
-bool GetOncePlayingList(TVirtualTreeAdapter& queue, QString* error) {
+bool GetOncePlayingList(QueueTable& queue, QString* error) {
     const QString sql =
         SqlLines({QStringLiteral(" select * "), QStringLiteral(" from tb_Plan "),
                   QStringLiteral(" where PlanType =?"), QStringLiteral(" and Status in(?,?)"),
                   QStringLiteral(" order by BeginTime asc ")});
-    QList<QStringList> rows;
-    if (!readRows(sql, {kPlanTypeOnce, kStatusWaiting, kStatusPlaying}, kPlanFields, &rows, error))
+    std::vector<Plan> plans;
+    if (!readRows(
+            sql,
+            {KindText(PlanKind::Once), StatusText(Status::Waiting), StatusText(Status::Playing)},
+            kPlanColumns, PlanReader(), &plans, error))
         return false;
-    fillPlanRows(queue, rows, false, true);
+    std::vector<QueueEntry> entries;
+    entries.reserve(plans.size());
+    for (Plan& plan : plans) {
+        plan.status = Status::Waiting; // nothing plays at start-up: play it again
+        entries.push_back({NewQueueEntryId(), std::move(plan), {}});
+    }
+    queue.Assign(std::move(entries));
     return true;
 }

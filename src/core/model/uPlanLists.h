@@ -1,22 +1,59 @@
 #pragma once
 
-#include "core/model/uVirtualTreeHelper.h"
+#include "core/model/PlanValues.h"
+#include "core/model/TypedTable.h"
+#include "core/model/uPlanData.h"
 
 #include <QString>
 
-// The seven lists of the main window: four plan lists, the holiday list, the playing queue
-// and the run log, with their column layouts.
-struct PlanLists {
-    PlanLists();
-    TVirtualTreeAdapter once, day, week, month, holiday, playing, log;
+class PlanTable : public TypedTable<Plan> {
+public:
+    PlanTable() : TypedTable(&PlanCellText) { SetupPlanColumns(*this); }
+    // The position of the plan with the id; -1 when it is not listed.
+    int RowOfId(qint64 id) const {
+        return IndexWhere([id](const Plan& p) { return p.id == id; });
+    }
+};
 
-    // The plan list of a plan kind; nullptr for an unknown kind.
-    TVirtualTreeAdapter* ForType(const QString& planType);
+// The playing queue. Its head must stay its oldest row, so it is never re-sorted.
+class QueueTable : public TypedTable<QueueEntry> {
+public:
+    QueueTable() : TypedTable(&QueueCellText, false) { SetupPlanColumns(*this); }
+    // The position of a queue entry; -1 when it is no longer queued.
+    int RowOfEntry(quint64 entryId) const {
+        if (entryId == 0)
+            return -1;
+        return IndexWhere([entryId](const QueueEntry& e) { return e.entryId == entryId; });
+    }
+    // The status of the head entry; Unknown when the queue is empty.
+    Status HeadStatus() const { return RowCount() ? At(0).plan.status : Status::Unknown; }
+};
+
+class HolidayTable : public TypedTable<Holiday> {
+public:
+    HolidayTable() : TypedTable(&HolidayCellText) { SetupHolidayColumns(*this); }
+};
+
+class LogTable : public TypedTable<LogEntry> {
+public:
+    LogTable() : TypedTable(&LogCellText) { SetupLogColumns(*this); }
+};
+
+// The seven lists of the main window: four plan lists, the holiday list, the playing queue
+// and the run log.
+struct PlanLists {
+    PlanTable once, day, week, month;
+    HolidayTable holiday;
+    QueueTable playing;
+    LogTable log;
+
+    PlanTable& ForKind(PlanKind kind);
+    const PlanTable& ForKind(PlanKind kind) const;
 };
 
 // Reload one list from the database inside one update bracket. On a failed query the list
 // keeps its rows; the error is returned in *error when given, else shown with ShowError.
-bool GetPlanList(TVirtualTreeAdapter& list, const QString& planType, QString* error = nullptr);
-bool GetHolidayList(TVirtualTreeAdapter& list, QString* error = nullptr);
+bool GetPlanList(PlanTable& list, PlanKind kind, QString* error = nullptr);
+bool GetHolidayList(HolidayTable& list, QString* error = nullptr);
 // The one-time plans left "等待播放" or "正在播放", back into the playing queue as waiting.
-bool GetOncePlayingList(TVirtualTreeAdapter& queue, QString* error = nullptr);
+bool GetOncePlayingList(QueueTable& queue, QString* error = nullptr);

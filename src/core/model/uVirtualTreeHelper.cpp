@@ -2,20 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 TVirtualTreeAdapter::TVirtualTreeAdapter(bool isSort, QObject* parent)
     : QAbstractTableModel(parent), m_isSort(isSort) {}
 
 TVirtualTreeAdapter::~TVirtualTreeAdapter() = default;
-
-void TVirtualTreeAdapter::Clear() {
-    if (m_rows.empty())
-        return;
-    beginRemoveRows(QModelIndex(), 0, RowCount() - 1);
-    m_rows.clear();
-    endRemoveRows();
-}
 
 void TVirtualTreeAdapter::BeginUpdate() {
     ++m_updateDepth;
@@ -31,8 +22,6 @@ void TVirtualTreeAdapter::EndUpdate() {
 }
 
 void TVirtualTreeAdapter::AddColumn(const QString& text, int width, bool isVisible) {
-    if (ColumnCount() >= TGridData::kCellCount)
-        return; // the text of column c is cell c, so there is no room for more
     const int at = ColumnCount();
     beginInsertColumns(QModelIndex(), at, at);
     m_columns.push_back({text, width, isVisible});
@@ -49,50 +38,16 @@ void TVirtualTreeAdapter::ClearColumns() {
     emit columnsChanged();
 }
 
-void TVirtualTreeAdapter::AddRow(int count) {
-    if (count <= 0)
-        return;
-    BeginUpdate();
-    const int first = RowCount();
-    beginInsertRows(QModelIndex(), first, first + count - 1);
-    m_rows.reserve(m_rows.size() + count);
-    for (int i = 0; i < count; ++i)
-        m_rows.push_back(std::make_unique<TGridData>());
-    endInsertRows();
-    EndUpdate();
-}
-
-void TVirtualTreeAdapter::DeleteRow(int pos) {
-    if (pos < 0 || pos >= RowCount())
-        return;
-    beginRemoveRows(QModelIndex(), pos, pos);
-    m_rows.erase(m_rows.begin() + pos);
-    endRemoveRows();
-}
-
-PGridData TVirtualTreeAdapter::GetNodeOnRow(int row) const {
-    if (row < 0 || row >= RowCount())
-        return nullptr;
-    return m_rows[row].get();
-}
-
 QString TVirtualTreeAdapter::GetCell(int col, int row) const {
-    if (col < 0 || col >= TGridData::kCellCount)
+    if (col < 0 || row < 0 || row >= RowCount())
         return {};
-    const PGridData node = GetNodeOnRow(row);
-    return node ? node->value[col] : QString();
+    return cellText(col, row);
 }
 
-void TVirtualTreeAdapter::SetCell(int col, int row, const QString& value) {
-    if (col < 0 || col >= TGridData::kCellCount)
-        return;
-    const PGridData node = GetNodeOnRow(row);
-    if (!node)
-        return;
-    node->value[col] = value;
-    if (m_updateDepth == 0 && col < ColumnCount())
-        emit dataChanged(index(row, col), index(row, col));
+void TVirtualTreeAdapter::announceChanged(int row) {
     // Inside a bracket the whole range is announced once when the bracket closes.
+    if (m_updateDepth == 0 && ColumnCount() > 0 && row >= 0 && row < RowCount())
+        emit dataChanged(index(row, 0), index(row, ColumnCount() - 1));
 }
 
 void TVirtualTreeAdapter::HeaderClick(int column, Qt::MouseButton button) {
@@ -148,34 +103,36 @@ int TVirtualTreeAdapter::CompareCells(const QString& a, const QString& b) {
 }
 
 void TVirtualTreeAdapter::sortRows() {
-    if (m_sortColumn < 0 || m_sortColumn >= TGridData::kCellCount || m_rows.size() < 2) {
-        if (!m_rows.empty() && ColumnCount() > 0)
-            emit dataChanged(index(0, 0), index(RowCount() - 1, ColumnCount() - 1));
+    const int rows = RowCount();
+    if (m_sortColumn < 0 || m_sortColumn >= ColumnCount() || rows < 2) {
+        if (rows > 0 && ColumnCount() > 0)
+            emit dataChanged(index(0, 0), index(rows - 1, ColumnCount() - 1));
         return;
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    std::vector<const TGridData*> oldOrder;
-    oldOrder.reserve(m_rows.size());
-    for (const auto& r : m_rows)
-        oldOrder.push_back(r.get());
-
-    const int col = m_sortColumn;
+    std::vector<QString> keys;
+    keys.reserve(rows);
+    for (int r = 0; r < rows; ++r)
+        keys.push_back(cellText(m_sortColumn, r));
+    std::vector<int> order(rows);
+    for (int r = 0; r < rows; ++r)
+        order[r] = r;
     const bool ascending = m_sortOrder == Qt::AscendingOrder;
-    std::stable_sort(m_rows.begin(), m_rows.end(), [col, ascending](const auto& x, const auto& y) {
-        const int c = CompareCells(x->value[col], y->value[col]);
+    std::stable_sort(order.begin(), order.end(), [&keys, ascending](int x, int y) {
+        const int c = CompareCells(keys[x], keys[y]);
         return ascending ? c < 0 : c > 0;
     });
+    reorderRows(order);
 
     if (!before.isEmpty()) {
-        std::unordered_map<const TGridData*, int> newRow;
-        newRow.reserve(m_rows.size());
-        for (int i = 0; i < RowCount(); ++i)
-            newRow.emplace(m_rows[i].get(), i);
+        std::vector<int> newRow(rows);
+        for (int i = 0; i < rows; ++i)
+            newRow[order[i]] = i;
         QModelIndexList after;
         after.reserve(before.size());
         for (const QModelIndex& idx : before)
-            after << index(newRow.at(oldOrder[idx.row()]), idx.column());
+            after << index(newRow[idx.row()], idx.column());
         changePersistentIndexList(before, after);
     }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);

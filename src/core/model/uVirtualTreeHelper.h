@@ -3,20 +3,11 @@
 #include <QAbstractTableModel>
 #include <QString>
 
-#include <array>
-#include <memory>
 #include <vector>
 
-// One row of any list: 51 text cells, index = column index.
-struct TGridData {
-    static constexpr int kCellCount = 51;
-    std::array<QString, kCellCount> value;
-};
-using PGridData = TGridData*;
-
-// A flat table of text cells behind one list view. Rows are addressed by their position in the
-// current display order; a header click sorts them (see HeaderClick). Cells are reached in
-// constant time; filling a list is linear in its rows.
+// The display side of one list: its columns, its header-click sort and the text of its cells,
+// made from the typed rows of a subclass (TypedTable). Rows are addressed by their position in
+// the current display order.
 class TVirtualTreeAdapter : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -29,19 +20,16 @@ public:
     explicit TVirtualTreeAdapter(bool isSort = true, QObject* parent = nullptr);
     ~TVirtualTreeAdapter() override;
 
-    // --- the grid interface ---
-    void Clear();
+    // --- the list interface ---
+    virtual void Clear() = 0;
     void BeginUpdate();
     void EndUpdate();
     bool InUpdate() const { return m_updateDepth > 0; }
     void AddColumn(const QString& text, int width, bool isVisible);
     void ClearColumns();
-    void AddRow(int count);
-    void DeleteRow(int pos);
-    PGridData GetNodeOnRow(int row) const;
+    // The shown text of a cell; empty outside the list.
     QString GetCell(int col, int row) const;
-    void SetCell(int col, int row, const QString& value);
-    int RowCount() const { return static_cast<int>(m_rows.size()); }
+    virtual int RowCount() const = 0;
     bool IsSort() const { return m_isSort; }
     void SetIsSort(bool isSort) { m_isSort = isSort; }
 
@@ -78,10 +66,16 @@ signals:
     // many row signals of a reload.
     void updateFinished();
 
-private:
+protected:
+    // The text of a cell of a row that exists.
+    virtual QString cellText(int col, int row) const = 0;
+    // Puts the rows in the given order: newOrder[i] is the old position of the row now at i.
+    virtual void reorderRows(const std::vector<int>& newOrder) = 0;
+    // Announces a reload inside or outside an update bracket.
+    void announceChanged(int row);
     void sortRows();
 
-    std::vector<std::unique_ptr<TGridData>> m_rows;
+private:
     std::vector<ColumnInfo> m_columns;
     bool m_isSort = true;
     int m_updateDepth = 0;

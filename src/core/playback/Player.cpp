@@ -5,6 +5,7 @@
 #include "core/messages/Prompter.h"
 #include "core/model/PlanStatus.h"
 #include "core/model/RunLog.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/playback/AudioOutput.h"
 #include "core/storage/WriteBatch.h"
@@ -14,39 +15,26 @@
 
 namespace {
 
-// Milliseconds of an "H...H:mm:ss" text; -1 when it is not one.
-qint64 parseDuration(const QString& text) {
-    const QStringList parts = text.split(QLatin1Char(':'));
-    if (parts.size() != 3)
-        return -1;
-    qint64 total = 0;
-    for (const QString& part : parts) {
-        bool ok = false;
-        const qint64 value = part.toLongLong(&ok);
-        if (!ok || value < 0)
-            return -1;
-        total = total * 60 + value;
-    }
-    return total * 1000;
+// The day a queue entry's plan came due: kept in the entry by the scheduler; a one-time plan
+// restored at start-up has its play date; any other entry counts as due today.
+QDate entryDue(const QueueEntry& entry, const QDate& today) {
+    if (entry.due.isValid())
+        return entry.due;
+    if (entry.plan.kind == PlanKind::Once && entry.plan.playDate.isValid())
+        return entry.plan.playDate;
+    return today;
 }
 
-// The day a queue row's plan came due. That day is kept in the row by the scheduler; a one-time
-// plan restored at start-up has its play date; any other row counts as due today.
-QDate queueRowDue(const TVirtualTreeAdapter& queue, int row, const QDate& today) {
-    const QString format = QStringLiteral("yyyy-MM-dd");
-    QDate due = QDate::fromString(queue.GetCell(kPlanCellDueDate, row), format);
-    if (!due.isValid() && queue.GetCell(kPlanCellType, row) == kPlanTypeOnce)
-        due = QDate::fromString(queue.GetCell(kPlanCellPlayDate, row), format);
-    return due.isValid() ? due : today;
+// The moment a queue entry's plan ends: its end time on the day it came due. Invalid without a
+// valid end time.
+QDateTime entryEnd(const QueueEntry& entry, const QDate& today) {
+    return entry.plan.end.isValid() ? QDateTime(entryDue(entry, today), entry.plan.end)
+                                    : QDateTime();
 }
 
-// The moment a queue row's plan ends: its end time on the day it came due. Invalid when the end
-// time is not an "HH:mm:ss" text.
-QDateTime queueRowEnd(const TVirtualTreeAdapter& queue, int row, const QDate& today) {
-    const QDate due = queueRowDue(queue, row, today);
-    const QTime end =
-        QTime::fromString(queue.GetCell(kPlanCellEnd, row), QStringLiteral("HH:mm:ss"));
-    return end.isValid() ? QDateTime(due, end) : QDateTime();
+// Whole seconds of a length: the count-down shows and counts whole seconds.
+qint64 wholeSeconds(qint64 ms) {
+    return ms > 0 ? ms / 1000 * 1000 : 0;
 }
 
 // Well inside the output's idle release (a minute), well past the scheduler's preload lead.
@@ -64,9 +52,13 @@ QString Player::MillisecondToHHMMSS(qint64 m) {
                              (m / 1000) % 60);
 }
 
+QString Player::remainingPlanText() const {
+    return TimeText(m_planEnd);
+}
+
 Player::Display Player::display() const {
-    return {m_remainingPlan, m_allTime,   m_remainingTime,  m_playEnabled, m_pauseEnabled,
-            m_stopEnabled,   m_countDown, heldStatusText(), holdNoteText()};
+    return {remainingPlanText(), allTimeText(), remainingTimeText(), m_playEnabled, m_pauseEnabled,
+            m_stopEnabled,       m_countDown,   heldStatusText(),    holdNoteText()};
 }
 
 QString Player::HeldStatusText(Hold hold) {
@@ -85,7 +77,7 @@ QString Player::HoldNoteText(Hold hold, const QDateTime& until) {
     if (hold == Hold::None)
         return {};
     return QStringLiteral("%1，计划结束时间 %2 后播放下一个")
-        .arg(HeldStatusText(hold), until.time().toString(QStringLiteral("HH:mm:ss")));
+        .arg(HeldStatusText(hold), TimeText(until.time()));
 }
 
 void Player::notify() {
@@ -126,13 +118,13 @@ void Player::tmrCheckPlayingTimer() {
     const bool deviceNeeded =
         m_deviceReported || m_audio.isOpen() || m_lists.playing.RowCount() > 0;
     if (deviceNeeded && !checkDevice() && m_planActive && m_lists.playing.RowCount() > 0 &&
-        m_lists.playing.GetCell(kPlanCellStatus, 0) == kStatusPlaying) {
+        m_lists.playing.HeadStatus() == Status::Playing) {
         // The sound went away under the playing plan: it did not play to its end.
-        endPlan(kStatusFailed);
+        endPlan(Status::Failed);
     }
     // A head whose music cannot be opened ends at once and the next waiting row starts now.
     for (int tries = m_lists.playing.RowCount(); tries > 0; --tries) {
-        if (m_lists.playing.GetCell(kPlanCellStatus, 0) != kStatusWaiting)
+        if (m_lists.playing.HeadStatus() != Status::Waiting)
             break;
         if (startHead())
             break;
@@ -141,36 +133,37 @@ void Player::tmrCheckPlayingTimer() {
 }
 
 bool Player::startHead() {
-    const PlanRow head = ReadPlanRow(m_lists.playing, 0);
+    const QueueEntry entry = m_lists.playing.At(0);
+    const Plan& head = entry.plan;
     const QDateTime now = m_clock.now();
-    const QDate due = queueRowDue(m_lists.playing, 0, now.date());
+    const QDate due = entryDue(entry, now.date());
     if (m_runLog.HasFinalRow(head, due)) {
         // Its occurrence has had its outcome (a plan cut by the end of the program and
         // recorded at the next start): it never sounds again.
-        m_lists.playing.DeleteRow(0);
+        m_lists.playing.RemoveAt(0);
         return false;
     }
-    const QDateTime end = queueRowEnd(m_lists.playing, 0, now.date());
+    const QDateTime end = entryEnd(entry, now.date());
     if (end.isValid() && now >= end) {
         // It waited past its end (behind a longer plan, or restored from an earlier day): a
         // second of sound would be no play at all, so it is recorded as missed, not started.
         // An audition that plays meanwhile is left alone.
-        m_lists.playing.DeleteRow(0);
-        recordEnd(head, kStatusMissed, due);
+        m_lists.playing.RemoveAt(0);
+        recordEnd(head, Status::Missed, due);
         return false;
     }
-    m_lists.playing.SetCell(kPlanCellStatus, 0, kStatusPlaying);
-    m_remainingPlan = head.endTime;
+    m_lists.playing.Update(0, [](QueueEntry& e) { e.plan.status = Status::Playing; });
+    m_planEnd = head.end;
     m_audio.close();
     m_planActive = true;
     QString error;
-    if (StartPlaying(head.musicUrl, &error))
+    if (StartPlaying(head.music, &error))
         return true;
 
     // The plan did not play: it leaves the queue as failed, never as a success.
-    endPlan(kStatusFailed);
+    endPlan(Status::Failed);
     if (!m_deviceReported) // a missing device has been reported once already
-        ShowError(QStringLiteral("计划“%1”的音乐无法播放: %2").arg(head.planName, error));
+        ShowError(QStringLiteral("计划“%1”的音乐无法播放: %2").arg(head.name, error));
     return false;
 }
 
@@ -193,9 +186,9 @@ bool Player::StartPlaying(const QString& musicUrl, QString* error) {
             m_preloaded.clear(); // the preloaded copy is used up
         m_audio.play();
         if (!m_planActive)
-            m_remainingPlan = kZeroTime; // an audition: no plan's end time
-        m_allTime = MillisecondToHHMMSS(m_audio.lengthMs());
-        m_remainingTime = m_allTime;
+            m_planEnd = QTime(0, 0); // an audition: no plan's end time
+        m_allMs = wholeSeconds(m_audio.lengthMs());
+        m_remainingMs = m_allMs;
     }
     m_countDown = true;
     setButtons(false, true, true);
@@ -214,9 +207,9 @@ void Player::StopPlaying() {
     m_countDown = false;
     m_audio.close();
     m_planActive = false;
-    m_remainingPlan = kZeroTime;
-    m_allTime = kZeroTime;
-    m_remainingTime = kZeroTime;
+    m_planEnd = QTime(0, 0);
+    m_allMs = 0;
+    m_remainingMs = 0;
     setButtons(false, false, false);
     if (m_hold == Hold::Stopped)
         showStoppedHold();
@@ -225,21 +218,21 @@ void Player::StopPlaying() {
 
 void Player::showStoppedHold() {
     const QDateTime now = m_clock.now();
-    m_remainingPlan = m_holdUntil.time().toString(QStringLiteral("HH:mm:ss"));
-    m_allTime = m_heldLength;
+    m_planEnd = m_holdUntil.time();
+    m_allMs = m_heldLengthMs;
     // Rounded up: the last second before the end time still reads "00:00:01".
     const qint64 left = qMax<qint64>(0, now.msecsTo(m_holdUntil));
-    m_remainingTime = MillisecondToHHMMSS((left + 999) / 1000 * 1000);
+    m_remainingMs = (left + 999) / 1000 * 1000;
     setButtons(true, false, false);
 }
 
 void Player::restartStoppedPlan() {
-    const PlanRow head = ReadPlanRow(m_lists.playing, 0);
+    const Plan head = m_lists.playing.At(0).plan;
     m_hold = Hold::None; // it plays on and ends as usual
-    m_remainingPlan = head.endTime;
+    m_planEnd = head.end;
     m_planActive = true;
     QString error;
-    if (StartPlaying(head.musicUrl, &error))
+    if (StartPlaying(head.music, &error))
         return;
     // Still stopped: it keeps the head until its end time, as before the click.
     m_hold = Hold::Stopped;
@@ -252,39 +245,37 @@ void Player::tmrMusicPlayTimeTimer() {
     if (!m_countDown)
         return; // a late event after the count-down was switched off
 
-    bool finished = m_remainingTime == kZeroTime;
-    if (!finished && m_planActive) {
-        const QTime end = QTime::fromString(m_remainingPlan, QStringLiteral("HH:mm:ss"));
-        finished = end.isValid() && m_clock.now().time() >= end;
-    }
+    bool finished = m_remainingMs < 1000;
+    if (!finished && m_planActive)
+        finished = m_planEnd.isValid() && m_clock.now().time() >= m_planEnd;
     if (!finished) {
-        m_remainingTime = MillisecondToHHMMSS(parseDuration(m_remainingTime) - 1000);
+        m_remainingMs -= 1000;
         notify();
         return;
     }
     if (m_planActive && m_lists.playing.RowCount() > 0)
-        endPlan(kStatusDone);
+        endPlan(Status::Done);
     else
         StopPlaying(); // an audition with no plan has played its file to the end
 }
 
-void Player::endPlan(const QString& status) {
-    const PlanRow plan = ReadPlanRow(m_lists.playing, 0);
-    const QDate due = queueRowDue(m_lists.playing, 0, m_clock.now().date());
+void Player::endPlan(Status status) {
+    const QueueEntry entry = m_lists.playing.At(0);
+    const QDate due = entryDue(entry, m_clock.now().date());
     // Queue and player first: an error box of a later step runs a nested event loop, in which
     // the ticks must find the plan gone, not end it a second time.
-    m_lists.playing.DeleteRow(0);
+    m_lists.playing.RemoveAt(0);
     m_hold = Hold::None;
     StopPlaying();
-    recordEnd(plan, status, due);
+    recordEnd(entry.plan, status, due);
 }
 
-void Player::recordEnd(const PlanRow& plan, const QString& status, const QDate& due) {
+void Player::recordEnd(const Plan& plan, Status status, const QDate& due) {
     m_runLog.WriteRunLog(plan, status, {}, due);
     // After every plan end the log shows today again (once per tick when plans end together).
     WriteBatch::Reload(&m_lists.log, [this] { m_runLog.ShowRunLog(true); });
-    if (plan.planType == kPlanTypeOnce)
-        SetPlanStatus(kPlanTypeOnce, m_lists.once, status, plan.id);
+    if (plan.kind == PlanKind::Once)
+        SetPlanStatus(PlanKind::Once, m_lists.once, status, plan.id);
 }
 
 void Player::btnPlayClick(int tag) {
@@ -318,35 +309,35 @@ void Player::btnPlayClick(int tag) {
 }
 
 void Player::holdHead(Hold how) {
-    const TVirtualTreeAdapter& queue = m_lists.playing;
-    if (queue.RowCount() == 0 || queue.GetCell(kPlanCellStatus, 0) != kStatusPlaying)
+    const QueueTable& queue = m_lists.playing;
+    if (queue.HeadStatus() != Status::Playing)
         return;
     if (m_hold == Hold::None) {
         // The end time on the day it was held; a plan held past its end time, or with no valid
         // end time, ends at the next playing tick.
         const QDateTime now = m_clock.now();
-        const QTime end =
-            QTime::fromString(queue.GetCell(kPlanCellEnd, 0), QStringLiteral("HH:mm:ss"));
+        const QTime& end = queue.At(0).plan.end;
         m_holdUntil = end.isValid() ? QDateTime(now.date(), end) : now;
         m_heldPlan = headKey();
-        m_heldLength = m_allTime;
+        m_heldLengthMs = m_allMs;
     }
     m_hold = how;
 }
 
 QString Player::headKey() const {
-    const TVirtualTreeAdapter& queue = m_lists.playing;
+    const QueueTable& queue = m_lists.playing;
     if (queue.RowCount() == 0)
         return {};
     // Kind and name: the queue holds one row of each.
-    return queue.GetCell(kPlanCellType, 0) + QLatin1Char('\n') + queue.GetCell(kPlanCellName, 0);
+    const Plan& head = queue.At(0).plan;
+    return QString::number(static_cast<int>(head.kind)) + QLatin1Char('\n') + head.name;
 }
 
 bool Player::endHeldPlan() {
     if (m_hold == Hold::None)
         return false;
-    TVirtualTreeAdapter& queue = m_lists.playing;
-    if (headKey() != m_heldPlan || queue.GetCell(kPlanCellStatus, 0) != kStatusPlaying) {
+    QueueTable& queue = m_lists.playing;
+    if (headKey() != m_heldPlan || queue.HeadStatus() != Status::Playing) {
         m_hold = Hold::None; // the held plan has left the queue some other way
         if (!m_planActive && !m_audio.isOpen())
             StopPlaying(); // the stopped plan's display goes with it
@@ -355,38 +346,38 @@ bool Player::endHeldPlan() {
     if (m_clock.now() < m_holdUntil)
         return false;
     m_hold = Hold::None;
-    const PlanRow plan = ReadPlanRow(queue, 0);
-    const QDate due = queueRowDue(queue, 0, m_clock.now().date());
-    queue.DeleteRow(0);
+    const QueueEntry entry = queue.At(0);
+    const QDate due = entryDue(entry, m_clock.now().date());
+    queue.RemoveAt(0);
     // The paused music, or the stopped plan's display; after the stop button an audition may
     // play on.
     if (m_planActive || !m_audio.isOpen())
         StopPlaying();
-    recordEnd(plan, kStatusUserStopped, due);
+    recordEnd(entry.plan, Status::UserStopped, due);
     return true;
 }
 
-void Player::mniStopThisPlanClick(int focusedRow) {
-    TVirtualTreeAdapter& queue = m_lists.playing;
-    if (focusedRow < 0 || focusedRow >= queue.RowCount())
-        return;
-    const PlanRow plan = ReadPlanRow(queue, focusedRow);
-    const QDate due = queueRowDue(queue, focusedRow, m_clock.now().date());
-    if (plan.status == kStatusPlaying)
+bool Player::StopQueueEntry(quint64 entryId) {
+    QueueTable& queue = m_lists.playing;
+    const int row = queue.RowOfEntry(entryId);
+    if (row < 0)
+        return false;
+    const QueueEntry entry = queue.At(row);
+    const QDate due = entryDue(entry, m_clock.now().date());
+    const bool playing = entry.plan.status == Status::Playing;
+    if (playing)
         m_hold = Hold::None; // a held plan leaves now, not at its end time
-    queue.DeleteRow(focusedRow);
+    queue.RemoveAt(row);
     // Stop the music only when it is this plan's: an audition started after the stop button
     // plays on.
-    if (plan.status == kStatusPlaying && (m_planActive || !m_audio.isOpen()))
+    if (playing && (m_planActive || !m_audio.isOpen()))
         StopPlaying();
-    recordEnd(plan, kStatusUserStopped, due);
+    recordEnd(entry.plan, Status::UserStopped, due);
     notify();
+    return true;
 }
 
-void Player::AuditionPlan(const TVirtualTreeAdapter& list, int focusedRow) {
-    if (focusedRow < 0 || focusedRow >= list.RowCount())
-        return;
-    const QString music = list.GetCell(kPlanCellMusic, focusedRow);
+void Player::AuditionMusic(const QString& music) {
     QString error;
     if (StartPlaying(music, &error))
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/model/uPlanData.h"
+#include "core/model/PlanValues.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -9,7 +9,6 @@
 class AudioOutput;
 class Clock;
 class RunLog;
-class TVirtualTreeAdapter;
 struct PlanLists;
 
 inline const QString kZeroTime = QStringLiteral("00:00:00");
@@ -58,10 +57,11 @@ public:
     // next waiting row starts; resumed before then (a stopped one from the top of its music), it
     // plays on and ends as usual.
     void btnPlayClick(int tag);
-    // Removes a queue row by the user ("用户终止播放"); stops the music when it was playing.
-    void mniStopThisPlanClick(int focusedRow);
-    // Plays the music of a plan list's row (no queue row, no log); resumes when paused.
-    void AuditionPlan(const TVirtualTreeAdapter& list, int focusedRow);
+    // Removes a queue entry by the user ("用户终止播放"); stops the music when it was playing.
+    // False when the entry is no longer queued.
+    bool StopQueueEntry(quint64 entryId);
+    // Plays a music file (no queue row, no log): a plan's audition; resumes when paused.
+    void AuditionMusic(const QString& music);
 
     void trckbrLeftChange(int position);
     void trckbrRightChange(int position);
@@ -76,13 +76,15 @@ public:
     static QString MillisecondToHHMMSS(qint64 m);
 
     // --- display state ---
-    QString remainingPlanText() const { return m_remainingPlan; } // lblRemainingPlan
-    QString allTimeText() const { return m_allTime; }             // lblAllTime
-    QString remainingTimeText() const { return m_remainingTime; } // lblRemainingTime
-    bool playEnabled() const { return m_playEnabled; }            // btnPlay
-    bool pauseEnabled() const { return m_pauseEnabled; }          // btnPause
-    bool stopEnabled() const { return m_stopEnabled; }            // btnStop
-    bool countDownActive() const { return m_countDown; }          // tmrMusicPlayTime
+    QString remainingPlanText() const;                                   // lblRemainingPlan
+    QString allTimeText() const { return MillisecondToHHMMSS(m_allMs); } // lblAllTime
+    QString remainingTimeText() const {
+        return MillisecondToHHMMSS(m_remainingMs);
+    }                                                    // lblRemainingTime
+    bool playEnabled() const { return m_playEnabled; }   // btnPlay
+    bool pauseEnabled() const { return m_pauseEnabled; } // btnPause
+    bool stopEnabled() const { return m_stopEnabled; }   // btnStop
+    bool countDownActive() const { return m_countDown; } // tmrMusicPlayTime
     // True while the music of the queue's head plan is playing or paused (not an audition).
     bool planActive() const { return m_planActive; }
     // True while the head plan was paused or stopped by the buttons and waits for its end time.
@@ -115,10 +117,10 @@ private:
 
     bool startHead();
     // Removes the head row, stops the player and records how its plan ended.
-    void endPlan(const QString& status);
+    void endPlan(Status status);
     // Run log row (the plan's occurrence on its due day), today's log view, and the stored
     // status of a one-time plan.
-    void recordEnd(const PlanRow& plan, const QString& status, const QDate& due);
+    void recordEnd(const Plan& plan, Status status, const QDate& due);
     void setButtons(bool play, bool pause, bool stop);
     bool checkDevice();
     void holdHead(Hold how);
@@ -136,17 +138,17 @@ private:
     Clock& m_clock;
     RunLog& m_runLog;
 
-    QString m_remainingPlan = kZeroTime;
-    QString m_allTime = kZeroTime;
-    QString m_remainingTime = kZeroTime;
+    QTime m_planEnd = QTime(0, 0); // the playing plan's end time; 00:00:00 for none
+    qint64 m_allMs = 0;            // the music's length, whole seconds
+    qint64 m_remainingMs = 0;      // the count-down, whole seconds
     bool m_playEnabled = false, m_pauseEnabled = false, m_stopEnabled = false;
     bool m_countDown = false;
     bool m_planActive = false;
     bool m_deviceReported = false;
     Hold m_hold = Hold::None;
-    QDateTime m_holdUntil; // when the held plan ends
-    QString m_heldPlan;    // its kind and name
-    QString m_heldLength;  // the length of its music, as shown when it was held
+    QDateTime m_holdUntil;     // when the held plan ends
+    QString m_heldPlan;        // its kind and name
+    qint64 m_heldLengthMs = 0; // the length of its music when it was held
     QString m_preloaded;
     QDateTime m_preloadedAt; // a preload older than this lead may have gone with a rested device
     Display m_shown;

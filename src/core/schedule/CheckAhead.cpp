@@ -1,5 +1,6 @@
 #include "core/schedule/CheckAhead.h"
 
+#include "core/model/StoredText.h"
 #include "core/playback/AudioOutput.h"
 #include "core/schedule/Scheduler.h"
 
@@ -29,7 +30,7 @@ void CheckAhead::onEvaluated(qint64 second) {
 void CheckAhead::check(const QDate& date, int fromSecond, int toSecond) {
     if (fromSecond > toSecond)
         return;
-    const QList<PlanRow> plans = m_scheduler.DuePlans(date, fromSecond, toSecond);
+    const QList<Plan> plans = m_scheduler.DuePlans(date, fromSecond, toSecond);
     if (plans.isEmpty())
         return;
     QString deviceError;
@@ -37,28 +38,29 @@ void CheckAhead::check(const QDate& date, int fromSecond, int toSecond) {
         if (!m_deviceReported) {
             m_deviceReported = true;
             emit problemFound(QStringLiteral("计划“%1”(%2 %3)到时将无法播放: 无法打开声音设备: %4")
-                                  .arg(plans.first().planName, date.toString(Qt::ISODate),
-                                       plans.first().beginTime, deviceError));
+                                  .arg(plans.first().name, date.toString(Qt::ISODate),
+                                       TimeText(plans.first().begin), deviceError));
         }
         return; // the files are checked once the device is back
     }
     m_deviceReported = false;
-    for (const PlanRow& plan : plans) {
-        const QString occurrence = plan.planType + QLatin1Char('\n') + plan.planName +
-                                   QLatin1Char('\n') + plan.beginTime + QLatin1Char('\n') +
+    for (const Plan& plan : plans) {
+        const QString occurrence = QString::number(static_cast<int>(plan.kind)) +
+                                   QLatin1Char('\n') + plan.name + QLatin1Char('\n') +
+                                   TimeText(plan.begin) + QLatin1Char('\n') +
                                    date.toString(Qt::ISODate);
         if (m_reported.contains(occurrence))
             continue;
         // The output reads the file off this thread, with a time limit, and decodes it once
         // while it stays unchanged.
         QString verdict;
-        if (m_audio.checkMusic(plan.musicUrl, &verdict))
+        if (m_audio.checkMusic(plan.music, &verdict))
             continue;
         if (verdict.isEmpty())
             verdict = QStringLiteral("无法播放");
         m_reported.insert(occurrence);
         emit problemFound(QStringLiteral("计划“%1”(%2 %3)的音乐文件“%4”到时将无法播放: %5")
-                              .arg(plan.planName, date.toString(Qt::ISODate), plan.beginTime,
-                                   QDir::toNativeSeparators(plan.musicUrl), verdict));
+                              .arg(plan.name, date.toString(Qt::ISODate), TimeText(plan.begin),
+                                   QDir::toNativeSeparators(plan.music), verdict));
     }
 }

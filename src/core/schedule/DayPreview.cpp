@@ -1,5 +1,6 @@
 #include "core/schedule/DayPreview.h"
 
+#include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/schedule/PlanMatch.h"
 #include "core/schedule/PlanStartIndex.h"
@@ -34,8 +35,8 @@ qint64 MusicLengthCache::operator()(const QString& path, QString* error) {
 namespace {
 
 // The queue tells plans apart by kind and name only.
-size_t queueKeyHash(const PlanRow& plan) {
-    return qHashMulti(0, plan.planType, plan.planName);
+size_t queueKeyHash(const Plan& plan) {
+    return qHashMulti(0, static_cast<int>(plan.kind), plan.name);
 }
 
 // The second a plan started at `start` ends: a count-down tick each second after the start
@@ -90,8 +91,8 @@ private:
         PreviewRow& row = *m_rows[index];
         for (auto it = m_inQueue.constFind(row.queueKeyHash);
              it != m_inQueue.cend() && it.key() == row.queueKeyHash; ++it) {
-            const PlanRow& queued = m_rows[it.value()]->plan;
-            if (queued.planName == row.plan.planName && queued.planType == row.plan.planType) {
+            const Plan& queued = m_rows[it.value()]->plan;
+            if (queued.name == row.plan.name && queued.kind == row.plan.kind) {
                 row.marks |= kMarkDuplicate;
                 return false;
             }
@@ -116,7 +117,7 @@ private:
                 row.marks |= kMarkDelayed;
                 row.delaySeconds = s - row.plannedStart;
                 if (behind >= 0)
-                    row.delayedBehind = m_rows[behind]->plan.planName;
+                    row.delayedBehind = m_rows[behind]->plan.name;
             }
             if (row.plannedEnd >= 0 && s >= row.plannedEnd) {
                 // Its end has passed: the player logs it missed without starting it, and the
@@ -142,12 +143,11 @@ private:
     void leaveQueue(int index) { m_inQueue.remove(m_rows[index]->queueKeyHash, index); }
 
     qint64 lengthOf(PreviewRow& row) {
-        auto it = m_lengths.find(row.plan.musicUrl);
+        auto it = m_lengths.find(row.plan.music);
         if (it == m_lengths.end()) {
             QString error;
-            const qint64 length =
-                m_length ? m_length(row.plan.musicUrl, &error) : kMusicFileMissing;
-            it = m_lengths.insert(row.plan.musicUrl, {length, error});
+            const qint64 length = m_length ? m_length(row.plan.music, &error) : kMusicFileMissing;
+            it = m_lengths.insert(row.plan.music, {length, error});
         }
         const auto& [length, error] = *it;
         if (length == kMusicFileMissing)
@@ -175,20 +175,6 @@ private:
     int m_playEnd = 0;
 };
 
-const TVirtualTreeAdapter& listOf(const PlanLists& lists, PlanKind kind) {
-    switch (kind) {
-    case PlanKind::Once:
-        return lists.once;
-    case PlanKind::Day:
-        return lists.day;
-    case PlanKind::Week:
-        return lists.week;
-    case PlanKind::Month:
-        break;
-    }
-    return lists.month;
-}
-
 constexpr PlanKind kPassOrder[] = {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month};
 
 } // namespace
@@ -201,26 +187,24 @@ int PassedBefore(const QDate& date, const QDateTime& now) {
     return now.time().msecsSinceStartOfDay() / 1000 - Scheduler::kMaxCatchUpSeconds;
 }
 
-std::vector<PreviewRow> ListRowsOn(PlanKind kind, const TVirtualTreeAdapter& list,
-                                   const QDate& date, const QString* holiday, PreviewDetail detail,
-                                   int passedBefore) {
-    const QString dateText = date.toString(QStringLiteral("yyyy-MM-dd"));
+std::vector<PreviewRow> ListRowsOn(PlanKind kind, const PlanTable& list, const QDate& date,
+                                   const QString* holiday, int passedBefore) {
     std::vector<PreviewRow> rows;
     rows.reserve(static_cast<size_t>(list.RowCount()));
     for (int r = 0; r < list.RowCount(); ++r) {
-        const auto& cells = list.GetNodeOnRow(r)->value;
-        const QString& status = cells[kPlanCellStatus];
-        const bool enabled = status == kStatusEnabled;
+        const Plan& plan = list.At(r);
+        const Status status = plan.status;
+        const bool enabled = status == Status::Enabled;
         if (!enabled && kind != PlanKind::Once)
             continue;
         // A one-time plan that has run (or is queued) has its outcome as its status.
         const bool ran = kind == PlanKind::Once && !enabled &&
-                         (status == kStatusDone || status == kStatusUserStopped ||
-                          status == kStatusFailed || status == kStatusMissed);
-        const bool queued = kind == PlanKind::Once && status == kStatusWaiting;
+                         (status == Status::Done || status == Status::UserStopped ||
+                          status == Status::Failed || status == Status::Missed);
+        const bool queued = kind == PlanKind::Once && status == Status::Waiting;
         if (!enabled && !ran && !queued)
             continue;
-        const int begin = PlanStartIndex::SecondOfDay(cells[kPlanCellBegin]);
+        const int begin = SecondOfDay(plan.begin);
         if (begin < 0)
             continue; // never matches the clock
         // Queued today, it is waiting or playing; queued on an earlier day, it is gone.
@@ -228,24 +212,16 @@ std::vector<PreviewRow> ListRowsOn(PlanKind kind, const TVirtualTreeAdapter& lis
             kind == PlanKind::Once && (queued ? passedBefore == INT_MAX : begin < passedBefore);
         if (ran && !passed)
             continue;
-        if (!MatchesPlayDate(kind, cells[kPlanCellPlayDate], date, dateText))
+        if (!MatchesPlayDate(plan, date))
             continue;
         PreviewRow& row = rows.emplace_back();
         if (passed)
             row.marks |= kMarkPassed;
         row.plannedStart = begin;
-        row.plannedEnd = PlanStartIndex::SecondOfDay(cells[kPlanCellEnd]);
-        if (detail == PreviewDetail::Full) {
-            row.plan = ReadPlanRow(list, r);
-        } else { // what the queue and the player need: kind, name, music
-            row.plan.planType = PlanTypeText(kind);
-            row.plan.status = status;
-            row.plan.planName = cells[kPlanCellName];
-            row.plan.musicUrl = cells[kPlanCellMusic];
-        }
+        row.plannedEnd = SecondOfDay(plan.end);
+        row.plan = plan;
         row.queueKeyHash = queueKeyHash(row.plan);
-        if (kind != PlanKind::Once &&
-            !PassesLimit(cells[kPlanCellLimitBegin], cells[kPlanCellLimitEnd], date)) {
+        if (kind != PlanKind::Once && !PassesLimit(plan, date)) {
             row.marks |= kMarkOutsideLimit;
         } else if (kind != PlanKind::Once && holiday) {
             row.marks |= kMarkHoliday;
@@ -277,12 +253,12 @@ void PredictQueue(const std::vector<PreviewRow*>& rows, const MusicLengthFn& len
 bool HolidayNameOn(const PlanLists& lists, const QDate& date, QString* name) {
     const int row = HolidayRowOn(lists.holiday, date);
     if (row >= 0)
-        *name = lists.holiday.GetCell(kHolidayCellName, row);
+        *name = lists.holiday.At(row).name;
     return row >= 0;
 }
 
 DayPreview PreviewDay(const PlanLists& lists, const QDate& date, const MusicLengthFn& length,
-                      PreviewDetail detail, const QDateTime& now) {
+                      const QDateTime& now) {
     const int passedBefore = PassedBefore(date, now);
     DayPreview day;
     day.date = date;
@@ -290,8 +266,8 @@ DayPreview PreviewDay(const PlanLists& lists, const QDate& date, const MusicLeng
     std::vector<PreviewRow> byKind[4];
     for (PlanKind kind : kPassOrder)
         byKind[static_cast<int>(kind)] =
-            ListRowsOn(kind, listOf(lists, kind), date, day.holiday ? &day.holidayName : nullptr,
-                       detail, passedBefore);
+            ListRowsOn(kind, lists.ForKind(kind), date, day.holiday ? &day.holidayName : nullptr,
+                       passedBefore);
     std::vector<PreviewRow>* const lists4[4] = {&byKind[0], &byKind[1], &byKind[2], &byKind[3]};
     const std::vector<PreviewRow*> order = QueueOrder(lists4);
     PredictQueue(order, length);
@@ -306,29 +282,29 @@ QList<NeverPlays> FindNeverPlaying(const PlanLists& lists, const QDateTime& now)
     const int nowSecond = now.time().msecsSinceStartOfDay() / 1000;
     QList<NeverPlays> found;
     for (PlanKind kind : kPassOrder) {
-        const TVirtualTreeAdapter& list = listOf(lists, kind);
+        const PlanTable& list = lists.ForKind(kind);
         for (int r = 0; r < list.RowCount(); ++r) {
-            const PlanRow plan = ReadPlanRow(list, r);
-            if (plan.status != kStatusEnabled)
+            const Plan& plan = list.At(r);
+            if (plan.status != Status::Enabled)
                 continue;
             auto add = [&](const QString& reason) { found.push_back({plan, reason}); };
-            const int begin = PlanStartIndex::SecondOfDay(plan.beginTime);
+            const int begin = SecondOfDay(plan.begin);
             if (begin < 0) {
                 add(QStringLiteral("开始时间无效"));
                 continue;
             }
             if (kind == PlanKind::Once) {
-                const QDate date = ParseDateText(plan.playDate);
+                const QDate& date = plan.playDate;
                 if (!date.isValid())
                     add(QStringLiteral("播放日期无效"));
                 else if (date < today ||
                          (date == today && begin < nowSecond - Scheduler::kMaxCatchUpSeconds))
-                    add(QStringLiteral("播放时间已过，仍为“已启用”"));
+                    add(QStringLiteral("播放时间已过，仍为“%1”").arg(StatusText(Status::Enabled)));
                 continue;
             }
-            const bool limited = plan.limitBeginDate != kUnlimited;
-            const QDate limitBegin = ParseDateText(plan.limitBeginDate);
-            const QDate limitEnd = ParseDateText(plan.limitEndDate);
+            const bool limited = !plan.unlimited;
+            const QDate& limitBegin = plan.limitBegin;
+            const QDate& limitEnd = plan.limitEnd;
             if (limited && (!limitBegin.isValid() || !limitEnd.isValid())) {
                 add(QStringLiteral("限制日期无效"));
                 continue;
@@ -338,15 +314,11 @@ QList<NeverPlays> FindNeverPlaying(const PlanLists& lists, const QDateTime& now)
                 continue;
             }
             if (kind == PlanKind::Week) {
-                bool any = false;
-                for (int d = 1; d <= 7 && !any; ++d)
-                    any = plan.playDate.contains(WeekdayChar(d));
-                if (!any)
+                if (plan.weekdays == 0)
                     add(QStringLiteral("没有选择星期"));
             } else if (kind == PlanKind::Month) {
-                bool ok = false;
-                const int dayNumber = ReadMonthDay(plan.playDate).toInt(&ok);
-                if (!ok || dayNumber < 1 || dayNumber > 31) {
+                const int dayNumber = plan.monthDay;
+                if (dayNumber < 1 || dayNumber > 31) {
                     add(QStringLiteral("每月日期无效"));
                     continue;
                 }
@@ -386,7 +358,7 @@ QString DelayText(int seconds) {
 QString MarkWords(const PreviewRow& row) {
     QStringList words;
     if (row.marks & kMarkPassed)
-        words << QStringLiteral("已过 · ") + row.plan.status;
+        words << QStringLiteral("已过 · ") + StatusText(row.plan.status);
     if (row.marks & kMarkHoliday)
         words << QStringLiteral("节假日停播(%1)").arg(row.holidayName);
     if (row.marks & kMarkOutsideLimit)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/model/uPlanData.h"
+#include "core/model/PlanValues.h"
 #include "core/schedule/PlanMatch.h"
 
 #include <QDate>
@@ -13,6 +13,7 @@
 #include <vector>
 
 struct PlanLists;
+class PlanTable;
 
 // The true length of a music file in milliseconds, or -1 with a reason when it cannot be
 // played. The program passes the MP3 length reader; tests pass a table.
@@ -52,7 +53,7 @@ enum PreviewMark {
 
 // One plan of the day, planned and predicted. Seconds are seconds of the day.
 struct PreviewRow {
-    PlanRow plan;
+    Plan plan;
     int plannedStart = 0;
     int plannedEnd = 0;
     // When the plan is started (or tried, for music that cannot play) and ends; -1 when it is
@@ -77,10 +78,6 @@ struct DayPreview {
     QList<PreviewRow> rows; // in time order: planned start, then queue order
 };
 
-// How much of each plan a preview carries: all ten cells, or only kind, status, name and music
-// (enough to find the next plan, and cheaper on long lists).
-enum class PreviewDetail { Full, Brief };
-
 // Every plan that will play on the day, and every plan that a holiday or its limit dates hold
 // back, with its predicted start and end.
 //
@@ -96,16 +93,15 @@ enum class PreviewDetail { Full, Brief };
 // never queued, and one that has run ("成功完成", ...) will not run again. A one-time plan
 // "等待播放" is in the queue: it is walked like an enabled one.
 DayPreview PreviewDay(const PlanLists& lists, const QDate& date, const MusicLengthFn& length,
-                      PreviewDetail detail = PreviewDetail::Full, const QDateTime& now = {});
+                      const QDateTime& now = {});
 
 // The steps of PreviewDay, for callers that keep the rows of each list between changes.
 // The enabled plans of one list whose play-date rule matches the day, in row order, marked when
 // the holiday (when given) or their limit dates hold them back; nothing predicted yet. One-time
 // plans starting before `passedBefore` (a second of the day, see PassedBefore) are marked
 // passed, and then those that have run are listed too.
-std::vector<PreviewRow> ListRowsOn(PlanKind kind, const TVirtualTreeAdapter& list,
-                                   const QDate& date, const QString* holiday, PreviewDetail detail,
-                                   int passedBefore = -1);
+std::vector<PreviewRow> ListRowsOn(PlanKind kind, const PlanTable& list, const QDate& date,
+                                   const QString* holiday, int passedBefore = -1);
 // The second of `date` before which a one-time plan's start has passed at `now`: none (-1) for
 // a later day or an invalid `now`, all of a day before today, and today up to the scheduler's
 // catch-up before `now`.
@@ -121,7 +117,7 @@ bool HolidayNameOn(const PlanLists& lists, const QDate& date, QString* name);
 
 // An enabled plan that can never play, and why.
 struct NeverPlays {
-    PlanRow plan;
+    Plan plan;
     QString reason;
 };
 

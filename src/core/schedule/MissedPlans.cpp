@@ -28,13 +28,12 @@ int MissedPlans::Report(qint64 firstSecond, qint64 lastSecond) {
         // an hour too wide; the log check keeps a plan from being reported twice all the same.
         const int from = day == first.date() ? first.time().msecsSinceStartOfDay() / 1000 : 0;
         const int to = day == last.date() ? last.time().msecsSinceStartOfDay() / 1000 : 86399;
-        for (const PlanRow& plan : m_scheduler.DuePlans(day, from, to)) {
+        for (const Plan& plan : m_scheduler.DuePlans(day, from, to)) {
             if (m_runLog.HasFinalRow(plan, day))
                 continue;
-            const QTime begin = QTime::fromString(plan.beginTime, QStringLiteral("HH:mm:ss"));
-            m_runLog.WriteRunLog(plan, kStatusMissed, QDateTime(day, begin), day);
-            if (plan.planType == kPlanTypeOnce)
-                SetPlanStatus(kPlanTypeOnce, m_lists.once, kStatusMissed, plan.id);
+            m_runLog.WriteRunLog(plan, Status::Missed, QDateTime(day, plan.begin), day);
+            if (plan.kind == PlanKind::Once)
+                SetPlanStatus(PlanKind::Once, m_lists.once, Status::Missed, plan.id);
             ++written;
         }
     }

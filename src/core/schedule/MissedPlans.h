@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/model/uPlanData.h"
+#include "core/model/PlanValues.h"
 
 #include <QObject>
 #include <QString>

@@ -65,14 +65,12 @@ bool NextPlan::refreshRows(const QDateTime& now) {
         }
         m_holidayStale = false;
     }
-    const TVirtualTreeAdapter* lists[] = {&m_lists.once, &m_lists.day, &m_lists.week,
-                                          &m_lists.month};
+    const PlanTable* lists[] = {&m_lists.once, &m_lists.day, &m_lists.week, &m_lists.month};
     for (int k = 0; k < 4; ++k) {
         if (!m_rowsStale[k])
             continue;
-        m_rows[k] =
-            ListRowsOn(static_cast<PlanKind>(k), *lists[k], today,
-                       m_holiday ? &m_holidayName : nullptr, PreviewDetail::Brief, m_passedBefore);
+        m_rows[k] = ListRowsOn(static_cast<PlanKind>(k), *lists[k], today,
+                               m_holiday ? &m_holidayName : nullptr, m_passedBefore);
         m_rowsStale[k] = false;
         changed = true;
     }
@@ -146,19 +144,19 @@ void NextPlan::setHoldUntil(const QDateTime& until) {
 }
 
 const PreviewRow* NextPlan::applyHold(const PreviewRow* best, const QDateTime& now) {
-    const TVirtualTreeAdapter& queue = m_lists.playing;
+    const QueueTable& queue = m_lists.playing;
     if (!m_holdUntil.isValid() || m_holdUntil <= now || m_holdUntil.date() != now.date() ||
         queue.RowCount() == 0)
         return best;
     const int holdSecond = m_holdUntil.time().msecsSinceStartOfDay() / 1000;
-    const QString heldName = queue.GetCell(kPlanCellName, 0);
+    const QString heldName = queue.At(0).plan.name;
     if (queue.RowCount() > 1) {
         // The row waiting behind the held head starts when the hold ends.
-        const PlanRow waiting = ReadPlanRow(queue, 1);
+        const Plan& waiting = queue.At(1).plan;
         m_held = PreviewRow();
         m_held.plan = waiting;
-        m_held.plannedStart = PlanStartIndex::SecondOfDay(waiting.beginTime);
-        m_held.plannedEnd = PlanStartIndex::SecondOfDay(waiting.endTime);
+        m_held.plannedStart = SecondOfDay(waiting.begin);
+        m_held.plannedEnd = SecondOfDay(waiting.end);
     } else if (best && best->predictedStart < holdSecond) {
         m_held = *best;
     } else {

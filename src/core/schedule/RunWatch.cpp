@@ -2,6 +2,7 @@
 
 #include "core/model/PlanStatus.h"
 #include "core/model/RunLog.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/schedule/Scheduler.h"
 #include "core/storage/DataFolder.h"
@@ -16,23 +17,15 @@
 
 namespace {
 
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kLastSecondKey = QStringLiteral("lastSecond");
 const QString kPlayingKey = QStringLiteral("playing");
 const QString kDueKey = QStringLiteral("due");
 constexpr qint64 kMaxFileSize = 64 * 1024;
 
-// The ten plan fields by name, in the order of PlanRow.
+// The ten plan fields by name, in the order of the stored plan columns.
 const char* const kFieldNames[] = {
     "id",        "planType", "status",   "planName",       "playDate",
     "beginTime", "endTime",  "musicUrl", "limitBeginDate", "limitEndDate"};
-
-QString* fieldOf(PlanRow& plan, int index) {
-    QString* fields[] = {
-        &plan.id,        &plan.planType, &plan.status,   &plan.planName,       &plan.playDate,
-        &plan.beginTime, &plan.endTime,  &plan.musicUrl, &plan.limitBeginDate, &plan.limitEndDate};
-    return fields[index];
-}
 
 } // namespace
 
@@ -44,7 +37,7 @@ RunWatch::RunWatch(PlanLists& lists, Scheduler& scheduler, RunLog& runLog, QObje
             (m_written == 0 || second - m_written >= kWriteEverySeconds || second < m_written))
             write(second);
     });
-    TVirtualTreeAdapter* queue = &lists.playing;
+    QueueTable* queue = &lists.playing;
     connect(queue, &QAbstractItemModel::modelReset, this, &RunWatch::onQueueChanged);
     connect(queue, &QAbstractItemModel::rowsRemoved, this, &RunWatch::onQueueChanged);
     connect(queue, &QAbstractItemModel::dataChanged, this, &RunWatch::onQueueChanged);
@@ -66,25 +59,27 @@ void RunWatch::Start() {
     if (!playing.isEmpty()) {
         // The program ended while this plan played: it did not play to its end.
         Playing cut;
-        for (int f = 0; f < 10; ++f)
-            *fieldOf(cut.plan, f) = playing.value(QLatin1String(kFieldNames[f])).toString();
-        cut.due = QDate::fromString(playing.value(kDueKey).toString(), kDateFormat);
+        QStringList fields;
+        for (const char* name : kFieldNames)
+            fields << playing.value(QLatin1String(name)).toString();
+        PlanFromFields(fields, &cut.plan);
+        cut.due = DateFromText(playing.value(kDueKey).toString());
         const WriteBatch batch;
         // Unless its occurrence has been accounted for already (a record not brought up to
         // date before the end).
         if (!cut.due.isValid() || !m_runLog.HasFinalRow(cut.plan, cut.due)) {
-            m_runLog.WriteRunLog(cut.plan, kStatusFailed, {}, cut.due);
+            m_runLog.WriteRunLog(cut.plan, Status::Failed, {}, cut.due);
             WriteBatch::Reload(&m_lists.log, [this] { m_runLog.ShowRunLog(true); });
-            if (cut.plan.planType == kPlanTypeOnce)
-                SetPlanStatus(kPlanTypeOnce, m_lists.once, kStatusFailed, cut.plan.id);
+            if (cut.plan.kind == PlanKind::Once)
+                SetPlanStatus(PlanKind::Once, m_lists.once, Status::Failed, cut.plan.id);
         }
-        if (cut.plan.planType == kPlanTypeOnce) {
+        if (cut.plan.kind == PlanKind::Once) {
             // Restored to the queue as waiting: it has ended, it does not play again.
-            TVirtualTreeAdapter& queue = m_lists.playing;
+            QueueTable& queue = m_lists.playing;
             for (int row = queue.RowCount() - 1; row >= 0; --row) {
-                if (queue.GetCell(kPlanCellType, row) == kPlanTypeOnce &&
-                    queue.GetCell(kPlanCellId, row) == cut.plan.id)
-                    queue.DeleteRow(row);
+                const Plan& queued = queue.At(row).plan;
+                if (queued.kind == PlanKind::Once && queued.id == cut.plan.id)
+                    queue.RemoveAt(row);
             }
         }
     }
@@ -101,11 +96,11 @@ void RunWatch::Stop() {
 }
 
 RunWatch::Playing RunWatch::playingNow() const {
-    const TVirtualTreeAdapter& queue = m_lists.playing;
+    const QueueTable& queue = m_lists.playing;
     for (int row = 0; row < queue.RowCount(); ++row) {
-        if (queue.GetCell(kPlanCellStatus, row) == kStatusPlaying)
-            return {ReadPlanRow(queue, row),
-                    QDate::fromString(queue.GetCell(kPlanCellDueDate, row), kDateFormat)};
+        const QueueEntry& entry = queue.At(row);
+        if (entry.plan.status == Status::Playing)
+            return {true, entry.plan, entry.due};
     }
     return {};
 }
@@ -115,13 +110,13 @@ qint64 RunWatch::watermark() const {
     // start, so that after a crash they are found again and accounted for (one-time plans are
     // restored from their stored status instead).
     qint64 mark = m_scheduler.LastEvaluatedSecond();
-    const TVirtualTreeAdapter& queue = m_lists.playing;
+    const QueueTable& queue = m_lists.playing;
     for (int row = 0; row < queue.RowCount(); ++row) {
-        if (queue.GetCell(kPlanCellType, row) == kPlanTypeOnce)
+        const QueueEntry& entry = queue.At(row);
+        if (entry.plan.kind == PlanKind::Once)
             continue;
-        const QDate due = QDate::fromString(queue.GetCell(kPlanCellDueDate, row), kDateFormat);
-        const QTime begin =
-            QTime::fromString(queue.GetCell(kPlanCellBegin, row), QStringLiteral("HH:mm:ss"));
+        const QDate& due = entry.due;
+        const QTime& begin = entry.plan.begin;
         if (due.isValid() && begin.isValid())
             mark = qMin(mark, QDateTime(due, begin).toSecsSinceEpoch() - 1);
     }
@@ -144,11 +139,13 @@ void RunWatch::write(qint64 second) {
     m_playing = playingNow();
     QJsonObject state;
     state.insert(kLastSecondKey, watermark());
-    if (!m_playing.plan.planType.isEmpty()) {
+    if (m_playing.active) {
         QJsonObject playing;
-        for (int f = 0; f < 10; ++f)
-            playing.insert(QLatin1String(kFieldNames[f]), *fieldOf(m_playing.plan, f));
-        playing.insert(kDueKey, m_playing.due.toString(kDateFormat));
+        const QStringList fields =
+            QStringList{QString::number(m_playing.plan.id)} + PlanFields(m_playing.plan);
+        for (int f = 0; f < fields.size(); ++f)
+            playing.insert(QLatin1String(kFieldNames[f]), fields[f]);
+        playing.insert(kDueKey, DateText(m_playing.due));
         state.insert(kPlayingKey, playing);
     }
     // Written beside the file and renamed over it: a crash leaves the old record or the new.

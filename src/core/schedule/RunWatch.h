@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/model/uPlanData.h"
+#include "core/model/PlanValues.h"
 #include "core/schedule/MissedPlans.h"
 
 #include <QDate>
@@ -33,7 +33,8 @@ public:
 
 private:
     struct Playing {
-        PlanRow plan;
+        bool active = false;
+        Plan plan;
         QDate due;
         bool operator==(const Playing&) const = default;
     };

@@ -16,8 +16,6 @@
 
 namespace {
 
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
-
 qint64 floorDiv(qint64 a, qint64 b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
@@ -141,14 +139,6 @@ Scheduler::DueSpan Scheduler::spanOf(qint64 epochSecond, const QDateTime& refere
     return span;
 }
 
-const QString& Scheduler::dateText(const QDate& date) {
-    if (date != m_textDate) {
-        m_textDate = date;
-        m_text = date.toString(kDateFormat);
-    }
-    return m_text;
-}
-
 void Scheduler::evaluateSecond(qint64 epochSecond, const QDateTime& reference, qint64 referenceMs,
                                bool* queued) {
     const DueSpan span = spanOf(epochSecond, reference, referenceMs);
@@ -163,18 +153,8 @@ void Scheduler::evaluateSecond(qint64 epochSecond, const QDateTime& reference, q
     *queued |= CheckMonthPlans(span);
 }
 
-TVirtualTreeAdapter& Scheduler::listOf(Kind kind) const {
-    switch (kind) {
-    case Kind::Once:
-        return m_lists.once;
-    case Kind::Day:
-        return m_lists.day;
-    case Kind::Week:
-        return m_lists.week;
-    case Kind::Month:
-        break;
-    }
-    return m_lists.month;
+PlanTable& Scheduler::listOf(Kind kind) const {
+    return m_lists.ForKind(kind);
 }
 
 PlanStartIndex& Scheduler::indexOf(Kind kind) {
@@ -191,35 +171,30 @@ PlanStartIndex& Scheduler::indexOf(Kind kind) {
     return m_monthIndex;
 }
 
-bool Scheduler::isDue(Kind kind, const PlanRow& plan, const QDate& date,
-                      const QString& dateText) const {
-    return IsPlanDue(kind, plan, date, dateText);
-}
-
 void Scheduler::ResumeFrom(qint64 lastEvaluatedSecond) {
     m_hasLast = true;
     m_lastSecond = lastEvaluatedSecond;
 }
 
-QList<PlanRow> Scheduler::DuePlans(const QDate& date, int fromSecond, int toSecond) {
+QList<Plan> Scheduler::DuePlans(const QDate& date, int fromSecond, int toSecond) {
     static const Kind kinds[] = {Kind::Once, Kind::Day, Kind::Week, Kind::Month};
-    QList<PlanRow> due;
+    QList<Plan> due;
     for (Kind kind : kinds) {
         if (kind != Kind::Once && IsHolidayToday(date))
             break;
         for (int row : indexOf(kind).RowsStartingIn(fromSecond, toSecond)) {
-            const PlanRow plan = ReadPlanRow(listOf(kind), row);
-            if (isDue(kind, plan, date, dateText(date)))
+            const Plan& plan = listOf(kind).At(row);
+            if (IsPlanDue(plan, date))
                 due << plan;
         }
     }
     return due;
 }
 
-bool Scheduler::take(const PlanRow& plan, const QDate& date) {
-    const QString key = plan.planType + QLatin1Char('\n') +
-                        (plan.id.isEmpty() ? QLatin1Char('#') + plan.planName : plan.id) +
-                        QLatin1Char('\n') + plan.beginTime;
+bool Scheduler::take(const Plan& plan, const QDate& date) {
+    const QString key = QString::number(static_cast<int>(plan.kind)) + QLatin1Char('\n') +
+                        (plan.id == 0 ? QLatin1Char('#') + plan.name : QString::number(plan.id)) +
+                        QLatin1Char('\n') + QString::number(SecondOfDay(plan.begin));
     QSet<QString>& day = m_taken[date];
     if (day.contains(key))
         return false;
@@ -234,30 +209,24 @@ RunLog* Scheduler::runLog() const {
     return m_player ? &m_player->runLog() : nullptr;
 }
 
-void Scheduler::holdBack(const PlanRow& plan, const QDate& date) {
+void Scheduler::holdBack(const Plan& plan, const QDate& date) {
     // The queue holds one row of each kind and name, so this occurrence does not sound: it is
     // accounted for as missed, and a one-time plan is not left waiting for the next start.
-    if (plan.planType == kPlanTypeOnce)
-        SetPlanStatus(kPlanTypeOnce, m_lists.once, kStatusMissed, plan.id);
+    if (plan.kind == Kind::Once)
+        SetPlanStatus(Kind::Once, m_lists.once, Status::Missed, plan.id);
     RunLog* log = runLog();
     if (!log)
         return;
     // A second stored plan with the same kind, name and start time (only a database edited by
     // hand holds one) is the queued row's occurrence to the log, which that row accounts for.
-    const TVirtualTreeAdapter& queue = m_lists.playing;
-    const QString due = date.toString(kDateFormat);
-    for (int row = 0; row < queue.RowCount(); ++row) {
-        if (queue.GetCell(kPlanCellType, row) == plan.planType &&
-            queue.GetCell(kPlanCellName, row) == plan.planName &&
-            queue.GetCell(kPlanCellBegin, row) == plan.beginTime &&
-            queue.GetCell(kPlanCellDueDate, row) == due)
-            return;
-    }
-    if (log->HasFinalRow(plan, date))
+    const int queued = m_lists.playing.IndexWhere([&plan, &date](const QueueEntry& e) {
+        return e.plan.kind == plan.kind && e.plan.name == plan.name && e.plan.begin == plan.begin &&
+               e.due == date;
+    });
+    if (queued >= 0 || log->HasFinalRow(plan, date))
         return;
-    const QTime begin = QTime::fromString(plan.beginTime, QStringLiteral("HH:mm:ss"));
-    log->WriteRunLog(plan, kStatusMissed, QDateTime(date, begin.isValid() ? begin : QTime(0, 0)),
-                     date);
+    log->WriteRunLog(plan, Status::Missed,
+                     QDateTime(date, plan.begin.isValid() ? plan.begin : QTime(0, 0)), date);
     WriteBatch::Reload(&m_lists.log, [log] { log->ShowRunLog(true); });
 }
 
@@ -273,24 +242,24 @@ void Scheduler::forgetOldDays(const QDate& date) {
 
 bool Scheduler::CheckOncePlans(const DueSpan& span) {
     // Read the due rows first: a status write reloads the list (at the end of the tick).
-    QList<PlanRow> due;
+    QList<Plan> due;
     for (int row : m_onceIndex.RowsStartingIn(span.fromSecond, span.toSecond)) {
-        const PlanRow plan = ReadPlanRow(m_lists.once, row);
-        if (isDue(Kind::Once, plan, span.date, dateText(span.date)))
+        const Plan& plan = m_lists.once.At(row);
+        if (IsPlanDue(plan, span.date))
             due << plan;
     }
     bool queued = false;
-    for (const PlanRow& plan : due) {
+    for (const Plan& plan : due) {
         if (!take(plan, span.date))
             continue;
         if (AddToPlayingQueue(plan, span.date)) {
-            SetPlanStatus(kPlanTypeOnce, m_lists.once, kStatusWaiting, plan.id);
+            SetPlanStatus(Kind::Once, m_lists.once, Status::Waiting, plan.id);
             queued = true;
         } else {
             holdBack(plan, span.date);
         }
         // Whatever the outcome of the status write.
-        WriteBatch::Reload(&m_lists.once, [this] { GetPlanList(m_lists.once, kPlanTypeOnce); });
+        WriteBatch::Reload(&m_lists.once, [this] { GetPlanList(m_lists.once, Kind::Once); });
     }
     return queued;
 }
@@ -308,11 +277,11 @@ bool Scheduler::CheckMonthPlans(const DueSpan& span) {
 }
 
 bool Scheduler::checkRecurring(Kind kind, const DueSpan& span) {
-    TVirtualTreeAdapter& list = listOf(kind);
+    PlanTable& list = listOf(kind);
     bool queued = false;
     for (int row : indexOf(kind).RowsStartingIn(span.fromSecond, span.toSecond)) {
-        const PlanRow plan = ReadPlanRow(list, row);
-        if (!isDue(kind, plan, span.date, QString()) || !take(plan, span.date))
+        const Plan& plan = list.At(row);
+        if (!IsPlanDue(plan, span.date) || !take(plan, span.date))
             continue;
         if (AddToPlayingQueue(plan, span.date))
             queued = true;
@@ -332,37 +301,27 @@ bool Scheduler::IsHolidayToday(const QDate& today) {
     return holiday;
 }
 
-bool Scheduler::AddToPlayingQueue(const PlanRow& plan, const QDate& dueDate) {
-    TVirtualTreeAdapter& queue = m_lists.playing;
-    const auto keyOf = [](const QString& type, const QString& name) {
-        return type + QLatin1Char('\n') + name;
+bool Scheduler::AddToPlayingQueue(const Plan& plan, const QDate& dueDate) {
+    QueueTable& queue = m_lists.playing;
+    const auto keyOf = [](const Plan& p) {
+        return QString::number(static_cast<int>(p.kind)) + QLatin1Char('\n') + p.name;
     };
     if (m_queueKeysStale) {
         // Plans due together (thousands in a second) each look the key up instead of walking
         // the whole queue.
         m_queueKeys.clear();
         for (int row = 0; row < queue.RowCount(); ++row)
-            m_queueKeys.insert(
-                keyOf(queue.GetCell(kPlanCellType, row), queue.GetCell(kPlanCellName, row)));
+            m_queueKeys.insert(keyOf(queue.At(row).plan));
         m_queueKeysStale = false;
     }
-    const QString key = keyOf(plan.planType, plan.planName);
+    const QString key = keyOf(plan);
     if (m_queueKeys.contains(key))
         return false; // waiting or playing already
     m_queueKeys.insert(key);
     m_appending = true;
-    queue.BeginUpdate();
-    queue.AddRow(1);
-    const int row = queue.RowCount() - 1;
-    PlanRow waiting = plan;
-    waiting.status = kStatusWaiting;
-    queue.SetCell(kPlanCellNo, row, QString::number(queue.RowCount()));
-    WritePlanRow(queue, row, waiting);
-    queue.SetCell(kPlanCellLimitRange, row, LimitRangeCell(plan.limitBeginDate, plan.limitEndDate));
-    queue.SetCell(kPlanCellDueDate, row,
-                  (dueDate.isValid() ? dueDate : m_clock.now().date()).toString(kDateFormat));
-    SetQueueEntryId(queue, row, NewQueueEntryId());
-    queue.EndUpdate();
+    QueueEntry entry{NewQueueEntryId(), plan, dueDate.isValid() ? dueDate : m_clock.now().date()};
+    entry.plan.status = Status::Waiting;
+    queue.Append(std::move(entry));
     m_appending = false;
     return true;
 }
@@ -388,10 +347,10 @@ QString Scheduler::UpcomingMusic(const QDate& date, int secondOfDay, int seconds
             for (const auto& [second, row] : indexOf(kind).EntriesIn(range.from, range.to)) {
                 if (second >= best)
                     break;
-                const PlanRow plan = ReadPlanRow(listOf(kind), row);
-                if (isDue(kind, plan, range.date, dateText(range.date))) {
+                const Plan& plan = listOf(kind).At(row);
+                if (IsPlanDue(plan, range.date)) {
                     best = second;
-                    music = plan.musicUrl;
+                    music = plan.music;
                     break;
                 }
             }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/model/PlanStatus.h"
-#include "core/model/uPlanData.h"
+#include "core/model/PlanValues.h"
 #include "core/schedule/PlanMatch.h"
 #include "core/schedule/PlanStartIndex.h"
 
@@ -15,6 +15,7 @@ class Clock;
 class Player;
 class RunLog;
 struct PlanLists;
+class PlanTable;
 
 // The due-plan check: queues the enabled plans whose start second has come.
 //
@@ -78,12 +79,12 @@ public:
     // is there already; true when appended. (The passes account for a plan held back so as
     // "错过播放".) The row keeps the date the plan came due (today
     // when not given), against which the player tests whether its end has passed.
-    bool AddToPlayingQueue(const PlanRow& plan, const QDate& dueDate = {});
+    bool AddToPlayingQueue(const Plan& plan, const QDate& dueDate = {});
 
     // The plans due on a date with start seconds in [fromSecond, toSecond], in pass order, by
     // the same rules as the tick (status, play date, weekday or day of the month, limit dates,
     // holidays); nothing is queued or marked.
-    QList<PlanRow> DuePlans(const QDate& date, int fromSecond, int toSecond);
+    QList<Plan> DuePlans(const QDate& date, int fromSecond, int toSecond);
 
     // Continues from a second evaluated by an earlier run of the program: the first tick then
     // catches up to kMaxCatchUpSeconds of what came after it, as a late tick does, and reports
@@ -110,18 +111,16 @@ private:
     void evaluateSecond(qint64 epochSecond, const QDateTime& reference, qint64 referenceMs,
                         bool* queued);
     DueSpan spanOf(qint64 epochSecond, const QDateTime& reference, qint64 referenceMs);
-    const QString& dateText(const QDate& date);
     bool checkRecurring(Kind kind, const DueSpan& span);
-    bool isDue(Kind kind, const PlanRow& plan, const QDate& date, const QString& dateText) const;
     // Marks a plan as taken for its day and start second; false when it was taken before or
     // its occurrence has its final run-log row.
-    bool take(const PlanRow& plan, const QDate& date);
+    bool take(const Plan& plan, const QDate& date);
     // A due plan that the queue's kind-and-name rule held back.
-    void holdBack(const PlanRow& plan, const QDate& date);
+    void holdBack(const Plan& plan, const QDate& date);
     // The player's run log; none without a player.
     RunLog* runLog() const;
     void forgetOldDays(const QDate& date);
-    TVirtualTreeAdapter& listOf(Kind kind) const;
+    PlanTable& listOf(Kind kind) const;
     PlanStartIndex& indexOf(Kind kind);
 
     PlanLists& m_lists;
@@ -138,9 +137,6 @@ private:
     bool m_hasOffset = false;
     qint64 m_offsetSecond = 0;
     int m_offset = 0;
-
-    QDate m_textDate; // the date whose "yyyy-MM-dd" text is m_text
-    QString m_text;
 
     QHash<QDate, QSet<QString>> m_taken; // per day: kind, plan and start second already queued
 

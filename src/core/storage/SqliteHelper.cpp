@@ -425,28 +425,59 @@ TSQLiteTable QueryTable(const QString& sql, const SqlParams& params, const QStri
     return TSQLiteTable(columns, rows);
 }
 
-DbResult QueryFields(const QString& sql, const SqlParams& params, const QStringList& fields,
-                     QList<QStringList>* rows) {
-    TSQLiteTable table = QueryTable(sql, params);
-    if (!table.result())
-        return table.result();
+DbResult QueryEach(const QString& sql, const SqlParams& params, const QStringList& fields,
+                   const std::function<void(const QStringList&)>& onRow) {
+    sqlite3* db = nullptr;
+    try {
+        db = connectionFor(kDataDbName);
+    } catch (const OpenFailure& e) {
+        return DbResult::failure(DbResult::Kind::Query, e.message);
+    }
+    Statement st;
+    if (const QString failure = prepare(db, sql, params, st); !failure.isEmpty())
+        return DbResult::failure(DbResult::Kind::Query, failure);
+    QHash<QString, int> index; // lower-cased name -> first column of that name
+    const int n = sqlite3_column_count(st.stmt);
+    for (int i = 0; i < n; ++i)
+        index.insert(QString::fromUtf8(sqlite3_column_name(st.stmt, i)).toLower(), i);
     QList<int> columns;
     for (const QString& f : fields) {
-        const int col = table.FieldIndex(f);
+        const int col = index.value(f.toLower(), -1);
         if (col < 0)
             return DbResult::failure(DbResult::Kind::Query,
                                      QStringLiteral("Field not found in dataset: ") + f);
         columns << col;
     }
-    rows->reserve(table.Count());
-    for (; !table.Eof(); table.Next()) {
-        QStringList row;
-        row.reserve(columns.size());
-        for (int col : columns)
-            row << table.FieldAsString(col);
-        rows->append(row);
+    // One row at a time: a long list is never held twice, as texts and as the caller's values.
+    QStringList row;
+    int rc;
+    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+        row.clear();
+        for (int col : columns) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, col));
+            row << (text ? QString::fromUtf8(text, sqlite3_column_bytes(st.stmt, col)) : QString());
+        }
+        onRow(row);
+    }
+    if (rc != SQLITE_DONE) {
+        const QString failure = failureText("Error executing SQL statement", rc, sql,
+                                            QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_finalize(st.stmt);
+        st.stmt = nullptr;
+        dropIfBroken(kDataDbName, rc);
+        return DbResult::failure(DbResult::Kind::Query, failure);
     }
     return {};
+}
+
+DbResult QueryFields(const QString& sql, const SqlParams& params, const QStringList& fields,
+                     QList<QStringList>* rows) {
+    QList<QStringList> read;
+    const DbResult result =
+        QueryEach(sql, params, fields, [&read](const QStringList& row) { read.append(row); });
+    if (result)
+        *rows = std::move(read);
+    return result;
 }
 
 DbResult RecordExists(const QString& sql, const SqlParams& params, bool* exists) {

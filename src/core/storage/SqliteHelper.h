@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 // The database name every caller passes; it resolves to "Data.dll" in the data folder.
 inline const QString kDataDbName = QStringLiteral("Data\\Data.dll");
 
@@ -57,6 +59,12 @@ QByteArray DatabaseKey();
 // Runs a query on the kept connection and returns the whole result.
 TSQLiteTable QueryTable(const QString& sql, const SqlParams& params = {},
                         const QString& dbName = kDataDbName);
+
+// Runs a query on the data database and hands the named fields of each row, in that order, to
+// onRow as it is read. Fails when the query fails or a field is missing ("Field not found in
+// dataset: X"); rows read before a failure have been handed on.
+DbResult QueryEach(const QString& sql, const SqlParams& params, const QStringList& fields,
+                   const std::function<void(const QStringList&)>& onRow);
 
 // Runs a query and reads the named fields of every row, in that order, into *rows. Fails when
 // the query fails or a field is missing ("Field not found in dataset: X").

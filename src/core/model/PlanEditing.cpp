@@ -1,0 +1,198 @@
+#include "core/model/PlanEditing.h"
+
+#include "core/messages/Prompter.h"
+#include "core/model/PlanStatus.h"
+#include "core/model/PlanStore.h"
+#include "core/model/uPlanLists.h"
+
+#include <QFileInfo>
+
+namespace {
+
+EditOutcome refused(const char16_t* text, EditField field) {
+    return {false, QString::fromUtf16(text), field};
+}
+
+// The plan is stored anyway: the file may sit on a drive that is plugged in later.
+QString missingMusicNote(const Plan& plan) {
+    if (QFileInfo(plan.music).isFile())
+        return {};
+    return QStringLiteral(" 注意: 音乐文件不存在！");
+}
+
+// Shows a failure; true when the command went through.
+bool shown(const DbResult& result) {
+    ShowDbFailure(result);
+    return result.ok();
+}
+
+} // namespace
+
+QString PlanEditing::WithoutQuotes(const QString& text) {
+    QString out = text;
+    return out.remove(QLatin1Char('\''));
+}
+
+EditOutcome PlanEditing::Check(const Plan& plan) {
+    if (plan.name.trimmed().isEmpty())
+        return refused(u"提示: 请填写计划名称！", EditField::Name);
+    switch (plan.kind) {
+    case PlanKind::Once:
+        if (!plan.playDate.isValid())
+            return refused(u"提示: 请选择播放日期！", EditField::PlayDate);
+        break;
+    case PlanKind::Day:
+        break;
+    case PlanKind::Week:
+        if (plan.weekdays == 0)
+            return refused(u"提示: 请至少选择一天！", EditField::PlayDate);
+        break;
+    case PlanKind::Month:
+        if (plan.monthDay < 1 || plan.monthDay > 31)
+            return refused(u"提示: 请选择1到31号中的一天！", EditField::PlayDate);
+        break;
+    }
+    if (plan.music.trimmed().isEmpty())
+        return refused(u"提示: 请输入播放内容！", EditField::Music);
+    if (!plan.begin.isValid() || !plan.end.isValid() || !(plan.end > plan.begin))
+        return refused(u"提示: 【结束时间】必须大于【开始时间】！", EditField::Times);
+    if (!plan.unlimited &&
+        (!plan.limitBegin.isValid() || !plan.limitEnd.isValid() || plan.limitEnd < plan.limitBegin))
+        return refused(u"提示: 必须【开始日期】<=【结束日期】！", EditField::Limits);
+    return {true, {}, EditField::None};
+}
+
+EditOutcome PlanEditing::Check(const Holiday& holiday) {
+    if (holiday.name.trimmed().isEmpty())
+        return refused(u"提示: 请填写节假日名称！", EditField::Name);
+    if (!holiday.begin.isValid() || !holiday.end.isValid() || holiday.end < holiday.begin)
+        return refused(u"提示: 【结束日期】不能小于【开始日期】！", EditField::Dates);
+    return {true, {}, EditField::None};
+}
+
+void PlanEditing::reload(PlanKind kind) {
+    GetPlanList(m_lists.ForKind(kind), kind);
+}
+
+void PlanEditing::reloadHolidays() {
+    GetHolidayList(m_lists.holiday);
+}
+
+EditOutcome PlanEditing::AddPlan(const Plan& plan) {
+    if (EditOutcome checked = Check(plan); !checked.ok)
+        return checked;
+    bool exists = false;
+    if (const DbResult result = PlanStore::PlanExists(plan.kind, plan.name, &exists); !result) {
+        ShowDbFailure(result);
+        return {};
+    }
+    if (exists)
+        return {false, QStringLiteral("提示: 此计划名称已存在: ") + WithoutQuotes(plan.name),
+                EditField::Name};
+    if (const DbResult added = PlanStore::AddPlan(plan); !added) {
+        ShowDbFailure(added);
+        return {false, QStringLiteral("提示: 添加失败！"), EditField::None};
+    }
+    reload(plan.kind);
+    return {true, QStringLiteral("提示: 添加成功！") + missingMusicNote(plan), EditField::None};
+}
+
+EditOutcome PlanEditing::ModifyPlan(const Plan& plan) {
+    if (EditOutcome checked = Check(plan); !checked.ok)
+        return checked;
+    const DbResult modified = PlanStore::ModifyPlan(plan);
+    ShowDbFailure(modified);
+    if (modified.kind() == DbResult::Kind::BadRowId)
+        return {};
+    if (!modified)
+        return {false, QStringLiteral("修改失败！"), EditField::None};
+    reload(plan.kind);
+    // The editor closes after a modification, so the note goes into the success box.
+    return {true, QStringLiteral("修改成功！") + missingMusicNote(plan), EditField::None};
+}
+
+bool PlanEditing::DeletePlan(PlanKind kind, qint64 id) {
+    const DbResult result = PlanStore::DeletePlan(kind, id);
+    ShowDbFailure(result);
+    // A refused ID stops here; a failed statement still reloads the list.
+    if (result.kind() != DbResult::Kind::BadRowId)
+        reload(kind);
+    return result.ok();
+}
+
+bool PlanEditing::SetPlanStatus(PlanKind kind, qint64 id, Status status) {
+    return ::SetPlanStatus(kind, m_lists.ForKind(kind), status, id);
+}
+
+bool PlanEditing::SetAllPlansStatus(PlanKind kind, Status status) {
+    if (!shown(PlanStore::SetAllPlansStatus(kind, status)))
+        return false;
+    reload(kind);
+    return true;
+}
+
+bool PlanEditing::DeleteAllPlans(PlanKind kind) {
+    const bool ok = shown(PlanStore::DeleteAllPlans(kind));
+    reload(kind);
+    return ok;
+}
+
+EditOutcome PlanEditing::AddHoliday(const Holiday& holiday) {
+    if (EditOutcome checked = Check(holiday); !checked.ok)
+        return checked;
+    bool exists = false;
+    if (const DbResult result = PlanStore::HolidayExists(holiday.name, &exists); !result) {
+        ShowDbFailure(result);
+        return {};
+    }
+    if (exists)
+        return {false, QStringLiteral("此节假日名称已存在: ") + WithoutQuotes(holiday.name),
+                EditField::Name};
+    if (const DbResult added = PlanStore::AddHoliday(holiday); !added) {
+        ShowDbFailure(added);
+        return {false, QStringLiteral("添加失败！"), EditField::None};
+    }
+    reloadHolidays();
+    return {true, QStringLiteral("添加成功！"), EditField::None};
+}
+
+EditOutcome PlanEditing::ModifyHoliday(const Holiday& holiday) {
+    if (EditOutcome checked = Check(holiday); !checked.ok)
+        return checked;
+    const DbResult modified = PlanStore::ModifyHoliday(holiday);
+    ShowDbFailure(modified);
+    if (modified.kind() == DbResult::Kind::BadRowId)
+        return {};
+    if (!modified)
+        return {false, QStringLiteral("修改失败！"), EditField::None};
+    reloadHolidays();
+    return {true, QStringLiteral("修改成功！"), EditField::None};
+}
+
+bool PlanEditing::DeleteHoliday(qint64 id) {
+    const DbResult result = PlanStore::DeleteHoliday(id);
+    ShowDbFailure(result);
+    if (result.kind() != DbResult::Kind::BadRowId)
+        reloadHolidays();
+    return result.ok();
+}
+
+bool PlanEditing::SetHolidayStatus(qint64 id, Status status) {
+    if (!shown(PlanStore::SetHolidayStatus(id, status)))
+        return false;
+    reloadHolidays();
+    return true;
+}
+
+bool PlanEditing::SetAllHolidaysStatus(Status status) {
+    if (!shown(PlanStore::SetAllHolidaysStatus(status)))
+        return false;
+    reloadHolidays();
+    return true;
+}
+
+bool PlanEditing::DeleteAllHolidays() {
+    const bool ok = shown(PlanStore::DeleteAllHolidays());
+    reloadHolidays();
+    return ok;
+}

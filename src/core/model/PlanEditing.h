@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/model/PlanValues.h"
+
+#include <QString>
+
+struct PlanLists;
+
+// The input an editor is asked to correct.
+enum class EditField { None, Name, PlayDate, Music, Times, Limits, Dates };
+
+// What an edit came to. message: the text for the editor's status line (an add or a refusal)
+// or for the box after a modify; empty when a failure was shown already (an unknown row).
+struct EditOutcome {
+    bool ok = false;
+    QString message;
+    EditField field = EditField::None;
+};
+
+// The one way plans and holidays are changed, whatever front end asks: the editors' checks and
+// texts, the name check, the statement, and the reload of the list it changed. Failures of the
+// database are shown through the prompter; the outcome's message is for the caller to show.
+class PlanEditing {
+public:
+    explicit PlanEditing(PlanLists& lists) : m_lists(lists) {}
+
+    // The editors' checks on a plan, in the order of their inputs; an outcome that is ok when
+    // the plan may be stored.
+    static EditOutcome Check(const Plan& plan);
+    static EditOutcome Check(const Holiday& holiday);
+
+    // Adds the plan, enabled, unless a plan of its kind has its name already.
+    EditOutcome AddPlan(const Plan& plan);
+    // Rewrites plan `plan.id`; its kind and status stay.
+    EditOutcome ModifyPlan(const Plan& plan);
+    // One plan or all plans of a kind; false when the command did not go through.
+    bool DeletePlan(PlanKind kind, qint64 id);
+    bool SetPlanStatus(PlanKind kind, qint64 id, Status status);
+    bool SetAllPlansStatus(PlanKind kind, Status status);
+    bool DeleteAllPlans(PlanKind kind);
+
+    EditOutcome AddHoliday(const Holiday& holiday);
+    EditOutcome ModifyHoliday(const Holiday& holiday);
+    bool DeleteHoliday(qint64 id);
+    bool SetHolidayStatus(qint64 id, Status status);
+    bool SetAllHolidaysStatus(Status status);
+    bool DeleteAllHolidays();
+
+    // A name as the messages show it: every single quote removed.
+    static QString WithoutQuotes(const QString& text);
+
+private:
+    void reload(PlanKind kind);
+    void reloadHolidays();
+
+    PlanLists& m_lists;
+};
