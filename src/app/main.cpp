@@ -136,7 +136,7 @@ int main(int argc, char* argv[]) {
         QObject::connect(&guard, &SingleInstance::activationRequested, &window,
                          &TfrmMain::bringToFront);
         // The status command (and later starts) reach this engine through its socket.
-        EngineStatus status(window.engine(), true);
+        EngineStatus status(window.engine(), true, window.nextPlan());
         QObject::connect(&status, &EngineStatus::activationRequested, &window,
                          &TfrmMain::bringToFront);
         EngineServer server;

@@ -12,7 +12,7 @@
 
 namespace {} // namespace
 
-EngineStatus::EngineStatus(Engine& engine, bool hasWindow, QObject* parent)
+EngineStatus::EngineStatus(Engine& engine, bool hasWindow, NextPlan* next, QObject* parent)
     : EngineSimpleSource(parent), m_engine(engine) {
     setObjectName(QStringLiteral("Engine"));
     setHasWindow(hasWindow);
@@ -52,12 +52,17 @@ EngineStatus::EngineStatus(Engine& engine, bool hasWindow, QObject* parent)
     // second (its lists' changes are followed by the prediction itself).
     connect(&engine.messageCenter(), &MessageCenter::changed, this, later);
 
-    m_next = new NextPlan(engine.lists(), engine.clock(), MusicLengthMs, this);
+    // One prediction in a process: the day's rows of every plan are held once.
+    m_next = next;
+    if (!m_next) {
+        m_next =
+            new NextPlan(engine.lists(), engine.clock(), MusicLengthCache(MusicLengthMs), this);
+        auto* tick = new QTimer(this);
+        tick->setInterval(1000);
+        connect(tick, &QTimer::timeout, m_next, &NextPlan::Update);
+        tick->start();
+    }
     connect(m_next, &NextPlan::changed, this, &EngineStatus::refreshNextPlan);
-    auto* tick = new QTimer(this);
-    tick->setInterval(1000);
-    connect(tick, &QTimer::timeout, m_next, &NextPlan::Update);
-    tick->start();
     m_next->Update();
     refreshNextPlan();
 }

@@ -14,8 +14,11 @@ class EngineStatus : public EngineSimpleSource {
     Q_OBJECT
 public:
     // hasWindow: whether the engine's own process shows a window (a later start then brings it
-    // to the front instead of opening one of its own).
-    EngineStatus(Engine& engine, bool hasWindow, QObject* parent = nullptr);
+    // to the front instead of opening one of its own). next: the window's own next-plan
+    // prediction over the same lists, kept up to the clock by the window; without one the
+    // status makes and keeps its own.
+    EngineStatus(Engine& engine, bool hasWindow, NextPlan* next = nullptr,
+                 QObject* parent = nullptr);
 
     void activate() override;
     void play() override;

@@ -195,6 +195,10 @@ void TfrmMain::FormShow() {
     showStartupErrors(errors);
 }
 
+NextPlan* TfrmMain::nextPlan() {
+    return &gbNextPlan->nextPlan();
+}
+
 void TfrmMain::showAttached() {
     // Said in the caption and on a line of its own, so nobody takes this window for the
     // program that rings.

@@ -13,6 +13,7 @@ class Clock;
 class GridTreeView;
 class MessageCenter;
 class MessagePanel;
+class NextPlan;
 class NextPlanPanel;
 class Player;
 class PowerControl;
@@ -72,6 +73,8 @@ public:
     static TfrmMain* instance();
 
     Engine& engine() { return m_engine; }
+    // The next-plan prediction the window keeps up to the clock.
+    NextPlan* nextPlan();
     PlanLists& lists() { return m_engine.lists(); }
     Scheduler& scheduler() { return m_engine.scheduler(); }
     Player& player() { return m_engine.player(); }

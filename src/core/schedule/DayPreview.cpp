@@ -56,6 +56,8 @@ public:
 
     void run() {
         std::vector<int> due;
+        due.reserve(m_rows.size());
+        m_inQueue.reserve(static_cast<qsizetype>(m_rows.size()));
         for (int i = 0; i < static_cast<int>(m_rows.size()); ++i) {
             PreviewRow& row = *m_rows[i];
             // What the walk finds is found anew.

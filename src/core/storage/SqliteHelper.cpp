@@ -177,6 +177,10 @@ private:
     void useDurableJournal() {
         sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr);
         sqlite3_exec(m_db, "PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+        // The lists are read whole only when they change, so a small page cache costs a reread
+        // of the file then (kept by the system's own cache) and keeps the program's memory from
+        // growing with the number of plans.
+        sqlite3_exec(m_db, "PRAGMA cache_size=-256;", nullptr, nullptr, nullptr);
     }
 
     [[noreturn]] void fail(const char* step, int rc, const QString& path) {
