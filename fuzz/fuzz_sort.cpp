@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     TextRows list;
     for (int c = 0; c < 3; ++c)
-        list.AddColumn(QString::number(c), 50, true);
+        list.AddColumn(QString::number(c), true);
     std::vector<QStringList> rows;
     for (int i = 0; i < n; ++i)
         rows.push_back({QString::number(i), a[i], b[i]});

@@ -162,6 +162,15 @@ QString GridTreeView::displayText(const QModelIndex& index) const {
     return m_displayRule ? m_displayRule(index.row(), index.column(), text) : text;
 }
 
+void GridTreeView::setColumnWidths(const QList<int>& widths) {
+    m_widths = widths;
+    applyColumns();
+}
+
+int GridTreeView::widthOf(int column) const {
+    return m_widths.value(column, 100);
+}
+
 void GridTreeView::applyColumns() {
     if (!m_grid)
         return;
@@ -169,7 +178,7 @@ void GridTreeView::applyColumns() {
     m_elastic = -1;
     for (int i = 0; i < m_grid->ColumnCount(); ++i) {
         const auto& c = m_grid->Column(i);
-        setColumnWidth(i, c.width);
+        setColumnWidth(i, widthOf(i));
         setColumnHidden(i, !c.visible);
         if (c.visible && c.text == m_elasticCaption)
             m_elastic = i;
@@ -192,7 +201,7 @@ void GridTreeView::fitElasticColumn() {
         if (i != m_elastic && !header()->isSectionHidden(i))
             others += header()->sectionSize(i);
     }
-    const int width = qMax(m_grid->Column(m_elastic).width, viewport()->width() - others);
+    const int width = qMax(widthOf(m_elastic), viewport()->width() - others);
     if (width == header()->sectionSize(m_elastic))
         return;
     m_fitting = true;

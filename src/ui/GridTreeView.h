@@ -25,6 +25,8 @@ public:
     explicit GridTreeView(QWidget* parent = nullptr);
 
     void setGridModel(TVirtualTreeAdapter* model);
+    // The width of each column, in the model's column order (100 px for a column not given).
+    void setColumnWidths(const QList<int>& widths);
     TVirtualTreeAdapter* gridModel() const { return m_grid; }
 
     // The focused row, or -1.
@@ -63,12 +65,14 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    int widthOf(int column) const;
     void applyColumns();
     void applySortIndicator();
     void setHotRow(int row);
     void fitElasticColumn();
 
     QPointer<TVirtualTreeAdapter> m_grid;
+    QList<int> m_widths;
     std::function<QColor(const QString&)> m_colorRule;
     DisplayTextRule m_displayRule;
     int m_hotRow = -1;

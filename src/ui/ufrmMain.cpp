@@ -10,6 +10,7 @@
 #include "core/storage/DataFolder.h"
 #include "ui/AttachedEngine.h"
 #include "ui/GridTreeView.h"
+#include "ui/ListColumns.h"
 #include "ui/NextPlanPanel.h"
 #include "ui/PlanListMenus.h"
 #include "ui/ufrmSetting.h"
@@ -117,6 +118,10 @@ void TfrmMain::FormCreate() {
     vstHoliday->setGridModel(&lists.holiday);
     vstPlaying->setGridModel(&lists.playing);
     vstLog->setGridModel(&lists.log);
+    for (GridTreeView* v : {vstOnce, vstDay, vstWeek, vstMonth, vstPlaying})
+        v->setColumnWidths(PlanColumnWidths());
+    vstHoliday->setColumnWidths(HolidayColumnWidths());
+    vstLog->setColumnWidths(LogColumnWidths());
     for (GridTreeView* v : {vstOnce, vstDay, vstWeek, vstMonth, vstHoliday})
         v->setTextColorRule(planListColour);
     for (GridTreeView* v : {vstPlaying, vstLog})

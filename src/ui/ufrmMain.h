@@ -83,8 +83,9 @@ public:
     // The messages of the timed paths, listed above the plan lists.
     MessageCenter& messageCenter() { return m_engine.messageCenter(); }
 
-    // The main menu's one handler: runs the command whose caption equals the given text.
-    void mniMenuClick(const QString& caption);
+    // The main menu's commands.
+    enum class MenuCommand { Shop, ChatSupport, QQSupport, DesktopShortcut, Preview };
+    void RunMenuCommand(MenuCommand command);
     // "系统设置": the settings dialog, created on first use and reused.
     void btnSettingClick();
     // Brings the window to the front (a second start asked for it).

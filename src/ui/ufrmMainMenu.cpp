@@ -91,38 +91,48 @@ void TfrmMain::buildMainMenu() {
     setMenuBar(mm1);
 
     // A menu bar draws an item's icon in place of its caption, so the bar's own items have none.
+    const auto runs = [this](QAction* item, MenuCommand command) {
+        connect(item, &QAction::triggered, this, [this, command] { RunMenuCommand(command); });
+    };
     QAction* shop = mm1->addAction(kMenuShop);
     shop->setObjectName(QStringLiteral("mniN1"));
+    runs(shop, MenuCommand::Shop);
+    // The submenu's own item does nothing.
     auto* support = new QMenu(kMenuSupport, mm1);
     support->setObjectName(QStringLiteral("mniN8Menu"));
     QAction* supportItem = mm1->addMenu(support);
     supportItem->setObjectName(QStringLiteral("mniN8"));
-    addItem(support, "mniN10", kMenuChat, QStringLiteral(":/main/icons/chat.svg"));
-    addItem(support, "mniQQ1", kMenuQQ, QStringLiteral(":/main/icons/chat.svg"));
+    runs(addItem(support, "mniN10", kMenuChat, QStringLiteral(":/main/icons/chat.svg")),
+         MenuCommand::ChatSupport);
+    runs(addItem(support, "mniQQ1", kMenuQQ, QStringLiteral(":/main/icons/chat.svg")),
+         MenuCommand::QQSupport);
     QAction* shortcut = mm1->addAction(kMenuShortcut);
     shortcut->setObjectName(QStringLiteral("mniN11"));
+    runs(shortcut, MenuCommand::DesktopShortcut);
     QAction* preview = mm1->addAction(kMenuPreview);
     preview->setObjectName(QStringLiteral("mniPreview"));
-
-    // One handler for every item; it dispatches on the caption.
-    const QList<QAction*> items = {
-        shop, supportItem, support->actions().at(0), support->actions().at(1), shortcut, preview};
-    for (QAction* item : items)
-        connect(item, &QAction::triggered, this, [this, item] { mniMenuClick(item->text()); });
+    runs(preview, MenuCommand::Preview);
 }
 
-void TfrmMain::mniMenuClick(const QString& caption) {
+void TfrmMain::RunMenuCommand(MenuCommand command) {
     // Each command says how it ended: a page that cannot be opened is reported by OpenWebPage.
-    if (caption == kMenuShop)
+    switch (command) {
+    case MenuCommand::Shop:
         OpenWebPage(linkFor(ReadSettings().shopLink), this);
-    else if (caption == kMenuChat)
+        break;
+    case MenuCommand::ChatSupport:
         OpenWebPage(linkFor(ReadSettings().chatSupportLink), this);
-    else if (caption == kMenuQQ)
+        break;
+    case MenuCommand::QQSupport:
         OpenWebPage(linkFor(ReadSettings().qqLink), this);
-    else if (caption == kMenuShortcut)
+        break;
+    case MenuCommand::DesktopShortcut:
         createDesktopShortcut();
-    else if (caption == kMenuPreview)
+        break;
+    case MenuCommand::Preview:
         showPreview();
+        break;
+    }
 }
 
 void TfrmMain::showPreview() {

@@ -56,8 +56,6 @@ private slots:
         QCOMPARE(hidden, (QStringList{QStringLiteral("ID"), QStringLiteral("计划类型"),
                                       QStringLiteral("限制播放日期开始"),
                                       QStringLiteral("限制播放日期结束 ")}));
-        QCOMPARE(plan.Column(8).width, 270);
-        QCOMPARE(log.Column(9).width, 100);
         // A second layout replaces the first instead of appending to it.
         SetupPlanColumns(plan);
         QCOMPARE(plan.ColumnCount(), 12);

@@ -78,7 +78,7 @@ private slots:
 
     void outOfRange() {
         TextRowTable list;
-        list.AddColumn("a", 10, true);
+        list.AddColumn("a", true);
         fill(list, {"x", "y", "z"});
         QCOMPARE(list.RowCount(), 3);
         QCOMPARE(list.GetCell(0, 0), QStringLiteral("x"));
@@ -103,7 +103,7 @@ private slots:
 
     void removeAtMovesLaterRowsUp() {
         TextRowTable list;
-        list.AddColumn("a", 10, true);
+        list.AddColumn("a", true);
         fill(list, {"r0", "r1", "r2"});
         list.RemoveAt(0);
         QCOMPARE(list.column(0), (QStringList{"r1", "r2"}));
@@ -112,8 +112,8 @@ private slots:
 
     void headerClickFlipsDirection() {
         TextRowTable list;
-        list.AddColumn("a", 10, true);
-        list.AddColumn("b", 10, true);
+        list.AddColumn("a", true);
+        list.AddColumn("b", true);
         fill(list, {"b", "c", "a"});
         QSignalSpy sorted(&list, &TVirtualTreeAdapter::sortChanged);
         list.HeaderClick(0, Qt::LeftButton);
@@ -142,7 +142,7 @@ private slots:
         QFETCH(int, button);
         QFETCH(bool, sortable);
         TextRowTable list(sortable);
-        list.AddColumn("a", 10, true);
+        list.AddColumn("a", true);
         fill(list, {"b", "c", "a"});
         list.HeaderClick(column, Qt::MouseButton(button));
         QCOMPARE(list.column(0), (QStringList{"b", "c", "a"}));
@@ -151,7 +151,7 @@ private slots:
 
     void sortIsStableBothWays() {
         TextRowTable list;
-        list.AddColumn("a", 10, true);
+        list.AddColumn("a", true);
         fill(list, {"10", "9.7", "9", "10.2"}); // 10, 9.7 and 10.2 compare as equal
         list.HeaderClick(0, Qt::LeftButton);    // descending
         QCOMPARE(list.column(1), (QStringList{"0", "1", "3", "2"}));
@@ -164,7 +164,7 @@ private slots:
     void reloadInsideBracketSortsUpdateDoesNot() {
         TextRowTable list;
         for (int i = 0; i < 7; ++i)
-            list.AddColumn(QString::number(i), 10, true);
+            list.AddColumn(QString::number(i), true);
         list.HeaderClick(6, Qt::LeftButton); // descending by column 6
         const QStringList times{"07:30:00", "12:00:00", "08:00:00"};
         std::vector<QStringList> rows;
@@ -191,7 +191,7 @@ private slots:
 
     void nestedBracketSortsOnceAtOutermost() {
         TextRowTable list;
-        list.AddColumn("a", 10, true);
+        list.AddColumn("a", true);
         list.HeaderClick(0, Qt::LeftButton);
         QSignalSpy layout(&list, &QAbstractItemModel::layoutChanged);
         QSignalSpy finished(&list, &TVirtualTreeAdapter::updateFinished);
@@ -211,7 +211,7 @@ private slots:
     // A view's current row (a persistent index) stays on its row through a sort.
     void persistentIndexFollowsSort() {
         TextRowTable list;
-        list.AddColumn("a", 10, true);
+        list.AddColumn("a", true);
         fill(list, {"b", "c", "a"});
         const QPersistentModelIndex current(list.index(2, 0)); // "a"
         list.HeaderClick(0, Qt::LeftButton);                   // descending: c, b, a
@@ -224,8 +224,8 @@ private slots:
 
     void modelViewAgree() {
         TextRowTable list;
-        list.AddColumn("a", 10, true);
-        list.AddColumn("b", 10, false);
+        list.AddColumn("a", true);
+        list.AddColumn("b", false);
         fill(list, {"x", "y"});
         QCOMPARE(list.rowCount(), 2);
         QCOMPARE(list.columnCount(), 2);

@@ -1,6 +1,8 @@
 #include "core/model/TypedTable.h"
 #include "core/model/uPlanData.h"
+#include "core/model/uPlanLists.h"
 #include "ui/GridTreeView.h"
+#include "ui/ListColumns.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -43,6 +45,7 @@ private:
             SetupPlanColumns(model);
             fill({"b", "c", "a"});
             view.setGridModel(&model);
+            view.setColumnWidths(PlanColumnWidths());
             layout.addWidget(&view);
             holder.resize(1200, 400);
             holder.show();
@@ -89,6 +92,15 @@ private slots:
         QVERIFY(f.view.isColumnHidden(kPlanCellLimitEnd));
         QVERIFY(!f.view.isColumnHidden(kPlanCellName));
         QCOMPARE(f.view.columnWidth(kPlanCellMusic), 270);
+        QCOMPARE(f.view.columnWidth(kPlanCellNo), 70);
+        // Each layout has a width for every column.
+        PlanTable plan;
+        LogTable log;
+        HolidayTable holiday;
+        QCOMPARE(PlanColumnWidths().size(), plan.ColumnCount());
+        QCOMPARE(LogColumnWidths().size(), log.ColumnCount());
+        QCOMPARE(HolidayColumnWidths().size(), holiday.ColumnCount());
+        QCOMPARE(LogColumnWidths().value(kLogCellMusic), 100);
         QCOMPARE(f.view.selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(f.view.editTriggers(), QAbstractItemView::NoEditTriggers);
     }

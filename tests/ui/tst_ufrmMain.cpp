@@ -455,8 +455,6 @@ private slots:
         }
         // The submenu's own item does nothing.
         m_window->findChild<QAction*>("mniN8")->trigger();
-        m_window->mniMenuClick(QStringLiteral("联系客服"));
-        m_window->mniMenuClick(QStringLiteral("联系【QQ 客服】")); // one blank: no command
         QCOMPARE(m_catcher.urls.size(), 1);
     }
 

@@ -75,7 +75,6 @@ namespace {
 
 struct ColumnDef {
     const char* caption;
-    int width;
     bool visible;
 };
 
@@ -83,7 +82,7 @@ template <size_t N> void setupColumns(TVirtualTreeAdapter& list, const ColumnDef
     list.BeginUpdate();
     list.ClearColumns();
     for (const ColumnDef& d : defs)
-        list.AddColumn(QString::fromUtf8(d.caption), d.width, d.visible);
+        list.AddColumn(QString::fromUtf8(d.caption), d.visible);
     list.EndUpdate();
 }
 
@@ -91,45 +90,45 @@ template <size_t N> void setupColumns(TVirtualTreeAdapter& list, const ColumnDef
 
 void SetupPlanColumns(TVirtualTreeAdapter& list) {
     static const ColumnDef defs[] = {
-        {"序号", 70, true},
-        {"ID", 80, false},
-        {"计划类型", 120, false},
-        {"计划状态", 120, true},
-        {"计划名称", 150, true},
-        {"播放日期", 100, true},
-        {"开始时间", 100, true},
-        {"结束时间", 100, true},
-        {"播放内容", 270, true},
-        {"限制播放日期开始", 150, false},
-        {"限制播放日期结束 ", 150, false},
-        {"限制播放日期", 200, true},
+        {"序号", true},
+        {"ID", false},
+        {"计划类型", false},
+        {"计划状态", true},
+        {"计划名称", true},
+        {"播放日期", true},
+        {"开始时间", true},
+        {"结束时间", true},
+        {"播放内容", true},
+        {"限制播放日期开始", false},
+        {"限制播放日期结束 ", false},
+        {"限制播放日期", true},
     };
     setupColumns(list, defs);
 }
 
 void SetupLogColumns(TVirtualTreeAdapter& list) {
     static const ColumnDef defs[] = {
-        {"序号", 70, true},
-        {"ID", 80, false},
-        {"消息生成时间", 150, true},
-        {"计划类型", 120, false},
-        {"计划状态", 120, true},
-        {"计划名称", 150, true},
-        {"播放日期", 100, true},
-        {"开始时间", 100, true},
-        {"结束时间", 100, true},
-        {"播放内容", 100, true},
-        {"限制播放日期开始", 150, false},
-        {"限制播放日期结束 ", 150, false},
-        {"限制播放日期", 200, true},
+        {"序号", true},
+        {"ID", false},
+        {"消息生成时间", true},
+        {"计划类型", false},
+        {"计划状态", true},
+        {"计划名称", true},
+        {"播放日期", true},
+        {"开始时间", true},
+        {"结束时间", true},
+        {"播放内容", true},
+        {"限制播放日期开始", false},
+        {"限制播放日期结束 ", false},
+        {"限制播放日期", true},
     };
     setupColumns(list, defs);
 }
 
 void SetupHolidayColumns(TVirtualTreeAdapter& list) {
     static const ColumnDef defs[] = {
-        {"序号", 70, true},        {"ID", 70, false},       {"状态", 70, true},
-        {"节假日名称", 150, true}, {"开始日期", 160, true}, {"结束日期", 160, true},
+        {"序号", true},       {"ID", false},      {"状态", true},
+        {"节假日名称", true}, {"开始日期", true}, {"结束日期", true},
     };
     setupColumns(list, defs);
 }

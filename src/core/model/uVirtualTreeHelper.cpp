@@ -21,10 +21,10 @@ void TVirtualTreeAdapter::EndUpdate() {
     }
 }
 
-void TVirtualTreeAdapter::AddColumn(const QString& text, int width, bool isVisible) {
+void TVirtualTreeAdapter::AddColumn(const QString& text, bool isVisible) {
     const int at = ColumnCount();
     beginInsertColumns(QModelIndex(), at, at);
-    m_columns.push_back({text, width, isVisible});
+    m_columns.push_back({text, isVisible});
     endInsertColumns();
     emit columnsChanged();
 }

@@ -13,7 +13,6 @@ class TVirtualTreeAdapter : public QAbstractTableModel {
 public:
     struct ColumnInfo {
         QString text;
-        int width = 0;
         bool visible = true;
     };
 
@@ -25,7 +24,7 @@ public:
     void BeginUpdate();
     void EndUpdate();
     bool InUpdate() const { return m_updateDepth > 0; }
-    void AddColumn(const QString& text, int width, bool isVisible);
+    void AddColumn(const QString& text, bool isVisible);
     void ClearColumns();
     // The shown text of a cell; empty outside the list.
     QString GetCell(int col, int row) const;
@@ -58,7 +57,7 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 signals:
-    // The column layout changed (captions, widths, shown flags).
+    // The column layout changed (captions, shown flags).
     void columnsChanged();
     // The sort column or direction changed.
     void sortChanged(int column, Qt::SortOrder order);
