@@ -2,6 +2,7 @@
 
 #include "core/messages/MessageCenter.h"
 #include "core/model/PlanValues.h"
+#include "ui/EngineCommands.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -19,7 +20,7 @@ class RunLog;
 // queue, player panel, volume, log and messages in step with the running engine and sends the
 // window's commands there. A command that changes the schedule waits a bounded time for the
 // engine's answer; without one the person is told that the change may not be in the schedule.
-class AttachedEngine : public QObject {
+class AttachedEngine : public QObject, public EngineCommands {
     Q_OBJECT
 public:
     // How long a person's command waits for the engine's answer.
@@ -36,13 +37,13 @@ public:
     MessageCenter& engineMessages() { return m_messages; }
 
     // The window's commands, sent to the running engine.
-    void btnPlayClick(int tag);
+    void btnPlayClick(int tag) override;
     // "停止所选计划" on the queue entry with this id.
-    void stopQueueEntry(quint64 entryId);
-    void auditionPlan(PlanKind kind, qint64 planId);
-    void trckbrLeftChange(int position);
-    void trckbrRightChange(int position);
-    void reloadSettings();
+    void stopQueueEntry(quint64 entryId) override;
+    void auditionPlan(PlanKind kind, qint64 planId) override;
+    void trckbrLeftChange(int position) override;
+    void trckbrRightChange(int position) override;
+    void reloadSettings() override;
     // Plans or holidays were changed in this window: the engine reloads them.
     void plansChanged();
 

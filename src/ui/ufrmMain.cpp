@@ -129,10 +129,7 @@ void TfrmMain::FormCreate() {
 
     buildPopupMenus();
     m_planListMenus = new PlanListMenus(this, lists, [this](PlanKind kind, qint64 planId) {
-        if (m_attached)
-            m_attached->auditionPlan(kind, planId);
-        else
-            m_engine.AuditionPlan(kind, planId);
+        commands().auditionPlan(kind, planId);
     });
     m_planListMenus->install(vstOnce, vstDay, vstWeek, vstMonth, vstHoliday);
 
@@ -141,14 +138,18 @@ void TfrmMain::FormCreate() {
     connect(btnSetting, &QPushButton::clicked, this, &TfrmMain::btnSettingClick);
     connect(tmrDateTime, &QTimer::timeout, this, &TfrmMain::tmrDateTimeTimer);
     tmrDateTime->start();
+    if (!m_attached)
+        m_localCommands = std::make_unique<LocalEngineCommands>(m_engine);
+    for (QPushButton* b : {btnPlay, btnPause, btnStop})
+        connect(b, &QPushButton::clicked, this,
+                [this, b] { commands().btnPlayClick(b->property("tag").toInt()); });
+    connect(trckbrLeft, &QSlider::valueChanged, this,
+            [this](int position) { commands().trckbrLeftChange(position); });
+    connect(trckbrRight, &QSlider::valueChanged, this,
+            [this](int position) { commands().trckbrRightChange(position); });
     if (m_attached) {
         followAttachedEngine();
     } else {
-        for (QPushButton* b : {btnPlay, btnPause, btnStop})
-            connect(b, &QPushButton::clicked, this,
-                    [this, b] { m_engine.btnPlayClick(b->property("tag").toInt()); });
-        connect(trckbrLeft, &QSlider::valueChanged, &m_engine, &Engine::trckbrLeftChange);
-        connect(trckbrRight, &QSlider::valueChanged, &m_engine, &Engine::trckbrRightChange);
         connect(&m_engine.player(), &Player::stateChanged, this, &TfrmMain::onPlayerStateChanged);
         GetVolume();
         // The engine's timers: armed now, they first fire once the event loop runs (after
@@ -200,6 +201,12 @@ void TfrmMain::FormShow() {
     showStartupErrors(errors);
 }
 
+EngineCommands& TfrmMain::commands() {
+    if (m_attached)
+        return *m_attached;
+    return *m_localCommands;
+}
+
 NextPlan* TfrmMain::nextPlan() {
     return &gbNextPlan->nextPlan();
 }
@@ -219,9 +226,6 @@ void TfrmMain::showAttached() {
 }
 
 void TfrmMain::followAttachedEngine() {
-    for (QPushButton* b : {btnPlay, btnPause, btnStop})
-        connect(b, &QPushButton::clicked, this,
-                [this, b] { m_attached->btnPlayClick(b->property("tag").toInt()); });
     connect(m_attached, &AttachedEngine::playerPanelChanged, this,
             [this](const QString& remainingPlan, const QString& allTime,
                    const QString& remainingTime, bool play, bool pause, bool stop) {
@@ -233,8 +237,6 @@ void TfrmMain::followAttachedEngine() {
         trckbrLeft->setValue(left);
         trckbrRight->setValue(right);
     });
-    connect(trckbrLeft, &QSlider::valueChanged, m_attached, &AttachedEngine::trckbrLeftChange);
-    connect(trckbrRight, &QSlider::valueChanged, m_attached, &AttachedEngine::trckbrRightChange);
     connect(m_attached, &AttachedEngine::engineLost, this, [this] {
         showPlayerPanel(kZeroTime, kZeroTime, kZeroTime, false, false, false);
         showHold({}, {}, {});
@@ -254,10 +256,7 @@ void TfrmMain::stopQueueRow(int row) {
     if (!entry)
         return;
     const quint64 entryId = entry->entryId;
-    if (m_attached)
-        m_attached->stopQueueEntry(entryId);
-    else
-        m_engine.StopQueueEntry(entryId);
+    commands().stopQueueEntry(entryId);
 }
 
 void TfrmMain::showStartupErrors(const QStringList& errors) {

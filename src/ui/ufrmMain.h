@@ -2,9 +2,12 @@
 
 #include "core/Engine.h"
 #include "core/model/uPlanLists.h"
+#include "ui/EngineCommands.h"
 
 #include <QMainWindow>
 #include <QString>
+
+#include <memory>
 
 class AttachedEngine;
 class AudioOutput;
@@ -141,6 +144,9 @@ private:
 
     PlanListMenus* m_planListMenus = nullptr;
     AttachedEngine* m_attached = nullptr;
+    // The engine the window commands: its own, or the service it is attached to.
+    std::unique_ptr<LocalEngineCommands> m_localCommands;
+    EngineCommands& commands();
     TfrmSetting* frmSetting = nullptr;
     bool m_shown = false;
 
