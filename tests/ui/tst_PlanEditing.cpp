@@ -284,6 +284,44 @@ private slots:
         QCOMPARE(storedPlans(PlanKind::Week), before);
     }
 
+    // A plan or period deleted meanwhile (by another window or program) is not modified and
+    // the edit says so; a row of another kind with the same ID is left alone.
+    void modifyOfADeletedRow() {
+        DataFolderFixture f;
+        const qint64 lunch = insertPlan(PlanKind::Week, kEnabledText, "Lunch");
+        QVERIFY(lunch > 0);
+        PlanLists lists;
+        PlanEditing editing(lists);
+        QVERIFY(GetPlanList(lists.week, PlanKind::Week));
+        Plan plan = lists.week.At(0);
+        plan.name = "Renamed";
+        plan.weekdays = WeekdayBit(1);
+        plan.kind = PlanKind::Month; // the same ID, another kind
+        plan.monthDay = 5;
+        const QStringList before = storedPlans(PlanKind::Week);
+        EditOutcome outcome = editing.ModifyPlan(plan);
+        QVERIFY(!outcome.ok);
+        QCOMPARE(outcome.message, QStringLiteral("修改失败！此记录已被删除。"));
+        QCOMPARE(storedPlans(PlanKind::Week), before);
+
+        QVERIFY(editing.DeletePlan(PlanKind::Week, lunch));
+        plan.kind = PlanKind::Week;
+        outcome = editing.ModifyPlan(plan);
+        QVERIFY(!outcome.ok);
+        QCOMPARE(outcome.message, QStringLiteral("修改失败！此记录已被删除。"));
+        QVERIFY(storedPlans(PlanKind::Week).isEmpty());
+        QCOMPARE(lists.week.RowCount(), 0);
+
+        Holiday holiday{0, Status::Enabled, "Spring", QDate(2024, 5, 1), QDate(2024, 5, 3)};
+        QVERIFY(editing.AddHoliday(holiday).ok);
+        holiday.id = lists.holiday.At(0).id;
+        QVERIFY(editing.DeleteHoliday(holiday.id));
+        outcome = editing.ModifyHoliday(holiday);
+        QVERIFY(!outcome.ok);
+        QCOMPARE(outcome.message, QStringLiteral("修改失败！此记录已被删除。"));
+        QVERIFY(f.prompter.all().isEmpty());
+    }
+
     void holidayRefused_data() {
         QTest::addColumn<bool>("modify");
         QTest::addColumn<Holiday>("holiday");

@@ -9,6 +9,8 @@
 
 namespace {
 
+const QString kGone = QStringLiteral("修改失败！此记录已被删除。");
+
 EditOutcome refused(const char16_t* text, EditField field) {
     return {false, QString::fromUtf16(text), field};
 }
@@ -106,6 +108,17 @@ EditOutcome PlanEditing::ModifyPlan(const Plan& plan) {
         return {};
     if (!modified)
         return {false, QStringLiteral("修改失败！"), EditField::None};
+    // An update of a row that is gone (deleted meanwhile, by another window or program) changes
+    // nothing: that is no success.
+    bool exists = false;
+    if (const DbResult checked = PlanStore::PlanIdExists(plan.kind, plan.id, &exists); !checked) {
+        ShowDbFailure(checked);
+        return {};
+    }
+    if (!exists) {
+        reload(plan.kind);
+        return {false, kGone, EditField::None};
+    }
     reload(plan.kind);
     // The editor closes after a modification, so the note goes into the success box.
     return {true, QStringLiteral("修改成功！") + missingMusicNote(plan), EditField::None};
@@ -165,6 +178,15 @@ EditOutcome PlanEditing::ModifyHoliday(const Holiday& holiday) {
         return {};
     if (!modified)
         return {false, QStringLiteral("修改失败！"), EditField::None};
+    bool exists = false;
+    if (const DbResult checked = PlanStore::HolidayIdExists(holiday.id, &exists); !checked) {
+        ShowDbFailure(checked);
+        return {};
+    }
+    if (!exists) {
+        reloadHolidays();
+        return {false, kGone, EditField::None};
+    }
     reloadHolidays();
     return {true, QStringLiteral("修改成功！"), EditField::None};
 }

@@ -22,6 +22,18 @@ DbResult PlanStore::PlanExists(PlanKind kind, const QString& planName, bool* exi
     return RecordExists(sql, {planName, KindText(kind)}, exists);
 }
 
+DbResult PlanStore::PlanIdExists(PlanKind kind, qint64 id, bool* exists) {
+    return RecordExists(SqlLines({QStringLiteral(" select ID from tb_Plan "),
+                                  QStringLiteral(" where ID =? and PlanType =?")}),
+                        {id, KindText(kind)}, exists);
+}
+
+DbResult PlanStore::HolidayIdExists(qint64 id, bool* exists) {
+    return RecordExists(
+        SqlLines({QStringLiteral(" select ID from tb_Holiday "), QStringLiteral(" where ID =?")}),
+        {id}, exists);
+}
+
 DbResult PlanStore::AddPlan(const Plan& plan) {
     const QString sql = SqlLines({QStringLiteral(" insert into tb_Plan "),
                                   QStringLiteral("(PlanType,        "),
@@ -60,9 +72,10 @@ DbResult PlanStore::ModifyPlan(const Plan& plan) {
                   QStringLiteral(" ,PlayDate =?"), QStringLiteral(" ,BeginTime =?"),
                   QStringLiteral(" ,EndTime =?"), QStringLiteral(" ,MusicUrl =?"),
                   QStringLiteral(" ,LimitBeginDate =?"), QStringLiteral(" ,LimitEndDate=?"),
-                  QStringLiteral(" where ID=?")});
+                  QStringLiteral(" where ID=? and PlanType =?")});
     return UpdateSQL(sql, {plan.name, PlayDateText(plan), TimeText(plan.begin), TimeText(plan.end),
-                           plan.music, LimitBeginText(plan), LimitEndText(plan), id});
+                           plan.music, LimitBeginText(plan), LimitEndText(plan), id,
+                           KindText(plan.kind)});
 }
 
 DbResult PlanStore::DeletePlan(PlanKind kind, qint64 id) {

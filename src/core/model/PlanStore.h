@@ -13,9 +13,11 @@ class PlanStore {
 public:
     // Whether a stored plan of the kind, of any status, has exactly this name.
     static DbResult PlanExists(PlanKind kind, const QString& planName, bool* exists);
+    // Whether a stored plan of the kind has this row ID.
+    static DbResult PlanIdExists(PlanKind kind, qint64 id, bool* exists);
     // Inserts the plan, enabled, as a plan of its kind (its id and status are not used).
     static DbResult AddPlan(const Plan& plan);
-    // Rewrites plan `plan.id` from the plan; its kind and status stay.
+    // Rewrites plan `plan.id` of the plan's kind; its kind and status stay.
     static DbResult ModifyPlan(const Plan& plan);
     static DbResult DeletePlan(PlanKind kind, qint64 id);
     static DbResult SetPlanStatus(qint64 id, Status status);
@@ -24,6 +26,8 @@ public:
 
     // Whether a stored period, of any status, has exactly this name.
     static DbResult HolidayExists(const QString& holidayName, bool* exists);
+    // Whether a stored period has this row ID.
+    static DbResult HolidayIdExists(qint64 id, bool* exists);
     // Inserts an enabled period.
     static DbResult AddHoliday(const Holiday& holiday);
     // Rewrites period `holiday.id`; its status stays.
