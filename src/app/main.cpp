@@ -1,6 +1,7 @@
 // Start-up: the data folder, the one-program-per-data-folder guard, the message boxes, the
 // platform layers (clock, sound, power) and the main window.
 
+#include "app/BackupCommand.h"
 #include "app/Commands.h"
 #include "app/PreviewCommand.h"
 #include "core/Clock.h"
@@ -79,6 +80,8 @@ int main(int argc, char* argv[]) {
         return RunStatus(argc, argv);
     if (IsPreviewCommand(argc, argv))
         return RunPreviewCommand(argc, argv);
+    if (IsBackupCommand(argc, argv))
+        return RunBackupCommand(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("timingplaymusic"));

@@ -141,6 +141,40 @@ private:
     }
 
 private slots:
+    // "--backup" works while the engine runs; "--restore" is refused then, and puts the copy
+    // back once nothing runs on the folder.
+    void backupAndRestoreFromTheCommandLine() {
+        QTemporaryDir data;
+        QVERIFY(storeInto(data.path(), {StoredPlan{PlanKind::Day, "早操", "每天", "07:30:00",
+                                                   "07:45:00", "/m/a.mp3"}}));
+        const QProcessEnvironment env = environment(data.path(), "/dev/null");
+        const auto run = [&env](const QStringList& args, QString* out) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(programPath(), args);
+            if (!p.waitForFinished(20000))
+                return -1;
+            *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+            return p.exitCode();
+        };
+        const QString copy = QDir(data.path()).filePath("copy.dll");
+        QProcess engine;
+        QVERIFY(startEngine(engine, env));
+        QString out;
+        QCOMPARE(run({"--backup", copy}, &out), 0);
+        QVERIFY2(out.contains(QStringLiteral("已备份到")), qPrintable(out));
+        QVERIFY(QFileInfo(copy).isFile());
+        QCOMPARE(run({"--restore", copy}, &out), 3);
+        QVERIFY2(out.contains(QStringLiteral("请先关闭它再恢复")), qPrintable(out));
+        stopEngine(engine);
+        QCOMPARE(run({"--restore", QDir(data.path()).filePath("nothing.dll")}, &out), 2);
+        QVERIFY2(out.contains(QStringLiteral("备份文件无法使用")), qPrintable(out));
+        QCOMPARE(run({"--restore", copy}, &out), 0);
+        QVERIFY2(out.contains(QStringLiteral("已从")), qPrintable(out));
+        QCOMPARE(run({"--preview"}, &out), 0);
+        QVERIFY2(out.contains(QStringLiteral("早操")), qPrintable(out));
+    }
+
     void initTestCase() {
         QVERIFY(m_home.isValid());
         QVERIFY(QDir().mkpath(m_home.filePath("runtime")));

@@ -1,0 +1,152 @@
+// Keyed copies of the data database: taken while a writer runs, checked before a restore, and
+// put back whole or not at all.
+
+#include "PlaybackFixture.h"
+#include "core/storage/Backup.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QFile>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A database of its own at `path`, keyed with `key`, holding `sql`.
+bool makeDatabase(const QString& path, const QByteArray& key, const char* sql) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
+              sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK &&
+              sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+qint64 logRows() {
+    return QueryTable(QStringLiteral("select count(*) as n from tb_Log"))
+        .FieldAsString(0)
+        .toLongLong();
+}
+
+} // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A copy taken while another connection commits one log row after another holds every row
+    // committed before the copy began, with no gap, and restores whole.
+    void backupWhileAWriterRuns() {
+        TempDataFolder data;
+        QVERIFY(OpenDatabase());
+        const QString dbFile = GetDBFileName(kDataDbName);
+        const QByteArray key = DatabaseKey();
+        std::atomic<int> committed{0};
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            sqlite3* db = nullptr;
+            sqlite3_open(QFile::encodeName(dbFile).constData(), &db);
+            sqlite3_key(db, key.constData(), int(key.size()));
+            sqlite3_busy_timeout(db, 5000);
+            while (!stop) {
+                if (sqlite3_exec(db,
+                                 "insert into tb_Log (CreateTime, PlanType, Status, PlanName) "
+                                 "values ('2026-12-13 08:00:00', 'x', 'y', 'z')",
+                                 nullptr, nullptr, nullptr) == SQLITE_OK)
+                    ++committed;
+            }
+            sqlite3_close(db);
+        });
+        while (committed < 50)
+            QThread::msleep(1);
+        const int before = committed;
+        const QString copy = data.path() + QStringLiteral("/copy.dll");
+        const DbResult done = BackupDatabase(copy);
+        stop = true;
+        writer.join();
+        QVERIFY2(done.ok(), qPrintable(done.error()));
+        QVERIFY(!QFile::exists(copy + QStringLiteral(".part")));
+        QVERIFY(CheckBackupFile(copy).ok());
+        QCOMPARE(QFile::permissions(copy) & 0x0077, QFileDevice::Permissions());
+
+        QVERIFY(logRows() > before); // the writer went on after the copy
+        QVERIFY(RestoreDatabase(copy).ok());
+        const qint64 restored = logRows();
+        QVERIFY2(restored >= before, qPrintable(QString::number(restored)));
+        // Rows 1..n: what one read of the file saw, nothing torn.
+        QCOMPARE(QueryTable(QStringLiteral("select max(ID) as m from tb_Log"))
+                     .FieldAsString(0)
+                     .toLongLong(),
+                 restored);
+    }
+
+    // A restore puts back what the copy holds, and the lists read it.
+    void restorePutsTheCopyBack() {
+        TempDataFolder data;
+        QVERIFY(StorePlan(StoredPlan{PlanKind::Day, "早操", "每天", "07:30:00", "07:45:00",
+                                     "/m/a.mp3"}) > 0);
+        const QString copy = data.path() + QStringLiteral("/copy.dll");
+        QVERIFY(BackupDatabase(copy).ok());
+        QVERIFY(StorePlan(StoredPlan{PlanKind::Day, "午休", "每天", "12:00:00", "12:30:00",
+                                     "/m/b.mp3"}) > 0);
+        QVERIFY(RestoreDatabase(copy).ok());
+        PlanTable day;
+        QVERIFY(GetPlanList(day, PlanKind::Day));
+        QCOMPARE(day.RowCount(), 1);
+        QCOMPARE(day.At(0).name, QStringLiteral("早操"));
+    }
+
+    void restoreRefusesWhatIsNoCopy_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "missing"
+                                 << "不是文件";
+        QTest::newRow("a folder") << "folder"
+                                  << "不是文件";
+        QTest::newRow("text") << "text"
+                              << "不是本程序的数据库，或密钥不对";
+        QTest::newRow("another key") << "otherkey"
+                                     << "不是本程序的数据库，或密钥不对";
+        QTest::newRow("no plan tables") << "notables"
+                                        << "缺少计划、节假日或运行日志表";
+    }
+    void restoreRefusesWhatIsNoCopy() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        TempDataFolder data;
+        QVERIFY(StorePlan(StoredPlan{PlanKind::Day, "早操", "每天", "07:30:00", "07:45:00",
+                                     "/m/a.mp3"}) > 0);
+        CloseAllDatabases();
+        const QByteArray stored = fileBytes(GetDBFileName(kDataDbName));
+        QVERIFY(!stored.isEmpty());
+        const QString file = data.path() + QStringLiteral("/candidate.dll");
+        if (kind == "folder") {
+            QVERIFY(QDir().mkpath(file));
+        } else if (kind == "text") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not a database at all\n");
+        } else if (kind == "otherkey") {
+            QVERIFY(makeDatabase(file, "another key",
+                                 "create table tb_Plan(ID); create table tb_Holiday(ID); "
+                                 "create table tb_Log(ID);"));
+        } else if (kind == "notables") {
+            QVERIFY(makeDatabase(file, DatabaseKey(), "create table other(ID);"));
+        }
+        const DbResult refused = RestoreDatabase(file);
+        QVERIFY(!refused.ok());
+        QVERIFY2(refused.error().startsWith(QStringLiteral("备份文件无法使用: ")),
+                 qPrintable(refused.error()));
+        QVERIFY2(refused.error().contains(reason), qPrintable(refused.error()));
+        QCOMPARE(fileBytes(GetDBFileName(kDataDbName)), stored);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackup)
+#include "tst_Backup.moc"
