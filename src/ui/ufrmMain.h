@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class AttachedEngine;
@@ -87,8 +88,20 @@ public:
     MessageCenter& messageCenter() { return m_engine.messageCenter(); }
 
     // The main menu's commands.
-    enum class MenuCommand { Shop, ChatSupport, QQSupport, DesktopShortcut, Preview };
+    enum class MenuCommand {
+        Shop,
+        ChatSupport,
+        QQSupport,
+        DesktopShortcut,
+        Preview,
+        Backup,
+        Restore
+    };
     void RunMenuCommand(MenuCommand command);
+    // Asks for the file of "备份" (save: true) or "恢复"; empty when the person cancels. A file
+    // dialog unless replaced (tests).
+    using FileChooser = std::function<QString(bool save, const QString& suggested)>;
+    void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
     // "系统设置": the settings dialog, created on first use and reused.
     void btnSettingClick();
     // Brings the window to the front (a second start asked for it).
@@ -141,11 +154,17 @@ private:
     void createDesktopShortcut();
     // "计划预览": the day preview, created on first use and reused.
     void showPreview();
+    // "备份": a keyed copy of the database into a file the person chooses.
+    void backupDatabase();
+    // "恢复": a checked copy put back after the person confirms, then every list read again.
+    void restoreDatabase();
+    QString chooseFile(bool save, const QString& suggested);
 
     PlanListMenus* m_planListMenus = nullptr;
     AttachedEngine* m_attached = nullptr;
     // The engine the window commands: its own, or the service it is attached to.
     std::unique_ptr<LocalEngineCommands> m_localCommands;
+    FileChooser m_chooseFile;
     EngineCommands& commands();
     TfrmSetting* frmSetting = nullptr;
     bool m_shown = false;

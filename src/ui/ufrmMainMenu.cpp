@@ -1,9 +1,11 @@
 // The main menu (web pages and the desktop launcher) and the popup menus of the playing queue
 // and the run log.
 
+#include "core/Clock.h"
 #include "core/messages/Prompter.h"
 #include "core/model/RunLog.h"
 #include "core/model/uPlanLists.h"
+#include "core/storage/Backup.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/FileSafety.h"
 #include "core/storage/Settings.h"
@@ -19,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,6 +36,8 @@ const QString kMenuQQ = QStringLiteral("联系【QQ  客服】");
 const QString kMenuShortcut = QStringLiteral("创建桌面快捷方式");
 const QString kMenuStopPlan = QStringLiteral("停止所选计划");
 const QString kMenuPreview = QStringLiteral("计划预览");
+const QString kMenuBackup = QStringLiteral("备份");
+const QString kMenuRestore = QStringLiteral("恢复");
 
 // A file beside the executable, or else a copy of the resource in the data folder (written
 // when missing or different, so that a newer program brings its newer copy).
@@ -112,6 +117,12 @@ void TfrmMain::buildMainMenu() {
     QAction* preview = mm1->addAction(kMenuPreview);
     preview->setObjectName(QStringLiteral("mniPreview"));
     runs(preview, MenuCommand::Preview);
+    QAction* backup = mm1->addAction(kMenuBackup);
+    backup->setObjectName(QStringLiteral("mniBackup"));
+    runs(backup, MenuCommand::Backup);
+    QAction* restore = mm1->addAction(kMenuRestore);
+    restore->setObjectName(QStringLiteral("mniRestore"));
+    runs(restore, MenuCommand::Restore);
 }
 
 void TfrmMain::RunMenuCommand(MenuCommand command) {
@@ -132,7 +143,71 @@ void TfrmMain::RunMenuCommand(MenuCommand command) {
     case MenuCommand::Preview:
         showPreview();
         break;
+    case MenuCommand::Backup:
+        backupDatabase();
+        break;
+    case MenuCommand::Restore:
+        restoreDatabase();
+        break;
     }
+}
+
+QString TfrmMain::chooseFile(bool save, const QString& suggested) {
+    if (m_chooseFile)
+        return m_chooseFile(save, suggested);
+    const QString filter = QStringLiteral("数据库备份 (*.dll);;所有文件 (*)");
+    return save ? QFileDialog::getSaveFileName(this, kMenuBackup, suggested, filter)
+                : QFileDialog::getOpenFileName(this, kMenuRestore, suggested, filter);
+}
+
+void TfrmMain::backupDatabase() {
+    const QString suggested = QDir::home().filePath(
+        QStringLiteral("Data-%1.dll")
+            .arg(m_engine.clock().now().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const QString file = chooseFile(true, suggested);
+    if (file.isEmpty())
+        return;
+    const DbResult done = BackupDatabase(file);
+    if (!done) {
+        ShowError(done.error());
+        return;
+    }
+    ShowInfo(QStringLiteral("已备份到 %1").arg(QDir::toNativeSeparators(file)));
+}
+
+void TfrmMain::restoreDatabase() {
+    if (m_attached) {
+        // The service holds the database: it is stopped first and the copy put back there.
+        ShowError(
+            QStringLiteral("本窗口连接到后台服务：请先停止服务，再用 timingplaymusic --restore "
+                           "文件 恢复。"));
+        return;
+    }
+    const QString file = chooseFile(false, QDir::homePath());
+    if (file.isEmpty())
+        return;
+    if (const DbResult checked = CheckBackupFile(file); !checked) {
+        ShowError(checked.error());
+        return;
+    }
+    if (!AskYesNo(
+            QStringLiteral("即将用备份文件替换当前的计划、节假日和运行日志，替换后不能恢复！") +
+            QStringLiteral("\r\r") + QStringLiteral("选择【是】继续，选择【否】取消操作。")))
+        return;
+    if (const DbResult done = RestoreDatabase(file); !done) {
+        ShowError(done.error());
+        return;
+    }
+    // The lists and the log are read from the copy now; what plays or waits in the queue goes
+    // on as it was.
+    m_engine.runLog().RereadStoredRows();
+    const QStringList errors = m_engine.ReloadPlans();
+    m_engine.runLog().ShowRunLog(m_engine.runLog().caption() == kLogCaptionToday);
+    if (!errors.isEmpty()) {
+        ShowError(errors.join(QStringLiteral("\r")));
+        return;
+    }
+    ShowInfo(QStringLiteral("已从 %1 恢复").arg(QDir::toNativeSeparators(file)));
 }
 
 void TfrmMain::showPreview() {

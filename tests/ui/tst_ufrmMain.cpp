@@ -188,13 +188,59 @@ private slots:
             QVERIFY2(m_window->findChild<QMenu*>(name), name);
     }
 
+    // "备份" writes a copy the person names; "恢复" checks a file, asks, puts the copy back and
+    // reads every list again; a cancelled choice or a "no" changes nothing.
+    void backupAndRestoreFromTheMenu() {
+        insertPlan(KindText(PlanKind::Day), StatusText(Status::Enabled), "早操");
+        TfrmMain* window = shownWindow();
+        const QString copy = QDir(m_data->path()).filePath("copy.dll");
+        QString chosen = copy;
+        QList<bool> asked;
+        window->setFileChooser([&](bool save, const QString&) {
+            asked << save;
+            return chosen;
+        });
+        child<QAction>("mniBackup")->trigger();
+        QCOMPARE(asked, QList<bool>{true});
+        QCOMPARE(m_prompter->infos,
+                 QStringList{QStringLiteral("已备份到 %1").arg(QDir::toNativeSeparators(copy))});
+        QVERIFY(QFileInfo(copy).isFile());
+
+        insertPlan(KindText(PlanKind::Day), StatusText(Status::Enabled), "午休");
+        window->engine().ReloadPlans();
+        QCOMPARE(window->lists().day.RowCount(), 2);
+
+        m_prompter->answers = {false};
+        child<QAction>("mniRestore")->trigger();
+        QCOMPARE(window->lists().day.RowCount(), 2);
+        chosen.clear(); // cancelled
+        child<QAction>("mniRestore")->trigger();
+        QCOMPARE(m_prompter->questions.size(), 1);
+
+        chosen = QDir(m_data->path()).filePath("Config.ini"); // no copy
+        child<QAction>("mniRestore")->trigger();
+        QCOMPARE(m_prompter->errors.size(), 1);
+        QVERIFY(m_prompter->errors[0].startsWith(QStringLiteral("备份文件无法使用")));
+        QCOMPARE(m_prompter->questions.size(), 1);
+
+        chosen = copy;
+        m_prompter->infos.clear();
+        m_prompter->answers = {true};
+        child<QAction>("mniRestore")->trigger();
+        QCOMPARE(m_prompter->questions.size(), 2);
+        QCOMPARE(m_prompter->infos,
+                 QStringList{QStringLiteral("已从 %1 恢复").arg(QDir::toNativeSeparators(copy))});
+        QCOMPARE(window->lists().day.RowCount(), 1);
+        QCOMPARE(window->lists().day.At(0).name, QStringLiteral("早操"));
+    }
+
     void mainMenuCaptions() {
         shownWindow();
         auto* bar = child<QMenuBar>("mm1");
         QVERIFY(bar);
         QCOMPARE(m_window->menuBar(), bar);
         const QList<QAction*> top = bar->actions();
-        QCOMPARE(top.size(), 4);
+        QCOMPARE(top.size(), 6);
         QCOMPARE(top[0]->objectName(), QStringLiteral("mniN1"));
         QCOMPARE(top[0]->text(), QStringLiteral("官方网站"));
         QCOMPARE(top[1]->objectName(), QStringLiteral("mniN8"));
@@ -203,6 +249,10 @@ private slots:
         QCOMPARE(top[2]->text(), QStringLiteral("创建桌面快捷方式"));
         QCOMPARE(top[3]->objectName(), QStringLiteral("mniPreview"));
         QCOMPARE(top[3]->text(), QStringLiteral("计划预览"));
+        QCOMPARE(top[4]->objectName(), QStringLiteral("mniBackup"));
+        QCOMPARE(top[4]->text(), QStringLiteral("备份"));
+        QCOMPARE(top[5]->objectName(), QStringLiteral("mniRestore"));
+        QCOMPARE(top[5]->text(), QStringLiteral("恢复"));
         QVERIFY(top[1]->menu());
         const QList<QAction*> sub = top[1]->menu()->actions();
         QCOMPARE(sub.size(), 2);
