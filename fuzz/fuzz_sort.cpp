@@ -6,7 +6,7 @@
 
 #include "FuzzCheck.h"
 
-#include "core/model/TypedTable.h"
+#include "TextRowTable.h"
 
 #include <QStringList>
 
@@ -14,15 +14,6 @@
 #include <cstdint>
 
 namespace {
-
-// A list of plain text rows, one text per column.
-class TextRows : public TypedTable<QStringList> {
-public:
-    TextRows() : TypedTable(&cell) {}
-
-private:
-    static QString cell(const QStringList& row, int, int col) { return row.value(col); }
-};
 
 int sign(int v) {
     return (v > 0) - (v < 0);
@@ -72,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    TextRows list;
+    TextRowTable list;
     for (int c = 0; c < 3; ++c)
         list.AddColumn(QString::number(c), true);
     std::vector<QStringList> rows;

@@ -28,6 +28,27 @@ bool shown(const DbResult& result) {
     return result.ok();
 }
 
+// The outcome of a modification's statement. An update of a row that is gone (deleted
+// meanwhile, by another window or program) changes nothing: that is no success. `check` looks
+// the row up and sets `exists`; `reload` reads the list again.
+template <class Check, class Reload>
+EditOutcome modifiedOutcome(const DbResult& modified, Check check, const bool& exists,
+                            Reload reload) {
+    ShowDbFailure(modified);
+    if (modified.kind() == DbResult::Kind::BadRowId)
+        return {};
+    if (!modified)
+        return {false, QStringLiteral("修改失败！"), EditField::None};
+    if (const DbResult checked = check(); !checked) {
+        ShowDbFailure(checked);
+        return {};
+    }
+    reload();
+    if (!exists)
+        return {false, kGone, EditField::None};
+    return {true, QStringLiteral("修改成功！"), EditField::None};
+}
+
 } // namespace
 
 QString PlanEditing::WithoutQuotes(const QString& text) {
@@ -102,26 +123,15 @@ EditOutcome PlanEditing::AddPlan(const Plan& plan) {
 EditOutcome PlanEditing::ModifyPlan(const Plan& plan) {
     if (EditOutcome checked = Check(plan); !checked.ok)
         return checked;
-    const DbResult modified = PlanStore::ModifyPlan(plan);
-    ShowDbFailure(modified);
-    if (modified.kind() == DbResult::Kind::BadRowId)
-        return {};
-    if (!modified)
-        return {false, QStringLiteral("修改失败！"), EditField::None};
-    // An update of a row that is gone (deleted meanwhile, by another window or program) changes
-    // nothing: that is no success.
     bool exists = false;
-    if (const DbResult checked = PlanStore::PlanIdExists(plan.kind, plan.id, &exists); !checked) {
-        ShowDbFailure(checked);
-        return {};
-    }
-    if (!exists) {
-        reload(plan.kind);
-        return {false, kGone, EditField::None};
-    }
-    reload(plan.kind);
+    const EditOutcome outcome = modifiedOutcome(
+        PlanStore::ModifyPlan(plan),
+        [&] { return PlanStore::PlanIdExists(plan.kind, plan.id, &exists); }, exists,
+        [&] { reload(plan.kind); });
+    if (!outcome.ok)
+        return outcome;
     // The editor closes after a modification, so the note goes into the success box.
-    return {true, QStringLiteral("修改成功！") + missingMusicNote(plan), EditField::None};
+    return {true, outcome.message + missingMusicNote(plan), EditField::None};
 }
 
 bool PlanEditing::DeletePlan(PlanKind kind, qint64 id) {
@@ -172,23 +182,11 @@ EditOutcome PlanEditing::AddHoliday(const Holiday& holiday) {
 EditOutcome PlanEditing::ModifyHoliday(const Holiday& holiday) {
     if (EditOutcome checked = Check(holiday); !checked.ok)
         return checked;
-    const DbResult modified = PlanStore::ModifyHoliday(holiday);
-    ShowDbFailure(modified);
-    if (modified.kind() == DbResult::Kind::BadRowId)
-        return {};
-    if (!modified)
-        return {false, QStringLiteral("修改失败！"), EditField::None};
     bool exists = false;
-    if (const DbResult checked = PlanStore::HolidayIdExists(holiday.id, &exists); !checked) {
-        ShowDbFailure(checked);
-        return {};
-    }
-    if (!exists) {
-        reloadHolidays();
-        return {false, kGone, EditField::None};
-    }
-    reloadHolidays();
-    return {true, QStringLiteral("修改成功！"), EditField::None};
+    return modifiedOutcome(
+        PlanStore::ModifyHoliday(holiday),
+        [&] { return PlanStore::HolidayIdExists(holiday.id, &exists); }, exists,
+        [&] { reloadHolidays(); });
 }
 
 bool PlanEditing::DeleteHoliday(qint64 id) {

@@ -28,11 +28,6 @@ int twoDigits(const QString& text, int at) {
 
 } // namespace
 
-quint64 NewQueueEntryId() {
-    static quint64 last = 0;
-    return ++last;
-}
-
 QString KindText(PlanKind kind) {
     return QString::fromUtf16(kKindNames[static_cast<int>(kind)]);
 }

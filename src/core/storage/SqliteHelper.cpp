@@ -389,9 +389,20 @@ DbResult ReadChangeStamp(DbChangeStamp* stamp, const QString& dbName) {
     return {};
 }
 
-TSQLiteTable QueryTable(const QString& sql, const SqlParams& params, const QString& dbName) {
+namespace {
+
+QString columnText(sqlite3_stmt* st, int col) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(st, col)) : QString();
+}
+
+// Runs a query on the kept connection: `start` sees the statement before its first row (a text
+// it returns stops the query with that failure), `onRow` sees each row.
+DbResult runQuery(const QString& sql, const SqlParams& params, const QString& dbName,
+                  const std::function<QString(sqlite3_stmt*)>& start,
+                  const std::function<void(sqlite3_stmt*)>& onRow) {
     auto failed = [](const QString& text) {
-        return TSQLiteTable(DbResult::failure(DbResult::Kind::Query, text));
+        return DbResult::failure(DbResult::Kind::Query, text);
     };
     sqlite3* db = nullptr;
     try {
@@ -400,24 +411,13 @@ TSQLiteTable QueryTable(const QString& sql, const SqlParams& params, const QStri
         return failed(e.message);
     }
     Statement st;
-    const QString failure = prepare(db, sql, params, st);
-    if (!failure.isEmpty())
+    if (const QString failure = prepare(db, sql, params, st); !failure.isEmpty())
         return failed(failure);
-    QStringList columns;
-    const int n = sqlite3_column_count(st.stmt);
-    for (int i = 0; i < n; ++i)
-        columns << QString::fromUtf8(sqlite3_column_name(st.stmt, i));
-    QList<QStringList> rows;
+    if (const QString refused = start(st.stmt); !refused.isEmpty())
+        return failed(refused);
     int rc;
-    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
-        QStringList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, i));
-            row << (text ? QString::fromUtf8(text, sqlite3_column_bytes(st.stmt, i)) : QString());
-        }
-        rows << row;
-    }
+    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW)
+        onRow(st.stmt);
     if (rc != SQLITE_DONE) {
         const QString failure = failureText("Error executing SQL statement", rc, sql,
                                             QString::fromUtf8(sqlite3_errmsg(db)));
@@ -426,52 +426,60 @@ TSQLiteTable QueryTable(const QString& sql, const SqlParams& params, const QStri
         dropIfBroken(dbName, rc);
         return failed(failure);
     }
+    return {};
+}
+
+} // namespace
+
+TSQLiteTable QueryTable(const QString& sql, const SqlParams& params, const QString& dbName) {
+    QStringList columns;
+    QList<QStringList> rows;
+    const DbResult result = runQuery(
+        sql, params, dbName,
+        [&columns](sqlite3_stmt* st) {
+            const int n = sqlite3_column_count(st);
+            for (int i = 0; i < n; ++i)
+                columns << QString::fromUtf8(sqlite3_column_name(st, i));
+            return QString();
+        },
+        [&columns, &rows](sqlite3_stmt* st) {
+            QStringList row;
+            row.reserve(columns.size());
+            for (int i = 0; i < columns.size(); ++i)
+                row << columnText(st, i);
+            rows << row;
+        });
+    if (!result)
+        return TSQLiteTable(result);
     return TSQLiteTable(columns, rows);
 }
 
 DbResult QueryEach(const QString& sql, const SqlParams& params, const QStringList& fields,
                    const std::function<void(const QStringList&)>& onRow) {
-    sqlite3* db = nullptr;
-    try {
-        db = connectionFor(kDataDbName);
-    } catch (const OpenFailure& e) {
-        return DbResult::failure(DbResult::Kind::Query, e.message);
-    }
-    Statement st;
-    if (const QString failure = prepare(db, sql, params, st); !failure.isEmpty())
-        return DbResult::failure(DbResult::Kind::Query, failure);
-    QHash<QString, int> index; // lower-cased name -> first column of that name
-    const int n = sqlite3_column_count(st.stmt);
-    for (int i = 0; i < n; ++i)
-        index.insert(QString::fromUtf8(sqlite3_column_name(st.stmt, i)).toLower(), i);
     QList<int> columns;
-    for (const QString& f : fields) {
-        const int col = index.value(f.toLower(), -1);
-        if (col < 0)
-            return DbResult::failure(DbResult::Kind::Query,
-                                     QStringLiteral("Field not found in dataset: ") + f);
-        columns << col;
-    }
     // One row at a time: a long list is never held twice, as texts and as the caller's values.
     QStringList row;
-    int rc;
-    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
-        row.clear();
-        for (int col : columns) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, col));
-            row << (text ? QString::fromUtf8(text, sqlite3_column_bytes(st.stmt, col)) : QString());
-        }
-        onRow(row);
-    }
-    if (rc != SQLITE_DONE) {
-        const QString failure = failureText("Error executing SQL statement", rc, sql,
-                                            QString::fromUtf8(sqlite3_errmsg(db)));
-        sqlite3_finalize(st.stmt);
-        st.stmt = nullptr;
-        dropIfBroken(kDataDbName, rc);
-        return DbResult::failure(DbResult::Kind::Query, failure);
-    }
-    return {};
+    return runQuery(
+        sql, params, kDataDbName,
+        [&fields, &columns](sqlite3_stmt* st) {
+            QHash<QString, int> index; // lower-cased name -> first column of that name
+            const int n = sqlite3_column_count(st);
+            for (int i = 0; i < n; ++i)
+                index.insert(QString::fromUtf8(sqlite3_column_name(st, i)).toLower(), i);
+            for (const QString& f : fields) {
+                const int col = index.value(f.toLower(), -1);
+                if (col < 0)
+                    return QStringLiteral("Field not found in dataset: ") + f;
+                columns << col;
+            }
+            return QString();
+        },
+        [&columns, &row, &onRow](sqlite3_stmt* st) {
+            row.clear();
+            for (int col : columns)
+                row << columnText(st, col);
+            onRow(row);
+        });
 }
 
 DbResult QueryFields(const QString& sql, const SqlParams& params, const QStringList& fields,
