@@ -72,6 +72,7 @@ int RunPreviewCommand(int argc, char* argv[]) {
     for (PlanKind kind : {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month})
         read = read && GetPlanList(lists.ForKind(kind), kind, &error);
     read = read && GetHolidayList(lists.holiday, &error);
+    read = read && GetDayRuleList(lists.rules, &error);
     CloseAllDatabases();
     if (!read)
         return fail(QStringLiteral("cannot read the plan database %1: %2")

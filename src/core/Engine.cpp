@@ -161,6 +161,7 @@ QStringList Engine::ReloadPlans() {
     note(GetPlanList(m_lists.week, PlanKind::Week, &error));
     note(GetPlanList(m_lists.month, PlanKind::Month, &error));
     note(GetHolidayList(m_lists.holiday, &error));
+    note(GetDayRuleList(m_lists.rules, &error));
     if (!errors.isEmpty())
         m_hasStamp = false;
     return errors;

@@ -110,6 +110,7 @@ void AttachedEngine::syncPlans() {
     for (PlanKind kind : {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month})
         GetPlanList(m_lists.ForKind(kind), kind);
     GetHolidayList(m_lists.holiday);
+    GetDayRuleList(m_lists.rules);
     m_following = false;
 }
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-const QString kGone = QStringLiteral("修改失败！此记录已被删除。");
-
 EditOutcome refused(const char16_t* text, EditField field) {
     return {false, QString::fromUtf16(text), field};
 }
@@ -26,27 +24,6 @@ QString missingMusicNote(const Plan& plan) {
 bool shown(const DbResult& result) {
     ShowDbFailure(result);
     return result.ok();
-}
-
-// The outcome of a modification's statement. An update of a row that is gone (deleted
-// meanwhile, by another window or program) changes nothing: that is no success. `check` looks
-// the row up and sets `exists`; `reload` reads the list again.
-template <class Check, class Reload>
-EditOutcome modifiedOutcome(const DbResult& modified, Check check, const bool& exists,
-                            Reload reload) {
-    ShowDbFailure(modified);
-    if (modified.kind() == DbResult::Kind::BadRowId)
-        return {};
-    if (!modified)
-        return {false, QStringLiteral("修改失败！"), EditField::None};
-    if (const DbResult checked = check(); !checked) {
-        ShowDbFailure(checked);
-        return {};
-    }
-    reload();
-    if (!exists)
-        return {false, kGone, EditField::None};
-    return {true, QStringLiteral("修改成功！"), EditField::None};
 }
 
 } // namespace
@@ -124,7 +101,7 @@ EditOutcome PlanEditing::ModifyPlan(const Plan& plan) {
     if (EditOutcome checked = Check(plan); !checked.ok)
         return checked;
     bool exists = false;
-    const EditOutcome outcome = modifiedOutcome(
+    const EditOutcome outcome = ModifiedOutcome(
         PlanStore::ModifyPlan(plan),
         [&] { return PlanStore::PlanIdExists(plan.kind, plan.id, &exists); }, exists,
         [&] { reload(plan.kind); });
@@ -183,7 +160,7 @@ EditOutcome PlanEditing::ModifyHoliday(const Holiday& holiday) {
     if (EditOutcome checked = Check(holiday); !checked.ok)
         return checked;
     bool exists = false;
-    return modifiedOutcome(
+    return ModifiedOutcome(
         PlanStore::ModifyHoliday(holiday),
         [&] { return PlanStore::HolidayIdExists(holiday.id, &exists); }, exists,
         [&] { reloadHolidays(); });

@@ -1,21 +1,11 @@
 #pragma once
 
+#include "core/model/EditOutcome.h"
 #include "core/model/PlanValues.h"
 
 #include <QString>
 
 struct PlanLists;
-
-// The input an editor is asked to correct.
-enum class EditField { None, Name, PlayDate, Music, Times, Limits, Dates };
-
-// What an edit came to. message: the text for the editor's status line (an add or a refusal)
-// or for the box after a modify; empty when a failure was shown already (an unknown row).
-struct EditOutcome {
-    bool ok = false;
-    QString message;
-    EditField field = EditField::None;
-};
 
 // The one way plans and holidays are changed, whatever front end asks: the editors' checks and
 // texts, the name check, the statement, and the reload of the list it changed. Failures of the

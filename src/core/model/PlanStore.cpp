@@ -1,6 +1,7 @@
 #include "core/model/PlanStore.h"
 
 #include "core/model/StoredText.h"
+#include "core/storage/CalendarSchema.h"
 
 namespace {
 
@@ -9,6 +10,20 @@ DbResult takeRowId(qint64 id) {
         return {};
     return DbResult::failure(DbResult::Kind::BadRowId,
                              QStringLiteral("记录ID无效: ") + QString::number(id));
+}
+
+// Whether a statement storing the plan also stores its schedule, after adding the column a
+// schedule other than the regular one needs. A file without the column keeps every plan
+// regular, so a regular plan is stored there without it.
+DbResult withSchedule(const Plan& plan, bool* store) {
+    *store = false;
+    if (plan.kind == PlanKind::Once)
+        return {};
+    if (!plan.schedule.isEmpty()) {
+        *store = true;
+        return EnsureCalendarSchema();
+    }
+    return PlanScheduleColumnPresent(store);
 }
 
 } // namespace
@@ -60,22 +75,39 @@ DbResult PlanStore::AddPlan(const Plan& plan) {
     SqlParams params;
     for (const QString& field : PlanFields(enabled))
         params << field;
-    return InsertSQL(sql, params);
+    bool schedule = false;
+    if (DbResult r = withSchedule(plan, &schedule); !r)
+        return r;
+    if (!schedule)
+        return InsertSQL(sql, params);
+    params << plan.schedule;
+    QString withColumn = sql;
+    withColumn
+        .replace(QStringLiteral(" LimitEndDate     "), QStringLiteral(" LimitEndDate, Schedule"))
+        .replace(QStringLiteral("?)"), QStringLiteral("?,?)"));
+    return InsertSQL(withColumn, params);
 }
 
 DbResult PlanStore::ModifyPlan(const Plan& plan) {
     const qint64 id = plan.id;
     if (DbResult refused = takeRowId(id); !refused)
         return refused;
+    bool schedule = false;
+    if (DbResult r = withSchedule(plan, &schedule); !r)
+        return r;
     const QString sql =
         SqlLines({QStringLiteral(" update tb_Plan set "), QStringLiteral("  PlanName =?"),
                   QStringLiteral(" ,PlayDate =?"), QStringLiteral(" ,BeginTime =?"),
                   QStringLiteral(" ,EndTime =?"), QStringLiteral(" ,MusicUrl =?"),
                   QStringLiteral(" ,LimitBeginDate =?"), QStringLiteral(" ,LimitEndDate=?"),
+                  schedule ? QStringLiteral(" ,Schedule=?") : QString(),
                   QStringLiteral(" where ID=? and PlanType =?")});
-    return UpdateSQL(sql, {plan.name, PlayDateText(plan), TimeText(plan.begin), TimeText(plan.end),
-                           plan.music, LimitBeginText(plan), LimitEndText(plan), id,
-                           KindText(plan.kind)});
+    SqlParams params{plan.name,  PlayDateText(plan),   TimeText(plan.begin), TimeText(plan.end),
+                     plan.music, LimitBeginText(plan), LimitEndText(plan)};
+    if (schedule)
+        params << (plan.schedule.isEmpty() ? QVariant() : QVariant(plan.schedule));
+    params << id << KindText(plan.kind);
+    return UpdateSQL(sql, params);
 }
 
 DbResult PlanStore::DeletePlan(PlanKind kind, qint64 id) {

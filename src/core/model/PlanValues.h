@@ -50,6 +50,8 @@ struct Plan {
     QDate limitBegin, limitEnd;
     QString name;
     QString music;
+    // The schedule (作息方案) of a recurring plan; empty for the regular one, "常规".
+    QString schedule;
 
     bool operator==(const Plan&) const = default;
 };
@@ -62,6 +64,28 @@ struct Holiday {
     QDate begin, end;
 
     bool operator==(const Holiday&) const = default;
+};
+
+// What a day rule makes of its dates.
+enum class DayRuleKind : std::uint8_t {
+    // 调休上班: a working day; weekly plans ring as on `weekday`.
+    MakeUpWorkday,
+    // 特殊作息: the recurring plans of `schedule` ring instead of the regular ones.
+    SpecialSchedule,
+};
+
+// A date range with a rule for its days, in force while it is enabled. A holiday on the same
+// date holds over it.
+struct DayRule {
+    qint64 id = 0;
+    Status status = Status::Unknown;
+    QString name;
+    DayRuleKind kind = DayRuleKind::MakeUpWorkday;
+    QDate begin, end;
+    int weekday = 1;  // MakeUpWorkday: the Qt day of week (1 Monday ... 7 Sunday) it runs as
+    QString schedule; // SpecialSchedule: the schedule that rings
+
+    bool operator==(const DayRule&) const = default;
 };
 
 // One plan in the playing queue. Every entry gets an id of its own, never given twice while the

@@ -230,3 +230,73 @@ Holiday HolidayFromFields(const QStringList& f) {
     h.end = DateFromText(f[4]);
     return h;
 }
+
+QString RegularScheduleText() {
+    return QStringLiteral("常规");
+}
+
+QString ScheduleText(const QString& schedule) {
+    return schedule.isEmpty() ? RegularScheduleText() : schedule;
+}
+
+QString ScheduleFromText(const QString& text) {
+    const QString name = text.trimmed();
+    return name == RegularScheduleText() ? QString() : name;
+}
+
+QString DayRuleKindText(DayRuleKind kind) {
+    return kind == DayRuleKind::MakeUpWorkday ? QStringLiteral("调休上班")
+                                              : QStringLiteral("特殊作息");
+}
+
+std::optional<DayRuleKind> DayRuleKindFromText(const QString& text) {
+    for (DayRuleKind kind : {DayRuleKind::MakeUpWorkday, DayRuleKind::SpecialSchedule}) {
+        if (text == DayRuleKindText(kind))
+            return kind;
+    }
+    return std::nullopt;
+}
+
+QString WeekdayText(int dayOfWeek) {
+    return dayOfWeek >= 1 && dayOfWeek <= 7 ? QStringLiteral("周") + WeekdayChar(dayOfWeek)
+                                            : QString();
+}
+
+int WeekdayFromText(const QString& text) {
+    for (int day = 1; day <= 7; ++day) {
+        if (text == WeekdayText(day))
+            return day;
+    }
+    return 0;
+}
+
+QString DayRuleEffectText(const DayRule& rule) {
+    if (rule.kind == DayRuleKind::MakeUpWorkday)
+        return QStringLiteral("调休上班，按") + WeekdayText(rule.weekday) + QStringLiteral("上课");
+    return QStringLiteral("特殊作息：") + ScheduleText(rule.schedule);
+}
+
+bool DayRuleFromFields(const QStringList& f, DayRule* rule) {
+    if (f.size() < kDayRuleColumns.size())
+        return false;
+    const std::optional<DayRuleKind> kind = DayRuleKindFromText(f[3]);
+    rule->id = f[0].toLongLong();
+    rule->status = StatusFromText(f[1]);
+    rule->name = f[2];
+    rule->kind = kind.value_or(DayRuleKind::MakeUpWorkday);
+    rule->begin = DateFromText(f[4]);
+    rule->end = DateFromText(f[5]);
+    rule->weekday = WeekdayFromText(f[6]);
+    rule->schedule = ScheduleFromText(f[7]);
+    return kind.has_value();
+}
+
+QStringList DayRuleFields(const DayRule& rule) {
+    return {StatusText(rule.status),
+            rule.name,
+            DayRuleKindText(rule.kind),
+            DateText(rule.begin),
+            DateText(rule.end),
+            rule.kind == DayRuleKind::MakeUpWorkday ? WeekdayText(rule.weekday) : QString(),
+            rule.kind == DayRuleKind::SpecialSchedule ? rule.schedule : QString()};
+}

@@ -69,9 +69,35 @@ inline const QStringList kHolidayColumns = {QStringLiteral("ID"), QStringLiteral
                                             QStringLiteral("HolidayName"),
                                             QStringLiteral("BeginDate"), QStringLiteral("EndDate")};
 
+// The stored column of a plan's schedule, read after kPlanColumns.
+inline const QString kPlanScheduleColumn = QStringLiteral("Schedule");
+inline const QStringList kDayRuleColumns = {
+    QStringLiteral("ID"),       QStringLiteral("Status"),    QStringLiteral("RuleName"),
+    QStringLiteral("RuleType"), QStringLiteral("BeginDate"), QStringLiteral("EndDate"),
+    QStringLiteral("Weekday"),  QStringLiteral("Schedule")};
+
+// "常规": the schedule of every recurring plan unless another one is chosen.
+QString RegularScheduleText();
+// The shown name of a schedule: "常规" for the regular one (stored empty).
+QString ScheduleText(const QString& schedule);
+// The stored form of a schedule name: trimmed, and empty for "常规".
+QString ScheduleFromText(const QString& text);
+// "调休上班", "特殊作息".
+QString DayRuleKindText(DayRuleKind kind);
+std::optional<DayRuleKind> DayRuleKindFromText(const QString& text);
+// "周一" ... "周日" of a Qt day of week; 0 for any other text.
+QString WeekdayText(int dayOfWeek);
+int WeekdayFromText(const QString& text);
+// What the rule does, as the lists show it: "调休上班，按周一上课" or "特殊作息：考试".
+QString DayRuleEffectText(const DayRule& rule);
+
 // A plan from the texts of kPlanColumns; false when its kind is unknown (the rest is read all
 // the same).
 bool PlanFromFields(const QStringList& fields, Plan* plan);
 // The texts of kPlanColumns but the ID.
 QStringList PlanFields(const Plan& plan);
 Holiday HolidayFromFields(const QStringList& fields);
+// A rule from the texts of kDayRuleColumns; false when its kind is unknown.
+bool DayRuleFromFields(const QStringList& fields, DayRule* rule);
+// The texts of kDayRuleColumns but the ID.
+QStringList DayRuleFields(const DayRule& rule);

@@ -29,6 +29,8 @@ QString PlanCellText(const Plan& p, int number, int col) {
         return LimitEndText(p);
     case kPlanCellLimitRange:
         return LimitRangeText(p);
+    case kPlanCellSchedule:
+        return p.kind == PlanKind::Once ? QString() : ScheduleText(p.schedule);
     default:
         return {};
     }
@@ -52,6 +54,29 @@ QString HolidayCellText(const Holiday& h, int number, int col) {
         return DateText(h.begin);
     case kHolidayCellEnd:
         return DateText(h.end);
+    default:
+        return {};
+    }
+}
+
+QString DayRuleCellText(const DayRule& r, int number, int col) {
+    switch (col) {
+    case kRuleCellNo:
+        return QString::number(number);
+    case kRuleCellId:
+        return QString::number(r.id);
+    case kRuleCellStatus:
+        return StatusText(r.status);
+    case kRuleCellName:
+        return r.name;
+    case kRuleCellKind:
+        return DayRuleKindText(r.kind);
+    case kRuleCellBegin:
+        return DateText(r.begin);
+    case kRuleCellEnd:
+        return DateText(r.end);
+    case kRuleCellEffect:
+        return DayRuleEffectText(r);
     default:
         return {};
     }
@@ -102,6 +127,7 @@ void SetupPlanColumns(TVirtualTreeAdapter& list) {
         {"限制播放日期开始", false},
         {"限制播放日期结束 ", false},
         {"限制播放日期", true},
+        {"作息方案", true},
     };
     setupColumns(list, defs);
 }
@@ -129,6 +155,14 @@ void SetupHolidayColumns(TVirtualTreeAdapter& list) {
     static const ColumnDef defs[] = {
         {"序号", true},       {"ID", false},      {"状态", true},
         {"节假日名称", true}, {"开始日期", true}, {"结束日期", true},
+    };
+    setupColumns(list, defs);
+}
+
+void SetupDayRuleColumns(TVirtualTreeAdapter& list) {
+    static const ColumnDef defs[] = {
+        {"序号", true},     {"ID", false},      {"状态", true},     {"规则名称", true},
+        {"规则类型", true}, {"开始日期", true}, {"结束日期", true}, {"安排", true},
     };
     setupColumns(list, defs);
 }

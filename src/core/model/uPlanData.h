@@ -23,6 +23,7 @@ enum PlanCell {
     kPlanCellLimitBegin,
     kPlanCellLimitEnd,
     kPlanCellLimitRange,
+    kPlanCellSchedule,
 };
 
 // Holiday row columns.
@@ -33,6 +34,18 @@ enum HolidayCell {
     kHolidayCellName,
     kHolidayCellBegin,
     kHolidayCellEnd,
+};
+
+// Day rule row columns.
+enum DayRuleCell {
+    kRuleCellNo = 0,
+    kRuleCellId,
+    kRuleCellStatus,
+    kRuleCellName,
+    kRuleCellKind,
+    kRuleCellBegin,
+    kRuleCellEnd,
+    kRuleCellEffect,
 };
 
 // Log row columns.
@@ -57,9 +70,11 @@ QString PlanCellText(const Plan& plan, int number, int col);
 QString QueueCellText(const QueueEntry& entry, int number, int col);
 QString HolidayCellText(const Holiday& holiday, int number, int col);
 QString LogCellText(const LogEntry& entry, int number, int col);
+QString DayRuleCellText(const DayRule& rule, int number, int col);
 
 // The column layouts of the plan row (plan lists and the playing queue), the log row and the
 // holiday row.
 void SetupPlanColumns(TVirtualTreeAdapter& list);
 void SetupLogColumns(TVirtualTreeAdapter& list);
 void SetupHolidayColumns(TVirtualTreeAdapter& list);
+void SetupDayRuleColumns(TVirtualTreeAdapter& list);

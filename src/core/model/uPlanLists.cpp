@@ -2,6 +2,7 @@
 
 #include "core/messages/Prompter.h"
 #include "core/model/StoredText.h"
+#include "core/storage/CalendarSchema.h"
 #include "core/storage/SqliteHelper.h"
 
 #include <QSet>
@@ -37,12 +38,15 @@ bool report(const QString& text, QString* error) {
 // Runs the query and makes a value of each row, before any list is touched.
 template <class Row, class Make>
 bool readRows(const QString& sql, const SqlParams& params, const QStringList& fields, Make make,
-              std::vector<Row>* rows, QString* error) {
-    const DbResult result = QueryEach(sql, params, fields, [&](const QStringList& texts) {
-        Row row;
-        if (make(texts, &row))
-            rows->push_back(std::move(row));
-    });
+              std::vector<Row>* rows, QString* error, const QStringList& optionalFields = {}) {
+    const DbResult result = QueryEach(
+        sql, params, fields,
+        [&](const QStringList& texts) {
+            Row row;
+            if (make(texts, &row))
+                rows->push_back(std::move(row));
+        },
+        optionalFields);
     return result ? true : report(result.error(), error);
 }
 
@@ -53,6 +57,8 @@ struct PlanReader {
         if (!PlanFromFields(fields, plan))
             return false;
         plan->music = *musics.insert(plan->music);
+        if (plan->kind != PlanKind::Once && fields.size() > kPlanColumns.size())
+            plan->schedule = ScheduleFromText(fields[kPlanColumns.size()]);
         return true;
     }
 };
@@ -69,7 +75,8 @@ bool GetPlanList(PlanTable& list, PlanKind kind, QString* error) {
                                   QStringLiteral(" where PlanType =?"),
                                   QStringLiteral(" order by BeginTime asc ")});
     std::vector<Plan> plans;
-    if (!readRows(sql, {KindText(kind)}, kPlanColumns, PlanReader(), &plans, error))
+    if (!readRows(sql, {KindText(kind)}, kPlanColumns, PlanReader(), &plans, error,
+                  {kPlanScheduleColumn}))
         return false;
     list.Assign(std::move(plans));
     return true;
@@ -82,6 +89,22 @@ bool GetHolidayList(HolidayTable& list, QString* error) {
     if (!readRows(sql, {}, kHolidayColumns, holidayOf, &holidays, error))
         return false;
     list.Assign(std::move(holidays));
+    return true;
+}
+
+bool GetDayRuleList(DayRuleTable& list, QString* error) {
+    bool present = false;
+    if (const DbResult result = DayRuleTablePresent(&present); !result)
+        return report(result.error(), error);
+    std::vector<DayRule> rules;
+    if (present) {
+        const QString sql =
+            SqlLines({QStringLiteral(" select * "), QStringLiteral(" from tb_DayRule "),
+                      QStringLiteral(" order by BeginDate asc ")});
+        if (!readRows(sql, {}, kDayRuleColumns, DayRuleFromFields, &rules, error))
+            return false;
+    }
+    list.Assign(std::move(rules));
     return true;
 }
 

@@ -34,16 +34,23 @@ public:
     HolidayTable() : TypedTable(&HolidayCellText) { SetupHolidayColumns(*this); }
 };
 
+// The day rules: make-up working days and special schedules.
+class DayRuleTable : public TypedTable<DayRule> {
+public:
+    DayRuleTable() : TypedTable(&DayRuleCellText) { SetupDayRuleColumns(*this); }
+};
+
 class LogTable : public TypedTable<LogEntry> {
 public:
     LogTable() : TypedTable(&LogCellText) { SetupLogColumns(*this); }
 };
 
-// The seven lists of the main window: four plan lists, the holiday list, the playing queue
-// and the run log.
+// The lists of the main window: four plan lists, the holiday list, the day rules, the playing
+// queue and the run log.
 struct PlanLists {
     PlanTable once, day, week, month;
     HolidayTable holiday;
+    DayRuleTable rules;
     QueueTable playing;
     LogTable log;
 
@@ -55,5 +62,7 @@ struct PlanLists {
 // keeps its rows; the error is returned in *error when given, else shown with ShowError.
 bool GetPlanList(PlanTable& list, PlanKind kind, QString* error = nullptr);
 bool GetHolidayList(HolidayTable& list, QString* error = nullptr);
+// A file without the day-rule table has no rules.
+bool GetDayRuleList(DayRuleTable& list, QString* error = nullptr);
 // The one-time plans left "等待播放" or "正在播放", back into the playing queue as waiting.
 bool GetOncePlayingList(QueueTable& queue, QString* error = nullptr);

@@ -61,12 +61,12 @@ public:
         for (int i = 0; i < static_cast<int>(m_rows.size()); ++i) {
             PreviewRow& row = *m_rows[i];
             // What the walk finds is found anew.
-            row.marks &= kMarkHoliday | kMarkOutsideLimit | kMarkPassed;
+            row.marks &= kMarkHoliday | kMarkOutsideLimit | kMarkPassed | kMarkHeldByRule;
             row.predictedStart = row.predictedEnd = -1;
             row.delaySeconds = 0;
             row.delayedBehind.clear();
             row.musicError.clear();
-            if (!(row.marks & (kMarkHoliday | kMarkOutsideLimit | kMarkPassed)))
+            if (!(row.marks & (kMarkHoliday | kMarkOutsideLimit | kMarkPassed | kMarkHeldByRule)))
                 due.push_back(i);
         }
         size_t next = 0;
@@ -189,8 +189,8 @@ int PassedBefore(const QDate& date, const QDateTime& now) {
     return now.time().msecsSinceStartOfDay() / 1000 - Scheduler::kMaxCatchUpSeconds;
 }
 
-std::vector<PreviewRow> ListRowsOn(PlanKind kind, const PlanTable& list, const QDate& date,
-                                   const QString* holiday, int passedBefore) {
+std::vector<PreviewRow> ListRowsOn(PlanKind kind, const PlanTable& list, const DayKind& day,
+                                   int passedBefore) {
     std::vector<PreviewRow> rows;
     rows.reserve(static_cast<size_t>(list.RowCount()));
     for (int r = 0; r < list.RowCount(); ++r) {
@@ -214,7 +214,11 @@ std::vector<PreviewRow> ListRowsOn(PlanKind kind, const PlanTable& list, const Q
             kind == PlanKind::Once && (queued ? passedBefore == INT_MAX : begin < passedBefore);
         if (ran && !passed)
             continue;
-        if (!MatchesPlayDate(plan, date))
+        // Judged as enabled: a one-time plan that ran or waits is listed by its date alone.
+        Plan asEnabled = plan;
+        asEnabled.status = Status::Enabled;
+        const PlanOnDay onDay = EvaluatePlan(asEnabled, day);
+        if (onDay == PlanOnDay::NotThisDay)
             continue;
         PreviewRow& row = rows.emplace_back();
         if (passed)
@@ -223,11 +227,20 @@ std::vector<PreviewRow> ListRowsOn(PlanKind kind, const PlanTable& list, const Q
         row.plannedEnd = SecondOfDay(plan.end);
         row.plan = plan;
         row.queueKeyHash = queueKeyHash(row.plan);
-        if (kind != PlanKind::Once && !PassesLimit(plan, date)) {
+        switch (onDay) {
+        case PlanOnDay::OutsideLimit:
             row.marks |= kMarkOutsideLimit;
-        } else if (kind != PlanKind::Once && holiday) {
+            break;
+        case PlanOnDay::Holiday:
             row.marks |= kMarkHoliday;
-            row.holidayName = *holiday;
+            row.holidayName = day.holiday->name;
+            break;
+        case PlanOnDay::HeldByRule:
+            row.marks |= kMarkHeldByRule;
+            row.ruleName = (day.special ? day.special : day.makeUp)->name;
+            break;
+        default:
+            break;
         }
     }
     return rows;
@@ -252,24 +265,19 @@ void PredictQueue(const std::vector<PreviewRow*>& rows, const MusicLengthFn& len
     QueueWalk(rows, length).run();
 }
 
-bool HolidayNameOn(const PlanLists& lists, const QDate& date, QString* name) {
-    const int row = HolidayRowOn(lists.holiday, date);
-    if (row >= 0)
-        *name = lists.holiday.At(row).name;
-    return row >= 0;
-}
-
 DayPreview PreviewDay(const PlanLists& lists, const QDate& date, const MusicLengthFn& length,
                       const QDateTime& now) {
     const int passedBefore = PassedBefore(date, now);
     DayPreview day;
     day.date = date;
-    day.holiday = HolidayNameOn(lists, date, &day.holidayName);
+    day.kind = DayKindOn(lists, date);
+    day.holiday = day.kind.holiday.has_value();
+    if (day.holiday)
+        day.holidayName = day.kind.holiday->name;
     std::vector<PreviewRow> byKind[4];
     for (PlanKind kind : kPassOrder)
         byKind[static_cast<int>(kind)] =
-            ListRowsOn(kind, lists.ForKind(kind), date, day.holiday ? &day.holidayName : nullptr,
-                       passedBefore);
+            ListRowsOn(kind, lists.ForKind(kind), day.kind, passedBefore);
     std::vector<PreviewRow>* const lists4[4] = {&byKind[0], &byKind[1], &byKind[2], &byKind[3]};
     const std::vector<PreviewRow*> order = QueueOrder(lists4);
     PredictQueue(order, length);
@@ -363,6 +371,8 @@ QString MarkWords(const PreviewRow& row) {
         words << QStringLiteral("已过 · ") + StatusText(row.plan.status);
     if (row.marks & kMarkHoliday)
         words << QStringLiteral("节假日停播(%1)").arg(row.holidayName);
+    if (row.marks & kMarkHeldByRule)
+        words << QStringLiteral("规则停播(%1)").arg(row.ruleName);
     if (row.marks & kMarkOutsideLimit)
         words << QStringLiteral("不在限制日期内");
     if (row.marks & kMarkDuplicate)

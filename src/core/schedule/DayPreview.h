@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/PlanValues.h"
+#include "core/schedule/DayRules.h"
 #include "core/schedule/PlanMatch.h"
 
 #include <QDate>
@@ -49,6 +50,7 @@ enum PreviewMark {
     kMarkUnplayable = 1 << 5,   // the music file exists but cannot be played
     kMarkDuplicate = 1 << 6,    // a plan of the same kind and name is queued: not added
     kMarkPassed = 1 << 7,       // a one-time plan whose second has passed: it will not play
+    kMarkHeldByRule = 1 << 8,   // a day rule holds this regular plan back
 };
 
 // One plan of the day, planned and predicted. Seconds are seconds of the day.
@@ -62,6 +64,7 @@ struct PreviewRow {
     int predictedEnd = -1;
     int marks = 0;
     QString holidayName;     // kMarkHoliday
+    QString ruleName;        // kMarkHeldByRule
     int delaySeconds = 0;    // kMarkDelayed
     QString delayedBehind;   // kMarkDelayed: the name of the plan it waits behind
     QString musicError;      // kMarkNoFile, kMarkUnplayable
@@ -73,6 +76,7 @@ struct PreviewRow {
 
 struct DayPreview {
     QDate date;
+    DayKind kind;        // the holiday and rules of the date
     QString holidayName; // the enabled holiday period the day lies in; empty when none
     bool holiday = false;
     QList<PreviewRow> rows; // in time order: planned start, then queue order
@@ -96,12 +100,12 @@ DayPreview PreviewDay(const PlanLists& lists, const QDate& date, const MusicLeng
                       const QDateTime& now = {});
 
 // The steps of PreviewDay, for callers that keep the rows of each list between changes.
-// The enabled plans of one list whose play-date rule matches the day, in row order, marked when
-// the holiday (when given) or their limit dates hold them back; nothing predicted yet. One-time
+// The enabled plans of one list that ring on the day, or would but for its holiday, its rule or
+// their limit dates (and are marked so), in row order; nothing predicted yet. One-time
 // plans starting before `passedBefore` (a second of the day, see PassedBefore) are marked
 // passed, and then those that have run are listed too.
-std::vector<PreviewRow> ListRowsOn(PlanKind kind, const PlanTable& list, const QDate& date,
-                                   const QString* holiday, int passedBefore = -1);
+std::vector<PreviewRow> ListRowsOn(PlanKind kind, const PlanTable& list, const DayKind& day,
+                                   int passedBefore = -1);
 // The second of `date` before which a one-time plan's start has passed at `now`: none (-1) for
 // a later day or an invalid `now`, all of a day before today, and today up to the scheduler's
 // catch-up before `now`.
@@ -112,8 +116,6 @@ std::vector<PreviewRow*> QueueOrder(std::vector<PreviewRow>* const (&byKind)[4])
 // Predicts the start and end of every row that is not held back, and marks it; rows in queue
 // order. What an earlier walk found is cleared first.
 void PredictQueue(const std::vector<PreviewRow*>& rows, const MusicLengthFn& length);
-// Whether an enabled holiday period holds the day, and its name.
-bool HolidayNameOn(const PlanLists& lists, const QDate& date, QString* name);
 
 // An enabled plan that can never play, and why.
 struct NeverPlays {

@@ -12,10 +12,10 @@
 NextPlan::NextPlan(const PlanLists& lists, const Clock& clock, MusicLengthFn length,
                    QObject* parent)
     : QObject(parent), m_lists(lists), m_clock(clock), m_length(std::move(length)) {
-    const TVirtualTreeAdapter* watched[] = {&lists.once, &lists.day, &lists.week, &lists.month,
-                                            &lists.holiday};
-    for (int k = 0; k < 5; ++k) {
-        const auto stale = [this, k] { markStale(k); };
+    const TVirtualTreeAdapter* watched[] = {&lists.once,  &lists.day,     &lists.week,
+                                            &lists.month, &lists.holiday, &lists.rules};
+    for (int k = 0; k < 6; ++k) {
+        const auto stale = [this, k] { markStale(qMin(k, 4)); }; // 4: the day's holiday or rule
         const TVirtualTreeAdapter* list = watched[k];
         connect(list, &QAbstractItemModel::modelReset, this, stale);
         connect(list, &QAbstractItemModel::rowsInserted, this, stale);
@@ -54,13 +54,13 @@ bool NextPlan::refreshRows(const QDateTime& now) {
     }
     bool changed = false;
     if (m_holidayStale) {
-        QString name;
-        const bool holiday = HolidayNameOn(m_lists, today, &name);
-        if (holiday != m_holiday || name != m_holidayName) {
-            m_holiday = holiday;
-            m_holidayName = name;
+        DayKind kind = DayKindOn(m_lists, today);
+        if (kind != m_dayKind) {
+            m_dayKind = std::move(kind);
+            m_holiday = m_dayKind.holiday.has_value();
+            m_holidayName = m_holiday ? m_dayKind.holiday->name : QString();
             changed = true;
-            // The holiday marks of the recurring plans change with it.
+            // The marks of the recurring plans change with it.
             std::fill(std::begin(m_rowsStale) + 1, std::end(m_rowsStale), true);
         }
         m_holidayStale = false;
@@ -69,8 +69,7 @@ bool NextPlan::refreshRows(const QDateTime& now) {
     for (int k = 0; k < 4; ++k) {
         if (!m_rowsStale[k])
             continue;
-        m_rows[k] = ListRowsOn(static_cast<PlanKind>(k), *lists[k], today,
-                               m_holiday ? &m_holidayName : nullptr, m_passedBefore);
+        m_rows[k] = ListRowsOn(static_cast<PlanKind>(k), *lists[k], m_dayKind, m_passedBefore);
         m_rowsStale[k] = false;
         changed = true;
     }
@@ -97,8 +96,7 @@ void NextPlan::markPassed(const QDateTime& now) {
 void NextPlan::Update() {
     const QDateTime now = m_clock.now();
     const qint64 nowMs = now.toMSecsSinceEpoch();
-    const bool hadHoliday = m_holiday;
-    const QString hadName = m_holidayName;
+    const DayKind hadKind = m_dayKind;
     markPassed(now);
     if (refreshRows(now) || qAbs(nowMs - m_walkedAt) >= kRecheckSeconds * 1000LL) {
         std::vector<PreviewRow>* const byKind[4] = {&m_rows[0], &m_rows[1], &m_rows[2], &m_rows[3]};
@@ -117,7 +115,7 @@ void NextPlan::Update() {
     const auto it = std::upper_bound(m_sounding.begin(), m_sounding.end(), nowSecond,
                                      [](int second, const auto& e) { return second < e.first; });
     const PreviewRow* best = applyHold(it != m_sounding.end() ? it->second : nullptr, now);
-    bool moved = hadHoliday != m_holiday || hadName != m_holidayName;
+    bool moved = hadKind != m_dayKind;
     const int left = best ? best->predictedStart - nowSecond : 0;
     if ((best != nullptr) != m_hasNext || left != m_secondsToGo)
         moved = true;

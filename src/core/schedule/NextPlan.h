@@ -13,9 +13,9 @@ struct PlanLists;
 
 // The next plan that will sound today and the time left until it starts, from the same
 // prediction as the day preview. The rows of each plan list that fall on today are kept and
-// worked out again only for the list that changed (all of them when the holidays or the date
-// change); the queue is walked again after any change and once a minute, so that music files
-// that appear, change or go away are seen. A one-time plan whose second has passed without it
+// worked out again only for the list that changed (all of them when the holidays, the day rules or
+// the date change); the queue is walked again after any change and once a minute, so that music
+// files that appear, change or go away are seen. A one-time plan whose second has passed without it
 // being queued drops out.
 class NextPlan : public QObject {
     Q_OBJECT
@@ -44,6 +44,8 @@ public:
     // Whether an enabled holiday period holds today, and its name.
     bool holiday() const { return m_holiday; }
     const QString& holidayName() const { return m_holidayName; }
+    // The holiday and rules of today.
+    const DayKind& dayKind() const { return m_dayKind; }
 
 signals:
     void changed();
@@ -65,6 +67,7 @@ private:
     bool m_holidayStale = true;
     bool m_holiday = false;
     QString m_holidayName;
+    DayKind m_dayKind;
     std::vector<PreviewRow> m_rows[4]; // one-time, daily, weekly, monthly
     bool m_rowsStale[4] = {true, true, true, true};
     int m_passedBefore = -1; // see PassedBefore

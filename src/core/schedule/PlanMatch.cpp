@@ -24,12 +24,6 @@ bool MatchesPlayDate(const Plan& plan, const QDate& day) {
     return false;
 }
 
-bool IsPlanDue(const Plan& plan, const QDate& day) {
-    if (plan.status != Status::Enabled || !MatchesPlayDate(plan, day))
-        return false;
-    return plan.kind == PlanKind::Once || PassesLimit(plan, day); // no limit test for one-time
-}
-
 int HolidayRowOn(const HolidayTable& holidays, const QDate& day) {
     return holidays.IndexWhere([&day](const Holiday& h) {
         return h.status == Status::Enabled && h.begin.isValid() && h.end.isValid() &&

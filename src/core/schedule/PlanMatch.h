@@ -14,10 +14,6 @@ bool PassesLimit(const Plan& plan, const QDate& day);
 // without status or limit dates.
 bool MatchesPlayDate(const Plan& plan, const QDate& day);
 
-// Whether an enabled plan is due on a day, holidays aside: status "已启用", the play-date rule,
-// and for recurring plans the limit dates.
-bool IsPlanDue(const Plan& plan, const QDate& day);
-
 // The first enabled holiday period of the list that contains the day (both ends included), as
 // its row; -1 when none does. Periods whose dates did not read as dates are ignored.
 int HolidayRowOn(const HolidayTable& holidays, const QDate& day);

@@ -31,13 +31,15 @@ int offsetFromUtc(const QDateTime& local, qint64 msecsSinceEpoch) {
 Scheduler::Scheduler(PlanLists& lists, Clock& clock, Player* player, QObject* parent)
     : QObject(parent), m_lists(lists), m_clock(clock), m_player(player), m_onceIndex(lists.once),
       m_dayIndex(lists.day), m_weekIndex(lists.week), m_monthIndex(lists.month) {
-    const auto stale = [this] { m_holidayStale = true; };
-    TVirtualTreeAdapter* holiday = &lists.holiday;
-    connect(holiday, &QAbstractItemModel::modelReset, this, stale);
-    connect(holiday, &QAbstractItemModel::rowsInserted, this, stale);
-    connect(holiday, &QAbstractItemModel::rowsRemoved, this, stale);
-    connect(holiday, &QAbstractItemModel::dataChanged, this, stale);
-    connect(holiday, &QAbstractItemModel::layoutChanged, this, stale);
+    const auto stale = [this] { m_dayKinds.clear(); };
+    for (TVirtualTreeAdapter* list : {static_cast<TVirtualTreeAdapter*>(&lists.holiday),
+                                      static_cast<TVirtualTreeAdapter*>(&lists.rules)}) {
+        connect(list, &QAbstractItemModel::modelReset, this, stale);
+        connect(list, &QAbstractItemModel::rowsInserted, this, stale);
+        connect(list, &QAbstractItemModel::rowsRemoved, this, stale);
+        connect(list, &QAbstractItemModel::dataChanged, this, stale);
+        connect(list, &QAbstractItemModel::layoutChanged, this, stale);
+    }
 
     // The queue's kind-and-name keys are kept while only this class appends to it.
     const auto queueChanged = [this] {
@@ -184,7 +186,7 @@ QList<Plan> Scheduler::DuePlans(const QDate& date, int fromSecond, int toSecond)
             break;
         for (int row : indexOf(kind).RowsStartingIn(fromSecond, toSecond)) {
             const Plan& plan = listOf(kind).At(row);
-            if (IsPlanDue(plan, date))
+            if (RingsOn(plan, DayKindFor(date)))
                 due << plan;
         }
     }
@@ -245,7 +247,7 @@ bool Scheduler::CheckOncePlans(const DueSpan& span) {
     QList<Plan> due;
     for (int row : m_onceIndex.RowsStartingIn(span.fromSecond, span.toSecond)) {
         const Plan& plan = m_lists.once.At(row);
-        if (IsPlanDue(plan, span.date))
+        if (RingsOn(plan, DayKindFor(span.date)))
             due << plan;
     }
     bool queued = false;
@@ -281,7 +283,7 @@ bool Scheduler::checkRecurring(Kind kind, const DueSpan& span) {
     bool queued = false;
     for (int row : indexOf(kind).RowsStartingIn(span.fromSecond, span.toSecond)) {
         const Plan& plan = list.At(row);
-        if (!IsPlanDue(plan, span.date) || !take(plan, span.date))
+        if (!RingsOn(plan, DayKindFor(span.date)) || !take(plan, span.date))
             continue;
         if (AddToPlayingQueue(plan, span.date))
             queued = true;
@@ -291,14 +293,14 @@ bool Scheduler::checkRecurring(Kind kind, const DueSpan& span) {
     return queued;
 }
 
-bool Scheduler::IsHolidayToday(const QDate& today) {
-    if (!m_holidayStale && m_holidayDate == today)
-        return m_holidayValue;
-    const bool holiday = HolidayRowOn(m_lists.holiday, today) >= 0;
-    m_holidayStale = false;
-    m_holidayDate = today;
-    m_holidayValue = holiday;
-    return holiday;
+const DayKind& Scheduler::DayKindFor(const QDate& date) {
+    auto it = m_dayKinds.find(date);
+    if (it == m_dayKinds.end()) {
+        if (m_dayKinds.size() >= 4)
+            m_dayKinds.clear();
+        it = m_dayKinds.insert(date, DayKindOn(m_lists, date));
+    }
+    return *it;
 }
 
 bool Scheduler::AddToPlayingQueue(const Plan& plan, const QDate& dueDate) {
@@ -348,7 +350,7 @@ QString Scheduler::UpcomingMusic(const QDate& date, int secondOfDay, int seconds
                 if (second >= best)
                     break;
                 const Plan& plan = listOf(kind).At(row);
-                if (IsPlanDue(plan, range.date)) {
+                if (RingsOn(plan, DayKindFor(range.date))) {
                     best = second;
                     music = plan.music;
                     break;

@@ -2,6 +2,7 @@
 
 #include "core/model/PlanStatus.h"
 #include "core/model/PlanValues.h"
+#include "core/schedule/DayRules.h"
 #include "core/schedule/PlanMatch.h"
 #include "core/schedule/PlanStartIndex.h"
 
@@ -72,9 +73,10 @@ public:
     bool CheckDayPlans(const DueSpan& span);
     bool CheckWeekPlans(const DueSpan& span);
     bool CheckMonthPlans(const DueSpan& span);
-    // True when an enabled holiday period contains the day (both ends included). Rows whose
-    // dates are not valid date texts are ignored.
-    bool IsHolidayToday(const QDate& today);
+    // True when an enabled holiday period contains the day (both ends included).
+    bool IsHolidayToday(const QDate& today) { return DayKindFor(today).holiday.has_value(); }
+    // The holidays and day rules of the date, kept until either list changes.
+    const DayKind& DayKindFor(const QDate& date);
     // Appends a plan to the playing queue as "等待播放" unless a row of the same kind and name
     // is there already; true when appended. (The passes account for a plan held back so as
     // "错过播放".) The row keeps the date the plan came due (today
@@ -144,7 +146,6 @@ private:
     bool m_queueKeysStale = true;
     bool m_appending = false;
 
-    bool m_holidayStale = true;
-    QDate m_holidayDate;
-    bool m_holidayValue = false;
+    // Of the dates asked for lately (today, and tomorrow for the preload hint).
+    QHash<QDate, DayKind> m_dayKinds;
 };

@@ -455,13 +455,14 @@ TSQLiteTable QueryTable(const QString& sql, const SqlParams& params, const QStri
 }
 
 DbResult QueryEach(const QString& sql, const SqlParams& params, const QStringList& fields,
-                   const std::function<void(const QStringList&)>& onRow) {
-    QList<int> columns;
+                   const std::function<void(const QStringList&)>& onRow,
+                   const QStringList& optionalFields) {
+    QList<int> columns; // -1: an optional field the result does not have
     // One row at a time: a long list is never held twice, as texts and as the caller's values.
     QStringList row;
     return runQuery(
         sql, params, kDataDbName,
-        [&fields, &columns](sqlite3_stmt* st) {
+        [&fields, &optionalFields, &columns](sqlite3_stmt* st) {
             QHash<QString, int> index; // lower-cased name -> first column of that name
             const int n = sqlite3_column_count(st);
             for (int i = 0; i < n; ++i)
@@ -472,12 +473,14 @@ DbResult QueryEach(const QString& sql, const SqlParams& params, const QStringLis
                     return QStringLiteral("Field not found in dataset: ") + f;
                 columns << col;
             }
+            for (const QString& f : optionalFields)
+                columns << index.value(f.toLower(), -1);
             return QString();
         },
         [&columns, &row, &onRow](sqlite3_stmt* st) {
             row.clear();
             for (int col : columns)
-                row << columnText(st, col);
+                row << (col >= 0 ? columnText(st, col) : QString());
             onRow(row);
         });
 }

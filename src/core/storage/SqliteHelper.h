@@ -61,10 +61,12 @@ TSQLiteTable QueryTable(const QString& sql, const SqlParams& params = {},
                         const QString& dbName = kDataDbName);
 
 // Runs a query on the data database and hands the named fields of each row, in that order, to
-// onRow as it is read. Fails when the query fails or a field is missing ("Field not found in
-// dataset: X"); rows read before a failure have been handed on.
+// onRow as it is read, followed by the optional fields (empty text where a file has no such
+// column). Fails when the query fails or a field is missing ("Field not found in dataset: X");
+// rows read before a failure have been handed on.
 DbResult QueryEach(const QString& sql, const SqlParams& params, const QStringList& fields,
-                   const std::function<void(const QStringList&)>& onRow);
+                   const std::function<void(const QStringList&)>& onRow,
+                   const QStringList& optionalFields = {});
 
 // Runs a query and reads the named fields of every row, in that order, into *rows. Fails when
 // the query fails or a field is missing ("Field not found in dataset: X").

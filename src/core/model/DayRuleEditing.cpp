@@ -1,0 +1,90 @@
+#include "core/model/DayRuleEditing.h"
+
+#include "core/model/DayRuleStore.h"
+#include "core/model/uPlanLists.h"
+
+namespace {
+
+EditOutcome refused(const char16_t* text, EditField field) {
+    return {false, QString::fromUtf16(text), field};
+}
+
+bool shown(const DbResult& result) {
+    ShowDbFailure(result);
+    return result.ok();
+}
+
+} // namespace
+
+EditOutcome DayRuleEditing::Check(const DayRule& rule) {
+    if (rule.name.trimmed().isEmpty())
+        return refused(u"提示: 请填写规则名称！", EditField::Name);
+    if (!rule.begin.isValid() || !rule.end.isValid() || rule.end < rule.begin)
+        return refused(u"提示: 【结束日期】不能小于【开始日期】！", EditField::Dates);
+    if (rule.kind == DayRuleKind::MakeUpWorkday && (rule.weekday < 1 || rule.weekday > 7))
+        return refused(u"提示: 请选择按周几上课！", EditField::Rule);
+    if (rule.kind == DayRuleKind::SpecialSchedule && rule.schedule.trimmed().isEmpty())
+        return refused(u"提示: 请选择常规以外的作息方案！", EditField::Rule);
+    return {true, {}, EditField::None};
+}
+
+void DayRuleEditing::reload() {
+    GetDayRuleList(m_lists.rules);
+}
+
+EditOutcome DayRuleEditing::AddRule(const DayRule& rule) {
+    if (EditOutcome checked = Check(rule); !checked.ok)
+        return checked;
+    bool exists = false;
+    if (const DbResult result = DayRuleStore::RuleExists(rule.name, &exists); !result) {
+        ShowDbFailure(result);
+        return {};
+    }
+    if (exists)
+        return {false, QStringLiteral("此规则名称已存在: ") + rule.name, EditField::Name};
+    DayRule enabled = rule;
+    enabled.status = Status::Enabled;
+    if (const DbResult added = DayRuleStore::AddRule(enabled); !added) {
+        ShowDbFailure(added);
+        return {false, QStringLiteral("添加失败！"), EditField::None};
+    }
+    reload();
+    return {true, QStringLiteral("添加成功！"), EditField::None};
+}
+
+EditOutcome DayRuleEditing::ModifyRule(const DayRule& rule) {
+    if (EditOutcome checked = Check(rule); !checked.ok)
+        return checked;
+    bool exists = false;
+    return ModifiedOutcome(
+        DayRuleStore::ModifyRule(rule),
+        [&] { return DayRuleStore::RuleIdExists(rule.id, &exists); }, exists, [this] { reload(); });
+}
+
+bool DayRuleEditing::DeleteRule(qint64 id) {
+    const DbResult result = DayRuleStore::DeleteRule(id);
+    ShowDbFailure(result);
+    if (result.kind() != DbResult::Kind::BadRowId)
+        reload();
+    return result.ok();
+}
+
+bool DayRuleEditing::SetRuleStatus(qint64 id, Status status) {
+    if (!shown(DayRuleStore::SetRuleStatus(id, status)))
+        return false;
+    reload();
+    return true;
+}
+
+bool DayRuleEditing::SetAllRulesStatus(Status status) {
+    if (!shown(DayRuleStore::SetAllRulesStatus(status)))
+        return false;
+    reload();
+    return true;
+}
+
+bool DayRuleEditing::DeleteAllRules() {
+    const bool ok = shown(DayRuleStore::DeleteAllRules());
+    reload();
+    return ok;
+}

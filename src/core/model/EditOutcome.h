@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/storage/DbResult.h"
+
+#include <QString>
+
+// The input an editor is asked to correct.
+enum class EditField { None, Name, PlayDate, Music, Times, Limits, Dates, Rule };
+
+// What an edit came to. message: the text for the editor's status line (an add or a refusal)
+// or for the box after a modify; empty when a failure was shown already (an unknown row).
+struct EditOutcome {
+    bool ok = false;
+    QString message;
+    EditField field = EditField::None;
+};
+
+// The outcome of a modification's statement. An update of a row that is gone (deleted
+// meanwhile, by another window or program) changes nothing: that is no success. `check` looks
+// the row up and sets `exists`; `reload` reads the list again.
+template <class Check, class Reload>
+EditOutcome ModifiedOutcome(const DbResult& modified, Check check, const bool& exists,
+                            Reload reload) {
+    ShowDbFailure(modified);
+    if (modified.kind() == DbResult::Kind::BadRowId)
+        return {};
+    if (!modified)
+        return {false, QStringLiteral("修改失败！"), EditField::None};
+    if (const DbResult checked = check(); !checked) {
+        ShowDbFailure(checked);
+        return {};
+    }
+    reload();
+    if (!exists)
+        return {false, QStringLiteral("修改失败！此记录已被删除。"), EditField::None};
+    return {true, QStringLiteral("修改成功！"), EditField::None};
+}
