@@ -3,8 +3,11 @@
 
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
+#include "core/model/DayRuleEditing.h"
 #include "core/model/PlanStore.h"
 #include "core/model/StoredText.h"
+#include "core/model/uPlanLists.h"
+#include "core/storage/CalendarSchema.h"
 
 #include <QTest>
 
@@ -58,6 +61,7 @@ QStringList holidays() {
 } // namespace
 
 Q_DECLARE_METATYPE(Status)
+Q_DECLARE_METATYPE(DayRule)
 
 class TestPlanStore : public QObject {
     Q_OBJECT
@@ -220,6 +224,115 @@ private slots:
             PlanStore::PlanExists(PlanKind::Day, QStringLiteral("Lunch"), &exists);
         QCOMPARE(checked.kind(), DbResult::Kind::Query);
         QVERIFY(!exists);
+    }
+
+    // A file from before gets the calendar's table and column only when a schedule or a rule is
+    // stored: regular plans leave it as it was. Afterwards the statements of a program that
+    // knows nothing of them (explicit columns, select *) still work, and its plans are regular.
+    void calendarAddedOnFirstUse() {
+        const auto schema = [] {
+            bool table = true, column = true;
+            if (!DayRuleTablePresent(&table) || !PlanScheduleColumnPresent(&column))
+                return QStringLiteral("failed");
+            return QStringLiteral("%1%2").arg(table ? "T" : "-", column ? "C" : "-");
+        };
+        seedPlans();
+        Plan regular = lunch(PlanKind::Day);
+        regular.id = 1;
+        regular.name = QStringLiteral("Lunch2");
+        QVERIFY(PlanStore::ModifyPlan(regular));
+        QCOMPARE(schema(), QStringLiteral("--"));
+        PlanLists lists;
+        QVERIFY(GetPlanList(lists.day, PlanKind::Day));
+        QVERIFY(GetDayRuleList(lists.rules));
+        QCOMPARE(lists.rules.RowCount(), 0);
+
+        Plan exam = lunch(PlanKind::Week);
+        exam.name = QStringLiteral("Exam");
+        exam.weekdays = WeekdayBit(2);
+        exam.schedule = QStringLiteral("考试");
+        QVERIFY(PlanStore::AddPlan(exam));
+        QCOMPARE(schema(), QStringLiteral("TC"));
+        QVERIFY(GetPlanList(lists.week, PlanKind::Week));
+        QCOMPARE(lists.week.At(lists.week.RowCount() - 1).schedule, QStringLiteral("考试"));
+
+        // Back to the regular schedule, and another plan moved to "半天".
+        exam.id = lists.week.At(lists.week.RowCount() - 1).id;
+        exam.schedule.clear();
+        QVERIFY(PlanStore::ModifyPlan(exam));
+        regular.schedule = QStringLiteral("半天");
+        QVERIFY(PlanStore::ModifyPlan(regular));
+        QVERIFY(GetPlanList(lists.week, PlanKind::Week));
+        QVERIFY(GetPlanList(lists.day, PlanKind::Day));
+        QCOMPARE(lists.week.At(lists.week.RowOfId(exam.id)).schedule, QString());
+        QCOMPARE(lists.day.At(lists.day.RowOfId(1)).schedule, QStringLiteral("半天"));
+
+        QVERIFY(ExecuteSQL(
+            QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, "
+                           "EndTime, MusicUrl, LimitBeginDate, LimitEndDate) values "
+                           "(?,?,?,?,?,?,?,?,?)"),
+            {KindText(PlanKind::Day), StatusText(Status::Enabled), "Old", "每天", "09:00:00",
+             "09:01:00", "/m/o.mp3", "无限制", "无限制"}));
+        QList<QStringList> rows;
+        QVERIFY(QueryFields(QStringLiteral("select * from tb_Plan where PlanName=?"), {"Old"},
+                            kPlanColumns, &rows));
+        QCOMPARE(rows.size(), 1);
+        QVERIFY(GetPlanList(lists.day, PlanKind::Day));
+        QCOMPARE(lists.day.At(lists.day.IndexWhere([](const Plan& p) { return p.name == "Old"; }))
+                     .schedule,
+                 QString());
+    }
+
+    // Rules: the editing service's checks, the name taken, modify of a row that is gone.
+    void ruleEditing_data() {
+        QTest::addColumn<DayRule>("rule");
+        QTest::addColumn<QString>("message");
+        const DayRule good{0,
+                           Status::Unknown,
+                           "国庆调休",
+                           DayRuleKind::MakeUpWorkday,
+                           QDate(2026, 9, 27),
+                           QDate(2026, 9, 27),
+                           3,
+                           {}};
+        DayRule r = good;
+        QTest::newRow("added") << r << "添加成功！";
+        r.name = "  ";
+        QTest::newRow("no name") << r << "提示: 请填写规则名称！";
+        r = good;
+        r.end = r.begin.addDays(-1);
+        QTest::newRow("dates") << r << "提示: 【结束日期】不能小于【开始日期】！";
+        r = good;
+        r.weekday = 0;
+        QTest::newRow("weekday") << r << "提示: 请选择按周几上课！";
+        r = good;
+        r.kind = DayRuleKind::SpecialSchedule;
+        r.schedule.clear();
+        QTest::newRow("schedule") << r << "提示: 请选择常规以外的作息方案！";
+    }
+    void ruleEditing() {
+        QFETCH(DayRule, rule);
+        QFETCH(QString, message);
+        PlanLists lists;
+        DayRuleEditing editing(lists);
+        const EditOutcome added = editing.AddRule(rule);
+        QCOMPARE(added.message, message);
+        QCOMPARE(lists.rules.RowCount(), added.ok ? 1 : 0);
+        if (!added.ok)
+            return;
+        QCOMPARE(lists.rules.At(0).status, Status::Enabled);
+        QCOMPARE(lists.rules.At(0).weekday, 3);
+        QCOMPARE(editing.AddRule(rule).message, QStringLiteral("此规则名称已存在: 国庆调休"));
+        DayRule moved = lists.rules.At(0);
+        moved.kind = DayRuleKind::SpecialSchedule;
+        moved.schedule = QStringLiteral("考试");
+        QVERIFY(editing.ModifyRule(moved).ok);
+        QCOMPARE(lists.rules.At(0).schedule, QStringLiteral("考试"));
+        QVERIFY(editing.SetRuleStatus(moved.id, Status::Disabled));
+        QCOMPARE(lists.rules.At(0).status, Status::Disabled);
+        QVERIFY(editing.DeleteRule(moved.id));
+        QCOMPARE(lists.rules.RowCount(), 0);
+        QCOMPARE(editing.ModifyRule(moved).message, QStringLiteral("修改失败！此记录已被删除。"));
     }
 };
 

@@ -41,8 +41,8 @@ private slots:
         LogTable log;
         HolidayTable holiday;
         QueueTable queue;
-        QCOMPARE(plan.ColumnCount(), 12);
-        QCOMPARE(queue.ColumnCount(), 12);
+        QCOMPARE(plan.ColumnCount(), 13);
+        QCOMPARE(queue.ColumnCount(), 13);
         QCOMPARE(log.ColumnCount(), 13);
         QCOMPARE(holiday.ColumnCount(), 6);
         QCOMPARE(plan.Column(10).text, QStringLiteral("限制播放日期结束 "));
@@ -58,7 +58,7 @@ private slots:
                                       QStringLiteral("限制播放日期结束 ")}));
         // A second layout replaces the first instead of appending to it.
         SetupPlanColumns(plan);
-        QCOMPARE(plan.ColumnCount(), 12);
+        QCOMPARE(plan.ColumnCount(), 13);
         // The playing queue keeps its order: its head is the oldest row.
         QVERIFY(plan.IsSort());
         QVERIFY(!queue.IsSort());
@@ -71,10 +71,47 @@ private slots:
         QCOMPARE(cells(list, 0),
                  (QStringList{"1", "7", "每周定时播放", "已启用", "Bell", "周一、五", "08:00:00",
                               "08:05:00", "/music/a b.mp3", "2024-05-01", "2024-06-30",
-                              "2024-05-01~2024-06-30"}));
+                              "2024-05-01~2024-06-30", "常规"}));
         QCOMPARE(list.RowOfId(7), 0);
         QCOMPARE(list.RowOfId(8), -1);
-        QVERIFY(list.GetCell(12, 0).isEmpty());
+        QVERIFY(list.GetCell(13, 0).isEmpty());
+    }
+
+    // A rule row shows what the rule does; a plan of another schedule shows its name, a
+    // one-time plan none.
+    void ruleAndScheduleCells() {
+        DayRuleTable rules;
+        DayRule makeUp{3,
+                       Status::Enabled,
+                       "国庆调休",
+                       DayRuleKind::MakeUpWorkday,
+                       QDate(2026, 9, 27),
+                       QDate(2026, 9, 27),
+                       1,
+                       {}};
+        DayRule exam{4,
+                     Status::Disabled,
+                     "期末",
+                     DayRuleKind::SpecialSchedule,
+                     QDate(2027, 1, 11),
+                     QDate(2027, 1, 13),
+                     1,
+                     "考试"};
+        rules.Assign({makeUp, exam});
+        QCOMPARE(cells(rules, 0),
+                 (QStringList{"1", "3", "已启用", "国庆调休", "调休上班", "2026-09-27",
+                              "2026-09-27", "调休上班，按周一上课"}));
+        QCOMPARE(cells(rules, 1), (QStringList{"2", "4", "已禁用", "期末", "特殊作息", "2027-01-11",
+                                               "2027-01-13", "特殊作息：考试"}));
+        Plan exams = limitedPlan();
+        exams.schedule = "考试";
+        Plan once = limitedPlan();
+        once.kind = PlanKind::Once;
+        once.schedule = "考试";
+        PlanTable list;
+        list.Assign({exams, once});
+        QCOMPARE(list.GetCell(kPlanCellSchedule, 0), QStringLiteral("考试"));
+        QVERIFY(list.GetCell(kPlanCellSchedule, 1).isEmpty());
     }
 
     // The cells of a stored row show its texts unchanged.

@@ -14,8 +14,10 @@ DbResult takeRowId(qint64 id) {
 
 // Whether a statement storing the plan also stores its schedule, after adding the column a
 // schedule other than the regular one needs. A file without the column keeps every plan
-// regular, so a regular plan is stored there without it.
-DbResult withSchedule(const Plan& plan, bool* store) {
+// regular, so a regular plan is stored there without it. A regular plan being added needs no
+// column (it is stored empty); when the column cannot be looked up, the statement itself
+// reports what is wrong with the file.
+DbResult withSchedule(const Plan& plan, bool adding, bool* store) {
     *store = false;
     if (plan.kind == PlanKind::Once)
         return {};
@@ -23,7 +25,9 @@ DbResult withSchedule(const Plan& plan, bool* store) {
         *store = true;
         return EnsureCalendarSchema();
     }
-    return PlanScheduleColumnPresent(store);
+    if (!adding)
+        PlanScheduleColumnPresent(store);
+    return {};
 }
 
 } // namespace
@@ -76,7 +80,7 @@ DbResult PlanStore::AddPlan(const Plan& plan) {
     for (const QString& field : PlanFields(enabled))
         params << field;
     bool schedule = false;
-    if (DbResult r = withSchedule(plan, &schedule); !r)
+    if (DbResult r = withSchedule(plan, true, &schedule); !r)
         return r;
     if (!schedule)
         return InsertSQL(sql, params);
@@ -93,7 +97,7 @@ DbResult PlanStore::ModifyPlan(const Plan& plan) {
     if (DbResult refused = takeRowId(id); !refused)
         return refused;
     bool schedule = false;
-    if (DbResult r = withSchedule(plan, &schedule); !r)
+    if (DbResult r = withSchedule(plan, false, &schedule); !r)
         return r;
     const QString sql =
         SqlLines({QStringLiteral(" update tb_Plan set "), QStringLiteral("  PlanName =?"),
