@@ -97,7 +97,9 @@ private slots:
         PlanTable plan;
         LogTable log;
         HolidayTable holiday;
+        DayRuleTable rules;
         QCOMPARE(PlanColumnWidths().size(), plan.ColumnCount());
+        QCOMPARE(DayRuleColumnWidths().size(), rules.ColumnCount());
         QCOMPARE(LogColumnWidths().size(), log.ColumnCount());
         QCOMPARE(HolidayColumnWidths().size(), holiday.ColumnCount());
         QCOMPARE(LogColumnWidths().value(kLogCellMusic), 100);
