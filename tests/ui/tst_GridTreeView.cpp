@@ -47,7 +47,7 @@ private:
             view.setGridModel(&model);
             view.setColumnWidths(PlanColumnWidths());
             layout.addWidget(&view);
-            holder.resize(1200, 400);
+            holder.resize(1400, 400); // room beside the last column
             holder.show();
             holder.activateWindow();
         }
