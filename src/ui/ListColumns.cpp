@@ -19,5 +19,5 @@ QList<int> HolidayColumnWidths() {
 
 QList<int> DayRuleColumnWidths() {
     // 序号, ID, 状态, 规则名称, 规则类型, 开始日期, 结束日期, 安排
-    return {70, 70, 70, 150, 110, 130, 130, 260};
+    return {60, 70, 70, 130, 90, 110, 110, 260};
 }

@@ -147,8 +147,13 @@ TfrmCalendar::CellKind TfrmCalendar::KindOf(const DayKind& day) {
 }
 
 QStringList TfrmCalendar::KindLines(const DayKind& day) {
-    if (day.holiday)
-        return {QStringLiteral("节假日"), day.holiday->name};
+    if (day.holiday) {
+        QStringList lines{QStringLiteral("节假日"), day.holiday->name};
+        // A rule on the date gives way; the tooltip names it.
+        if (day.hasRule())
+            lines << QStringLiteral("节假日优先");
+        return lines;
+    }
     QStringList lines;
     if (day.makeUp)
         lines << QStringLiteral("调休") << QStringLiteral("按%1").arg(WeekdayText(day.weekday()));
@@ -189,7 +194,6 @@ void TfrmCalendar::fillCell(CalendarDayCell* cell, const QDate& date) {
     QStringList lines = KindLines(day);
     for (QString& line : lines)
         line = line.toHtmlEscaped();
-    // A holiday over a rule: the rule gives way, said in the tooltip.
     cell->setText(QStringLiteral("<b style='font-size:15px'>%1</b><br>%2")
                       .arg(date.day())
                       .arg(lines.join(QStringLiteral("<br>"))));

@@ -357,7 +357,8 @@ QWidget* TfrmMain::buildMain() {
                                     : list == "vstRules" ? QStringLiteral("安排")
                                                          : QStringLiteral("播放内容"));
     }
-    new TabFontFitter(pgcPlan, 17, 12);
+    // Six captions share the bar: on a 1024 px screen they fit at 11 px.
+    new TabFontFitter(pgcPlan, 17, 11);
     planLayout->addWidget(pgcPlan);
 
     auto* pnlPlay = named(new QWidget, "pnlPlay");

@@ -53,7 +53,7 @@ private slots:
         QTest::addColumn<QString>("lines"); // below the day number, joined by '/'
         QTest::newRow("holiday") << QDate(2026, 10, 2) << int(Kind::Holiday) << "节假日/国庆";
         QTest::newRow("holiday over a rule")
-            << QDate(2026, 10, 3) << int(Kind::Holiday) << "节假日/国庆";
+            << QDate(2026, 10, 3) << int(Kind::Holiday) << "节假日/国庆/节假日优先";
         QTest::newRow("make-up day") << QDate(2026, 10, 10) << int(Kind::MakeUp) << "调休/按周四";
         QTest::newRow("special schedule") << QDate(2026, 10, 21) << int(Kind::Special) << "考试";
         QTest::newRow("regular") << QDate(2026, 10, 8) << int(Kind::Regular) << "常规";

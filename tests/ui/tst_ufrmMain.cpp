@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QSize>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -652,8 +653,9 @@ private slots:
     }
 
     // On a 1024x768 screen (less a title bar) and a large one, with open messages and a
-    // holiday: at least three plan rows stay in view, and the next-plan line and the holiday
-    // notice are whole, on one line each, never broken inside a word or the bracketed kind.
+    // holiday: at least three plan rows stay in view, every tab caption is whole, and the
+    // next-plan line and the holiday notice are whole, on one line each, never broken inside a
+    // word or the bracketed kind.
     void lowScreenLayout_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("1024x768") << QSize(1024, 738);
@@ -717,6 +719,12 @@ private slots:
             if (child<QLabel>("lblHoliday")->text() !=
                 QStringLiteral("今天是节假日“劳动节”：每天/每周/每月计划今日不播放"))
                 found << QStringLiteral("holiday: ") + child<QLabel>("lblHoliday")->text();
+            // Every tab caption whole, none scrolled out of the bar.
+            auto* tabs = child<QTabWidget>("pgcPlan");
+            if (tabs->tabBar()->sizeHint().width() > tabs->width())
+                found << QStringLiteral("tabs need %1, have %2")
+                             .arg(tabs->tabBar()->sizeHint().width())
+                             .arg(tabs->width());
             for (const char* name : {"lblNextPlan", "lblNextCountDown", "lblHoliday"}) {
                 auto* label = child<QLabel>(name);
                 // The whole text on one line inside the label, and the label inside the strip.
