@@ -174,8 +174,8 @@ private slots:
 
     // A plan added, modified, disabled or deleted, or a holiday or rule added, in the attached
     // window: the status command names the plan as the next one right after (or no longer
-    // does), and at its second it plays and is logged, or nothing happens at all. The engine's own status
-    // write of a one-time plan that played reaches the window's list.
+    // does), and at its second it plays and is logged, or nothing happens at all. The engine's
+    // own status write of a one-time plan that played reaches the window's list.
     void changeInWindowIsInTheSchedule_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("kind");
