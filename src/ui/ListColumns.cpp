@@ -16,3 +16,8 @@ QList<int> HolidayColumnWidths() {
     // 序号, ID, 状态, 节假日名称, 开始日期, 结束日期
     return {70, 70, 70, 150, 160, 160};
 }
+
+QList<int> DayRuleColumnWidths() {
+    // 序号, ID, 状态, 规则名称, 规则类型, 开始日期, 结束日期, 安排
+    return {60, 70, 70, 130, 90, 110, 110, 260};
+}

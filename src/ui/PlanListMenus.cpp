@@ -1,12 +1,14 @@
 #include "ui/PlanListMenus.h"
 
 #include "core/messages/Prompter.h"
+#include "core/model/DayRuleEditing.h"
 #include "core/model/PlanEditing.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "ui/GridTreeView.h"
 #include "ui/MenuIcons.h"
 #include "ui/ufrmEditDay.h"
+#include "ui/ufrmEditDayRule.h"
 #include "ui/ufrmEditHoliday.h"
 #include "ui/ufrmEditMonth.h"
 #include "ui/ufrmEditOnce.h"
@@ -27,6 +29,7 @@ const QString kEnableAll = QStringLiteral("启用全部");
 const QString kDisableAll = QStringLiteral("禁用全部");
 const QString kDeleteAll = QStringLiteral("删除全部");
 const QString kHolidayKind = QStringLiteral("排除节假日");
+const QString kRuleKind = QStringLiteral("调休与特殊作息");
 const QString kCannotUndo = QStringLiteral("删除后不能恢复！") + QStringLiteral("\r\r") +
                             QStringLiteral("选择【是】继续删除，选择【否】取消操作。");
 
@@ -75,6 +78,12 @@ void PlanListMenus::install(GridTreeView* vstOnce, GridTreeView* vstDay, GridTre
     m_vstHoliday = vstHoliday;
     m_pmHoliday = buildMenu(QStringLiteral("pmHoliday"), QStringLiteral("Holiday"), false,
                             vstHoliday, [this](Command c) { RunHolidayCommand(c); });
+}
+
+void PlanListMenus::installRules(GridTreeView* vstRules) {
+    m_vstRules = vstRules;
+    m_pmRule = buildMenu(QStringLiteral("pmRule"), QStringLiteral("Rule"), false, vstRules,
+                         [this](Command c) { RunRuleCommand(c); });
 }
 
 QMenu* PlanListMenus::buildMenu(const QString& name, const QString& suffix, bool withTest,
@@ -203,11 +212,8 @@ void PlanListMenus::RunHolidayCommand(Command command) {
         showEditor(holidayEditor(), EditMode::Add, kHolidayKind);
         break;
     case Command::Edit:
-        if (holiday) {
-            TfrmEditHoliday* editor = holidayEditor();
-            editor->InitData(*holiday);
-            showEditor(editor, EditMode::Modify, kHolidayKind);
-        }
+        if (holiday)
+            EditHoliday(holiday->id);
         break;
     case Command::Delete:
         if (holiday)
@@ -231,6 +237,65 @@ void PlanListMenus::RunHolidayCommand(Command command) {
     }
 }
 
+void PlanListMenus::EditHoliday(qint64 id) {
+    const int row = m_lists.holiday.IndexWhere([id](const Holiday& h) { return h.id == id; });
+    if (row < 0)
+        return;
+    TfrmEditHoliday* editor = holidayEditor();
+    editor->InitData(m_lists.holiday.At(row));
+    showEditor(editor, EditMode::Modify, kHolidayKind);
+}
+
+TfrmEditDayRule* PlanListMenus::ruleEditor() {
+    if (!m_editRule)
+        m_editRule = new TfrmEditDayRule(m_lists, m_owner);
+    return m_editRule;
+}
+
+void PlanListMenus::EditRule(qint64 id) {
+    const int row = m_lists.rules.IndexWhere([id](const DayRule& r) { return r.id == id; });
+    if (row < 0)
+        return;
+    TfrmEditDayRule* editor = ruleEditor();
+    editor->InitData(m_lists.rules.At(row));
+    showEditor(editor, EditMode::Modify, kRuleKind);
+}
+
+void PlanListMenus::RunRuleCommand(Command command) {
+    const DayRule* rule = focused(m_vstRules.data(), m_lists.rules);
+    DayRuleEditing editing(m_lists);
+    switch (command) {
+    case Command::Test:
+        break;
+    case Command::Add:
+        showEditor(ruleEditor(), EditMode::Add, kRuleKind);
+        break;
+    case Command::Edit:
+        if (rule)
+            EditRule(rule->id);
+        break;
+    case Command::Delete:
+        if (rule)
+            editing.DeleteRule(rule->id);
+        break;
+    case Command::Enable:
+    case Command::Disable:
+        if (rule)
+            editing.SetRuleStatus(rule->id,
+                                  command == Command::Enable ? Status::Enabled : Status::Disabled);
+        break;
+    case Command::EnableAll:
+    case Command::DisableAll:
+        editing.SetAllRulesStatus(command == Command::EnableAll ? Status::Enabled
+                                                                : Status::Disabled);
+        break;
+    case Command::DeleteAll:
+        if (AskYesNo(QStringLiteral("即将删除【调休与特殊作息】的全部规则，") + kCannotUndo))
+            editing.DeleteAllRules();
+        break;
+    }
+}
+
 TfrmEditOnce* PlanListMenus::frmEditOnce() const {
     return qobject_cast<TfrmEditOnce*>(m_plans[0].editor.data());
 }
@@ -249,4 +314,8 @@ TfrmEditMonth* PlanListMenus::frmEditMonth() const {
 
 TfrmEditHoliday* PlanListMenus::frmEditHoliday() const {
     return m_editHoliday;
+}
+
+TfrmEditDayRule* PlanListMenus::frmEditDayRule() const {
+    return m_editRule;
 }

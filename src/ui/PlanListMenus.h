@@ -18,10 +18,11 @@ class TfrmEditDay;
 class TfrmEditWeek;
 class TfrmEditMonth;
 class TfrmEditHoliday;
+class TfrmEditDayRule;
 
-// The popup menus of the four plan lists and the holiday list, and what their commands do:
-// audition, open the editor to add or modify, delete, enable, disable one row or all rows.
-// Every command that changes data runs one statement and reloads the list from the database.
+// The popup menus of the four plan lists, the holiday list and the day-rule list, and what their
+// commands do: audition, open the editor to add or modify, delete, enable, disable one row or all
+// rows. Every command that changes data runs one statement and reloads the list from the database.
 // Commands act on the focused row of the list view; the views must show the lists' models.
 // The editors are created on first use, owned by `owner`, shown modelessly and reused.
 class PlanListMenus : public QObject {
@@ -48,6 +49,9 @@ public:
     void install(GridTreeView* vstOnce, GridTreeView* vstDay, GridTreeView* vstWeek,
                  GridTreeView* vstMonth, GridTreeView* vstHoliday);
 
+    // The day-rule list's menu (pmRule), like the holiday list's.
+    void installRules(GridTreeView* vstRules);
+
     // A command of a plan list's menu, on its focused row where it needs one.
     void RunPlanCommand(PlanKind kind, Command command);
     // A command of the holiday list's menu, on its focused row where it needs one.
@@ -55,6 +59,12 @@ public:
     // Opens the editor of the plan of this kind and ID, as "修改" on its row does; nothing when
     // the list no longer holds it.
     void EditPlan(PlanKind kind, qint64 id);
+    // A command of the day-rule list's menu, on its focused row where it needs one.
+    void RunRuleCommand(Command command);
+    // Open the editor of the holiday or rule with this ID, as "修改" on its row does; nothing
+    // when the list no longer holds it.
+    void EditHoliday(qint64 id);
+    void EditRule(qint64 id);
 
     // The menus (nullptr before install).
     QMenu* pmOnce() const { return m_plans[0].menu; }
@@ -62,6 +72,7 @@ public:
     QMenu* pmWeek() const { return m_plans[2].menu; }
     QMenu* pmMonth() const { return m_plans[3].menu; }
     QMenu* pmHoliday() const { return m_pmHoliday; }
+    QMenu* pmRule() const { return m_pmRule; }
 
     // The editors (nullptr until first used).
     TfrmEditOnce* frmEditOnce() const;
@@ -69,6 +80,7 @@ public:
     TfrmEditWeek* frmEditWeek() const;
     TfrmEditMonth* frmEditMonth() const;
     TfrmEditHoliday* frmEditHoliday() const;
+    TfrmEditDayRule* frmEditDayRule() const;
 
 private:
     struct PlanMenu {
@@ -82,6 +94,7 @@ private:
     PlanMenu& menuOf(PlanKind kind) { return m_plans[static_cast<int>(kind)]; }
     TfrmEditMaster* planEditor(PlanMenu& m);
     TfrmEditHoliday* holidayEditor();
+    TfrmEditDayRule* ruleEditor();
     QMenu* buildMenu(const QString& name, const QString& suffix, bool withTest, GridTreeView* view,
                      std::function<void(Command)> run);
 
@@ -92,4 +105,7 @@ private:
     QPointer<GridTreeView> m_vstHoliday;
     QMenu* m_pmHoliday = nullptr;
     QPointer<TfrmEditHoliday> m_editHoliday;
+    QPointer<GridTreeView> m_vstRules;
+    QMenu* m_pmRule = nullptr;
+    QPointer<TfrmEditDayRule> m_editRule;
 };

@@ -8,6 +8,7 @@
 #include "core/playback/Player.h"
 #include "ui/LabelGaps.h"
 #include "ui/ReadingOrder.h"
+#include "ui/ScheduleChoice.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -117,7 +118,14 @@ TfrmEditMaster::TfrmEditMaster(PlanLists& lists, PlanKind kind, QWidget* parent)
     lblPlanName = AddLabel(gbTime, QStringLiteral("计划名称:"), 16, 30);
     edtPlanName = new QLineEdit(gbTime);
     edtPlanName->setObjectName(QStringLiteral("edtPlanName"));
-    edtPlanName->setGeometry(88, 26, 300, 26);
+    edtPlanName->setGeometry(88, 26, 270, 26);
+    // Recurring plans belong to a schedule; one-time plans to none.
+    lblSchedule = AddLabel(gbTime, QStringLiteral("作息方案:"), 372, 30);
+    lblSchedule->setObjectName(QStringLiteral("lblSchedule"));
+    cbbSchedule = MakeScheduleCombo(gbTime, "cbbSchedule");
+    cbbSchedule->setGeometry(440, 26, 112, 26);
+    lblSchedule->setVisible(kind != PlanKind::Once);
+    cbbSchedule->setVisible(kind != PlanKind::Once);
     // Each kind puts its play-date input after this label; Tab reaches it after the name.
     lblPlayDate = AddLabel(gbTime, QStringLiteral("播放日期:"), 16, 66);
     KeepInReadingOrder(gbTime, edtPlanName);
@@ -281,6 +289,8 @@ Plan TfrmEditMaster::ContentPlan() const {
     plan.name = edtPlanName->text().trimmed();
     ReadPlayDate(&plan);
     plan.music = edtMusicUrl->text().trimmed();
+    if (m_kind != PlanKind::Once)
+        plan.schedule = ChosenSchedule(cbbSchedule);
     plan.begin = beginTime();
     plan.end = endTime();
     plan.unlimited = !chkLimitDate->isChecked();
@@ -302,6 +312,7 @@ void TfrmEditMaster::InitDataMaster(const Plan& plan, bool withLimit) {
     m_planId = plan.id;
     edtPlanName->setText(plan.name);
     edtMusicUrl->setText(plan.music);
+    ShowSchedule(cbbSchedule, plan.schedule);
     const auto select = [](QComboBox* combo, const QTime& time, int field) {
         if (!time.isValid())
             return;
@@ -399,6 +410,7 @@ bool TfrmEditMaster::FormKeyDown(QKeyEvent* event) {
 
 void TfrmEditMaster::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    FillScheduleChoices(cbbSchedule, m_lists);
     edtPlanName->setFocus();
 }
 

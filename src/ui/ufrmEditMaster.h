@@ -100,6 +100,8 @@ protected:
     QGroupBox* gbTime;
     QLabel* lblPlanName;
     QLineEdit* edtPlanName;
+    QLabel* lblSchedule;
+    QComboBox* cbbSchedule; // "作息方案", hidden for one-time plans
     QLabel* lblPlayDate;
     QGroupBox* gbMusicUrl;
     QLineEdit* edtMusicUrl;

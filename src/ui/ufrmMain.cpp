@@ -13,6 +13,8 @@
 #include "ui/ListColumns.h"
 #include "ui/NextPlanPanel.h"
 #include "ui/PlanListMenus.h"
+#include "ui/RuleOverlapColumn.h"
+#include "ui/ScheduleFilter.h"
 #include "ui/ufrmSetting.h"
 
 #include <QCloseEvent>
@@ -116,14 +118,20 @@ void TfrmMain::FormCreate() {
     vstWeek->setGridModel(&lists.week);
     vstMonth->setGridModel(&lists.month);
     vstHoliday->setGridModel(&lists.holiday);
+    vstRules->setGridModel(&lists.rules);
     vstPlaying->setGridModel(&lists.playing);
     vstLog->setGridModel(&lists.log);
     for (GridTreeView* v : {vstOnce, vstDay, vstWeek, vstMonth, vstPlaying})
         v->setColumnWidths(PlanColumnWidths());
     vstHoliday->setColumnWidths(HolidayColumnWidths());
+    vstRules->setColumnWidths(DayRuleColumnWidths());
     vstLog->setColumnWidths(LogColumnWidths());
-    for (GridTreeView* v : {vstOnce, vstDay, vstWeek, vstMonth, vstHoliday})
+    for (GridTreeView* v : {vstOnce, vstDay, vstWeek, vstMonth, vstHoliday, vstRules})
         v->setTextColorRule(planListColour);
+    ShowRuleOverlaps(vstRules, lists, planListColour);
+    scheduleFilter->addView(vstDay, &lists.day);
+    scheduleFilter->addView(vstWeek, &lists.week);
+    scheduleFilter->addView(vstMonth, &lists.month);
     for (GridTreeView* v : {vstPlaying, vstLog})
         v->setTextColorRule(queueColour);
 
@@ -132,6 +140,7 @@ void TfrmMain::FormCreate() {
         commands().auditionPlan(kind, planId);
     });
     m_planListMenus->install(vstOnce, vstDay, vstWeek, vstMonth, vstHoliday);
+    m_planListMenus->installRules(vstRules);
 
     // Player controls.
     connect(&m_engine.runLog(), &RunLog::captionChanged, lblLogTip, &QLabel::setText);
@@ -188,11 +197,11 @@ void TfrmMain::FormShow() {
     const QStringList errors = m_engine.Load();
     if (m_attached) {
         // The queue is the running engine's; plans changed here are reloaded there too (every
-        // command that changes plans or holidays reloads its list here when it is done).
+        // command that changes plans, holidays or rules reloads its list here when it is done).
         m_attached->syncAll();
         PlanLists& lists = m_engine.lists();
-        TVirtualTreeAdapter* const watched[] = {&lists.once, &lists.day, &lists.week, &lists.month,
-                                                &lists.holiday};
+        TVirtualTreeAdapter* const watched[] = {&lists.once,  &lists.day,     &lists.week,
+                                                &lists.month, &lists.holiday, &lists.rules};
         for (TVirtualTreeAdapter* list : watched)
             connect(list, &TVirtualTreeAdapter::updateFinished, m_attached,
                     &AttachedEngine::plansChanged);

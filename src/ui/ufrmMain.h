@@ -38,6 +38,7 @@ class Scheduler;
 class ShutdownTick;
 class TfrmSetting;
 class PlanListMenus;
+class ScheduleFilter;
 
 // The product title and version shown in the caption and used for the desktop launcher.
 inline const QString kProductTitle = QStringLiteral("澄岚定时播放音乐软件");
@@ -95,7 +96,8 @@ public:
         DesktopShortcut,
         Preview,
         Backup,
-        Restore
+        Restore,
+        Calendar
     };
     void RunMenuCommand(MenuCommand command);
     // Asks for the file of "备份" (save: true) or "恢复"; empty when the person cancels. A file
@@ -110,6 +112,8 @@ public:
     // attached to.
     void stopQueueRow(int row);
     bool isAttached() const { return m_attached != nullptr; }
+    // The editors and commands of the plan, holiday and rule lists.
+    PlanListMenus* planListMenus() const { return m_planListMenus; }
 
     // Where the user guide and the launcher icon are found: beside the executable, then in the
     // installed documentation folder, else written into the data folder from the resources.
@@ -154,6 +158,8 @@ private:
     void createDesktopShortcut();
     // "计划预览": the day preview, created on first use and reused.
     void showPreview();
+    // "校历": the month view, created on first use and reused.
+    void showCalendar();
     // "备份": a keyed copy of the database into a file the person chooses.
     void backupDatabase();
     // "恢复": a checked copy put back after the person confirms, then every list read again.
@@ -195,6 +201,8 @@ private:
     GridTreeView* vstWeek = nullptr;
     GridTreeView* vstMonth = nullptr;
     GridTreeView* vstHoliday = nullptr;
+    GridTreeView* vstRules = nullptr;
+    ScheduleFilter* scheduleFilter = nullptr;
     QSplitter* spltr1 = nullptr;
     QSplitter* spltr2 = nullptr;
     QLabel* lblPlayTip = nullptr;

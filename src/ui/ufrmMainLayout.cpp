@@ -7,6 +7,7 @@
 #include "ui/GridTreeView.h"
 #include "ui/MessagePanel.h"
 #include "ui/NextPlanPanel.h"
+#include "ui/ScheduleFilter.h"
 #include "ui/ufrmMain.h"
 
 #include <QEvent>
@@ -319,7 +320,13 @@ QWidget* TfrmMain::buildMain() {
     planLayout->setContentsMargins(0, 0, 0, 0);
     lblPlanTip =
         tipLabel("lblPlanTip", QStringLiteral("↓ 播放计划 (编辑: 请在列表框中点击鼠标右键或双击)"));
-    planLayout->addWidget(lblPlanTip);
+    // The schedule filter sits at the right end of the tip's line.
+    scheduleFilter = new ScheduleFilter(lists(), pnlPlan);
+    scheduleFilter->widget()->setFont(makeFont(kSansFamilies, 14, false));
+    auto* tipLine = new QHBoxLayout;
+    tipLine->addWidget(lblPlanTip, 1);
+    tipLine->addWidget(scheduleFilter->widget());
+    planLayout->addLayout(tipLine);
     pgcPlan = named(new QTabWidget, "pgcPlan");
     pgcPlan->setFont(makeFont(kSansFamilies, 17, false));
     pgcPlan->setDocumentMode(false);
@@ -336,6 +343,7 @@ QWidget* TfrmMain::buildMain() {
         {"tbshtWeek", "vstWeek", QStringLiteral("【每周定时播放】"), &vstWeek},
         {"tbshtMonth", "vstMonth", QStringLiteral("【每月定时播放】"), &vstMonth},
         {"tbshtHoliday", "vstHoliday", QStringLiteral("〖节假日禁播〗"), &vstHoliday},
+        {"tbshtRule", "vstRules", QStringLiteral("〖调休与特殊作息〗"), &vstRules},
     };
     for (const Tab& t : tabs) {
         auto* page = named(new QWidget, t.page);
@@ -344,11 +352,13 @@ QWidget* TfrmMain::buildMain() {
         *t.view = named(new GridTreeView, t.list);
         pageLayout->addWidget(*t.view);
         pgcPlan->addTab(page, t.caption);
-        (*t.view)->setElasticColumn(t.list == std::string_view("vstHoliday")
-                                        ? QStringLiteral("节假日名称")
-                                        : QStringLiteral("播放内容"));
+        const std::string_view list(t.list);
+        (*t.view)->setElasticColumn(list == "vstHoliday" ? QStringLiteral("节假日名称")
+                                    : list == "vstRules" ? QStringLiteral("安排")
+                                                         : QStringLiteral("播放内容"));
     }
-    new TabFontFitter(pgcPlan, 17, 12);
+    // Six captions share the bar: on a 1024 px screen they fit at 11 px.
+    new TabFontFitter(pgcPlan, 17, 11);
     planLayout->addWidget(pgcPlan);
 
     auto* pnlPlay = named(new QWidget, "pnlPlay");

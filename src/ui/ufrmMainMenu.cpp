@@ -14,6 +14,7 @@
 #include "ui/GridTreeView.h"
 #include "ui/PlanListMenus.h"
 #include "ui/WebPage.h"
+#include "ui/ufrmCalendar.h"
 #include "ui/ufrmMain.h"
 #include "ui/ufrmPreview.h"
 
@@ -36,6 +37,7 @@ const QString kMenuQQ = QStringLiteral("联系【QQ  客服】");
 const QString kMenuShortcut = QStringLiteral("创建桌面快捷方式");
 const QString kMenuStopPlan = QStringLiteral("停止所选计划");
 const QString kMenuPreview = QStringLiteral("计划预览");
+const QString kMenuCalendar = QStringLiteral("校历");
 const QString kMenuBackup = QStringLiteral("备份");
 const QString kMenuRestore = QStringLiteral("恢复");
 
@@ -117,6 +119,9 @@ void TfrmMain::buildMainMenu() {
     QAction* preview = mm1->addAction(kMenuPreview);
     preview->setObjectName(QStringLiteral("mniPreview"));
     runs(preview, MenuCommand::Preview);
+    QAction* calendar = mm1->addAction(kMenuCalendar);
+    calendar->setObjectName(QStringLiteral("mniCalendar"));
+    runs(calendar, MenuCommand::Calendar);
     QAction* backup = mm1->addAction(kMenuBackup);
     backup->setObjectName(QStringLiteral("mniBackup"));
     runs(backup, MenuCommand::Backup);
@@ -148,6 +153,9 @@ void TfrmMain::RunMenuCommand(MenuCommand command) {
         break;
     case MenuCommand::Restore:
         restoreDatabase();
+        break;
+    case MenuCommand::Calendar:
+        showCalendar();
         break;
     }
 }
@@ -219,6 +227,18 @@ void TfrmMain::showPreview() {
     preview->show();
     preview->raise();
     preview->activateWindow();
+}
+
+void TfrmMain::showCalendar() {
+    auto* calendar = findChild<TfrmCalendar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!calendar)
+        calendar = new TfrmCalendar(lists(), m_engine.clock(),
+                                    {[this](qint64 id) { m_planListMenus->EditHoliday(id); },
+                                     [this](qint64 id) { m_planListMenus->EditRule(id); }},
+                                    this);
+    calendar->show();
+    calendar->raise();
+    calendar->activateWindow();
 }
 
 void TfrmMain::createDesktopShortcut() {

@@ -15,6 +15,7 @@
 #include "ui/MessagePanel.h"
 #include "ui/SilentOutputs.h"
 #include "ui/ufrmEditDay.h"
+#include "ui/ufrmEditDayRule.h"
 #include "ui/ufrmEditHoliday.h"
 #include "ui/ufrmEditOnce.h"
 #include "ui/ufrmMain.h"
@@ -171,10 +172,10 @@ private slots:
         SetDataFolderOverride(QString());
     }
 
-    // A plan added, modified, disabled or deleted, or a holiday added, in the attached window:
-    // the status command names the plan as the next one right after (or no longer does), and
-    // at its second it plays and is logged, or nothing happens at all. The engine's own status
-    // write of a one-time plan that played reaches the window's list.
+    // A plan added, modified, disabled or deleted, or a holiday or rule added, in the attached
+    // window: the status command names the plan as the next one right after (or no longer
+    // does), and at its second it plays and is logged, or nothing happens at all. The engine's
+    // own status write of a one-time plan that played reaches the window's list.
     void changeInWindowIsInTheSchedule_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("kind");
@@ -189,6 +190,8 @@ private slots:
                                             << "Day" << false;
         QTest::newRow("holiday added for today") << "holiday"
                                                  << "Day" << false;
+        QTest::newRow("special schedule added for today") << "rule"
+                                                          << "Day" << false;
     }
     void changeInWindowIsInTheSchedule() {
         QFETCH(QString, action);
@@ -253,6 +256,18 @@ private slots:
             child<QLineEdit>(editor, "edtHolidayName")->setText(QStringLiteral("运动会"));
             child<QDateEdit>(editor, "deBeginDate")->setDate(QDate::currentDate());
             child<QDateEdit>(editor, "deEndDate")->setDate(QDate::currentDate());
+            editor->okButton()->click();
+        } else if (action == "rule") {
+            // A day of another schedule: the regular daily plan is held back.
+            QVERIFY(trigger(window, "pmRule", "mniAddRule"));
+            auto* editor = window.findChild<TfrmEditDayRule*>();
+            QVERIFY(editor && editor->isVisible());
+            child<QLineEdit>(editor, "edtRuleName")->setText(QStringLiteral("期末"));
+            auto* kinds = child<QComboBox>(editor, "cbbRuleKind");
+            kinds->setCurrentIndex(kinds->findText(QStringLiteral("特殊作息")));
+            child<QDateEdit>(editor, "deBeginDate")->setDate(QDate::currentDate());
+            child<QDateEdit>(editor, "deEndDate")->setDate(QDate::currentDate());
+            child<QComboBox>(editor, "cbbRuleSchedule")->setEditText(QStringLiteral("考试"));
             editor->okButton()->click();
         } else {
             view->setCurrentIndex(view->model()->index(rowOf(list, name), 0));

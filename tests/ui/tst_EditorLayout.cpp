@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 #include "core/model/uPlanLists.h"
 #include "ui/ufrmEditDay.h"
+#include "ui/ufrmEditDayRule.h"
 #include "ui/ufrmEditHoliday.h"
 #include "ui/ufrmEditMonth.h"
 #include "ui/ufrmEditOnce.h"
@@ -28,6 +29,8 @@ std::unique_ptr<QDialog> makeEditor(const QString& kind, PlanLists& lists) {
         return std::make_unique<TfrmEditWeek>(lists);
     if (kind == "month")
         return std::make_unique<TfrmEditMonth>(lists);
+    if (kind == "rule")
+        return std::make_unique<TfrmEditDayRule>(lists);
     return std::make_unique<TfrmEditHoliday>(lists);
 }
 
@@ -51,7 +54,7 @@ class TestEditorLayout : public QObject {
 private slots:
     void readable_data() {
         QTest::addColumn<QString>("kind");
-        for (const char* kind : {"once", "day", "week", "month", "holiday"})
+        for (const char* kind : {"once", "day", "week", "month", "holiday", "rule"})
             QTest::newRow(kind) << kind;
     }
     // Every shown control has at least the width its text or value needs, lies inside its
@@ -97,16 +100,21 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("first"); // the first stops from the name box on
         QTest::newRow("once") << "once" << QStringList{"edtPlanName", "deDate", "edtMusicUrl"};
-        QTest::newRow("week") << "week"
-                              << QStringList{"edtPlanName", "chk1", "chk2", "chk3",       "chk4",
-                                             "chk5",        "chk6", "chk7", "edtMusicUrl"};
-        QTest::newRow("month") << "month" << QStringList{"edtPlanName", "cbbDay", "edtMusicUrl"};
+        QTest::newRow("week") << "week" << QStringList{"edtPlanName", "cbbSchedule", "chk1", "chk2",
+                                                       "chk3",        "chk4",        "chk5", "chk6",
+                                                       "chk7",        "edtMusicUrl"};
+        QTest::newRow("month") << "month"
+                               << QStringList{"edtPlanName", "cbbSchedule", "cbbDay",
+                                              "edtMusicUrl"};
         QTest::newRow("day") << "day"
-                             << QStringList{"edtPlanName", "edtMusicUrl", "btnSelectFile",
-                                            "cbbBeginHour", "cbbBeginMinute"};
+                             << QStringList{"edtPlanName",   "cbbSchedule",  "edtMusicUrl",
+                                            "btnSelectFile", "cbbBeginHour", "cbbBeginMinute"};
         QTest::newRow("holiday") << "holiday"
                                  << QStringList{"edtHolidayName", "deBeginDate", "deEndDate",
                                                 "btnOk", "btnCancel"};
+        QTest::newRow("rule") << "rule" << QStringList{"edtRuleName", "cbbRuleKind", "deBeginDate",
+                                                       "deEndDate",   "cbbWeekday",  "btnOk",
+                                                       "btnCancel"};
     }
     void tabOrder() {
         QFETCH(QString, kind);

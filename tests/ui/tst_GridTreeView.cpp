@@ -47,7 +47,7 @@ private:
             view.setGridModel(&model);
             view.setColumnWidths(PlanColumnWidths());
             layout.addWidget(&view);
-            holder.resize(1400, 400);
+            holder.resize(1400, 400); // room beside the last column
             holder.show();
             holder.activateWindow();
         }
@@ -97,7 +97,9 @@ private slots:
         PlanTable plan;
         LogTable log;
         HolidayTable holiday;
+        DayRuleTable rules;
         QCOMPARE(PlanColumnWidths().size(), plan.ColumnCount());
+        QCOMPARE(DayRuleColumnWidths().size(), rules.ColumnCount());
         QCOMPARE(LogColumnWidths().size(), log.ColumnCount());
         QCOMPARE(HolidayColumnWidths().size(), holiday.ColumnCount());
         QCOMPARE(LogColumnWidths().value(kLogCellMusic), 100);

@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QSize>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -139,12 +140,16 @@ private slots:
         QCOMPARE(m_window->windowTitle(), QStringLiteral("澄岚定时播放音乐软件 V2017.6"));
         auto* tabs = child<QTabWidget>("pgcPlan");
         QVERIFY(tabs);
-        const QStringList captions = {"【一次性定时播放(不受节假日禁播影响)】", "【每天定时播放】",
-                                      "【每周定时播放】", "【每月定时播放】", "〖节假日禁播〗"};
-        const QStringList pages = {"tbshtOnce", "tbshtDay", "tbshtWeek", "tbshtMonth",
-                                   "tbshtHoliday"};
-        QCOMPARE(tabs->count(), 5);
-        for (int i = 0; i < 5; ++i) {
+        const QStringList captions = {"【一次性定时播放(不受节假日禁播影响)】",
+                                      "【每天定时播放】",
+                                      "【每周定时播放】",
+                                      "【每月定时播放】",
+                                      "〖节假日禁播〗",
+                                      "〖调休与特殊作息〗"};
+        const QStringList pages = {"tbshtOnce",  "tbshtDay",     "tbshtWeek",
+                                   "tbshtMonth", "tbshtHoliday", "tbshtRule"};
+        QCOMPARE(tabs->count(), 6);
+        for (int i = 0; i < 6; ++i) {
             QCOMPARE(tabs->tabText(i), captions[i]);
             QCOMPARE(tabs->widget(i)->objectName(), pages[i]);
         }
@@ -184,7 +189,7 @@ private slots:
         for (const char* name : {"grpSide", "grpMain", "spltr1", "spltr2", "pnlTime"})
             QVERIFY2(m_window->findChild<QWidget*>(name), name);
         for (const char* name :
-             {"pmOnce", "pmDay", "pmWeek", "pmMonth", "pmHoliday", "pmPlaying", "pmLog"})
+             {"pmOnce", "pmDay", "pmWeek", "pmMonth", "pmHoliday", "pmRule", "pmPlaying", "pmLog"})
             QVERIFY2(m_window->findChild<QMenu*>(name), name);
     }
 
@@ -240,7 +245,7 @@ private slots:
         QVERIFY(bar);
         QCOMPARE(m_window->menuBar(), bar);
         const QList<QAction*> top = bar->actions();
-        QCOMPARE(top.size(), 6);
+        QCOMPARE(top.size(), 7);
         QCOMPARE(top[0]->objectName(), QStringLiteral("mniN1"));
         QCOMPARE(top[0]->text(), QStringLiteral("官方网站"));
         QCOMPARE(top[1]->objectName(), QStringLiteral("mniN8"));
@@ -249,10 +254,12 @@ private slots:
         QCOMPARE(top[2]->text(), QStringLiteral("创建桌面快捷方式"));
         QCOMPARE(top[3]->objectName(), QStringLiteral("mniPreview"));
         QCOMPARE(top[3]->text(), QStringLiteral("计划预览"));
-        QCOMPARE(top[4]->objectName(), QStringLiteral("mniBackup"));
-        QCOMPARE(top[4]->text(), QStringLiteral("备份"));
-        QCOMPARE(top[5]->objectName(), QStringLiteral("mniRestore"));
-        QCOMPARE(top[5]->text(), QStringLiteral("恢复"));
+        QCOMPARE(top[4]->objectName(), QStringLiteral("mniCalendar"));
+        QCOMPARE(top[4]->text(), QStringLiteral("校历"));
+        QCOMPARE(top[5]->objectName(), QStringLiteral("mniBackup"));
+        QCOMPARE(top[5]->text(), QStringLiteral("备份"));
+        QCOMPARE(top[6]->objectName(), QStringLiteral("mniRestore"));
+        QCOMPARE(top[6]->text(), QStringLiteral("恢复"));
         QVERIFY(top[1]->menu());
         const QList<QAction*> sub = top[1]->menu()->actions();
         QCOMPARE(sub.size(), 2);
@@ -272,8 +279,8 @@ private slots:
         const QList<std::pair<const char*, TVirtualTreeAdapter*>> views = {
             {"vstOnce", &lists.once},       {"vstDay", &lists.day},
             {"vstWeek", &lists.week},       {"vstMonth", &lists.month},
-            {"vstHoliday", &lists.holiday}, {"vstPlaying", &lists.playing},
-            {"vstLog", &lists.log}};
+            {"vstHoliday", &lists.holiday}, {"vstRules", &lists.rules},
+            {"vstPlaying", &lists.playing}, {"vstLog", &lists.log}};
         for (const auto& [name, model] : views) {
             auto* view = child<GridTreeView>(name);
             QVERIFY(view);
@@ -646,8 +653,9 @@ private slots:
     }
 
     // On a 1024x768 screen (less a title bar) and a large one, with open messages and a
-    // holiday: at least three plan rows stay in view, and the next-plan line and the holiday
-    // notice are whole, on one line each, never broken inside a word or the bracketed kind.
+    // holiday: at least three plan rows stay in view, every tab caption is whole, and the
+    // next-plan line and the holiday notice are whole, on one line each, never broken inside a
+    // word or the bracketed kind.
     void lowScreenLayout_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("1024x768") << QSize(1024, 738);
@@ -711,6 +719,12 @@ private slots:
             if (child<QLabel>("lblHoliday")->text() !=
                 QStringLiteral("今天是节假日“劳动节”：每天/每周/每月计划今日不播放"))
                 found << QStringLiteral("holiday: ") + child<QLabel>("lblHoliday")->text();
+            // Every tab caption whole, none scrolled out of the bar.
+            auto* tabs = child<QTabWidget>("pgcPlan");
+            if (tabs->tabBar()->sizeHint().width() > tabs->width())
+                found << QStringLiteral("tabs need %1, have %2")
+                             .arg(tabs->tabBar()->sizeHint().width())
+                             .arg(tabs->width());
             for (const char* name : {"lblNextPlan", "lblNextCountDown", "lblHoliday"}) {
                 auto* label = child<QLabel>(name);
                 // The whole text on one line inside the label, and the label inside the strip.

@@ -78,3 +78,37 @@ QString DayKindText(const DayKind& day) {
     }
     return parts.isEmpty() ? RegularScheduleText() : parts.join(QStringLiteral("；"));
 }
+
+std::optional<Holiday> HolidayOverlapping(const HolidayTable& holidays, const DayRule& rule) {
+    if (!rule.begin.isValid() || !rule.end.isValid())
+        return std::nullopt;
+    const int row = holidays.IndexWhere([&rule](const Holiday& h) {
+        return h.status == Status::Enabled && h.begin.isValid() && h.end.isValid() &&
+               h.begin <= rule.end && rule.begin <= h.end;
+    });
+    if (row < 0)
+        return std::nullopt;
+    return holidays.At(row);
+}
+
+QString HolidayOverlapText(const HolidayTable& holidays, const DayRule& rule) {
+    const std::optional<Holiday> holiday = HolidayOverlapping(holidays, rule);
+    return holiday ? QStringLiteral("与节假日“%1”重叠，节假日优先").arg(holiday->name) : QString();
+}
+
+QStringList ScheduleChoices(const PlanLists& lists) {
+    QStringList names;
+    for (const PlanTable* list : {&lists.day, &lists.week, &lists.month})
+        for (int r = 0; r < list->RowCount(); ++r)
+            names << list->At(r).schedule;
+    for (int r = 0; r < lists.rules.RowCount(); ++r)
+        if (lists.rules.At(r).kind == DayRuleKind::SpecialSchedule)
+            names << lists.rules.At(r).schedule;
+    QStringList others;
+    for (const QString& name : names)
+        if (const QString stored = ScheduleFromText(name); !stored.isEmpty())
+            others << stored;
+    others.sort();
+    others.removeDuplicates();
+    return QStringList{RegularScheduleText()} + others;
+}

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -55,3 +56,13 @@ inline bool RingsOn(const Plan& plan, const DayKind& day) {
 // "特殊作息（期末考试）：考试", "常规"; the parts joined by "；" where several apply, and a holiday
 // over a rule says the rule gives way ("……，节假日优先").
 QString DayKindText(const DayKind& day);
+
+// The first enabled holiday (in list order) that covers any date of the rule's range; none for
+// a rule without a valid range. Where one does, the holiday holds over the rule on those dates.
+std::optional<Holiday> HolidayOverlapping(const HolidayTable& holidays, const DayRule& rule);
+// How the rule's list says so: "与节假日“国庆”重叠，节假日优先"; empty when no holiday overlaps.
+QString HolidayOverlapText(const HolidayTable& holidays, const DayRule& rule);
+
+// The schedules a person can choose: "常规" first, then every other schedule named by a
+// recurring plan or a day rule, each once, in sorted order (shown names).
+QStringList ScheduleChoices(const PlanLists& lists);
