@@ -94,3 +94,27 @@ void MatchStored(QList<ImportRow>& rows, const StoredRows& stored) {
     for (ImportRow& row : rows)
         row.exists = IsStored(row, stored);
 }
+
+QString ImportRowArrangement(const ImportRow& row) {
+    switch (row.kind) {
+    case ImportKind::MakeUpWorkday:
+    case ImportKind::SpecialSchedule:
+        return DayRuleEffectText(row.rule());
+    case ImportKind::Plan:
+        return QStringLiteral("%1 %2 %3~%4")
+            .arg(KindText(row.plan.kind), PlayDateText(row.plan), TimeText(row.plan.begin),
+                 TimeText(row.plan.end));
+    case ImportKind::Holiday:
+    case ImportKind::Skip:
+        break;
+    }
+    return {};
+}
+
+QString ImportRowStateText(const ImportRow& row) {
+    if (row.exists)
+        return QStringLiteral("已存在");
+    if (row.kind == ImportKind::Skip)
+        return ImportKindText(ImportKind::Skip);
+    return QStringLiteral("将添加");
+}

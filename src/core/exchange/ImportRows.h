@@ -65,3 +65,9 @@ struct ImportProposal {
     QString error;
     bool ok() const { return error.isEmpty(); }
 };
+
+// What the row arranges, as the preview shows it: a rule's effect ("调休上班，按周三上课"), a
+// plan's kind, play date and times; empty for a holiday.
+QString ImportRowArrangement(const ImportRow& row);
+// "已存在" for a stored row, "不导入" for a row left out, else "将添加".
+QString ImportRowStateText(const ImportRow& row);
