@@ -42,9 +42,10 @@ ImportProposal ProposeImportFile(const QString& path) {
         out.error = error;
         return out;
     }
-    if (IsCalendarFile(path, data))
-        return ProposeCalendarRows(ReadCalendarEvents(data), stored);
-    return ProposeCsvRows(data, stored);
+    out = IsCalendarFile(path, data) ? ProposeCalendarRows(ReadCalendarEvents(data), stored)
+                                     : ProposeCsvRows(data, stored);
+    out.stored = std::move(stored);
+    return out;
 }
 
 QString ExportCsvFile(const QString& path) {

@@ -63,6 +63,8 @@ struct ImportProposal {
     QList<ImportRow> rows;
     QStringList notes;
     QString error;
+    // What was stored when the rows were proposed (ProposeImportFile).
+    StoredRows stored;
     bool ok() const { return error.isEmpty(); }
 };
 
