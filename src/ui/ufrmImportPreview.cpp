@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 bool fromCalendar(const ImportRow& row) {
@@ -65,21 +67,23 @@ TfrmImportPreview::TfrmImportPreview(const ImportProposal& proposal, const QStri
         connect(kind, &QComboBox::currentIndexChanged, this,
                 [this, i](int index) { kindChosen(i, index); });
 
-        auto* weekday = new QComboBox(tblRows);
-        weekday->setObjectName(QStringLiteral("cbWeekday%1").arg(i));
-        for (int d = 1; d <= 7; ++d)
-            weekday->addItem(WeekdayText(d));
-        weekday->setCurrentIndex(qBound(1, row.weekday, 7) - 1);
-        tblRows->setCellWidget(i, kColWeekday, weekday);
-        connect(weekday, &QComboBox::currentIndexChanged, this, [this, i](int index) {
-            m_rows[i].weekday = index + 1;
-            fillRow(i);
-        });
         fillRow(i);
     }
     tblRows->resizeColumnsToContents();
     tblRows->horizontalHeader()->setSectionResizeMode(kColNote, QHeaderView::Stretch);
 
+    const bool workdays = std::any_of(m_rows.begin(), m_rows.end(), [](const ImportRow& r) {
+        return r.kind == ImportKind::MakeUpWorkday && fromCalendar(r);
+    });
+    if (workdays) {
+        auto* hint =
+            new QLabel(QStringLiteral("调休上班默认按文件中离它最近的、在周一至周五的休息日"
+                                      "(即它补的那一天) 上课，没有时按周一；可逐行修改。"),
+                       this);
+        hint->setObjectName(QStringLiteral("lblWeekdayHint"));
+        hint->setWordWrap(true);
+        layout->addWidget(hint);
+    }
     if (!proposal.notes.isEmpty()) {
         auto* notesCaption = new QLabel(QStringLiteral("文件中未导入的内容:"), this);
         layout->addWidget(notesCaption);
@@ -134,9 +138,22 @@ void TfrmImportPreview::fillRow(int i) {
         note = row.source;
     put(kColNote, note);
     put(kColState, ImportRowStateText(row));
-    if (QWidget* weekday = tblRows->cellWidget(i, kColWeekday)) {
-        weekday->setEnabled(!row.exists && row.kind == ImportKind::MakeUpWorkday);
-        weekday->setVisible(row.kind == ImportKind::MakeUpWorkday);
+    // The weekday is chosen only for a make-up working day; other rows leave the cell empty.
+    QWidget* weekday = tblRows->cellWidget(i, kColWeekday);
+    if (row.kind != ImportKind::MakeUpWorkday) {
+        if (weekday)
+            tblRows->removeCellWidget(i, kColWeekday);
+        put(kColWeekday, QString());
+    } else if (!weekday) {
+        auto* box = new QComboBox(tblRows);
+        box->setObjectName(QStringLiteral("cbWeekday%1").arg(i));
+        for (int d = 1; d <= 7; ++d)
+            box->addItem(WeekdayText(d));
+        box->setCurrentIndex(qBound(1, row.weekday, 7) - 1);
+        box->setEnabled(!row.exists);
+        tblRows->setCellWidget(i, kColWeekday, box);
+        connect(box, &QComboBox::currentIndexChanged, this,
+                [this, i](int index) { m_rows[i].weekday = index + 1; });
     }
 }
 

@@ -286,6 +286,7 @@ private slots:
         QVERIFY(!kind(0)->isEnabled());
         QCOMPARE(cell(1, 1), QStringLiteral("国庆节"));
         QCOMPARE(cell(1, 6), QStringLiteral("将添加"));
+        QVERIFY(!weekday(1)); // a holiday runs as no weekday
         QCOMPARE(kind(2)->currentText(), QStringLiteral("调休上班"));
         QCOMPARE(weekday(2)->currentText(), QStringLiteral("周三")); // nearest rest weekday
         QVERIFY(weekday(2)->isEnabled());
