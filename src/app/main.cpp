@@ -3,6 +3,7 @@
 
 #include "app/BackupCommand.h"
 #include "app/Commands.h"
+#include "app/ExchangeCommand.h"
 #include "app/PreviewCommand.h"
 #include "core/Clock.h"
 #include "core/storage/DataFolder.h"
@@ -82,6 +83,8 @@ int main(int argc, char* argv[]) {
         return RunPreviewCommand(argc, argv);
     if (IsBackupCommand(argc, argv))
         return RunBackupCommand(argc, argv);
+    if (IsExchangeCommand(argc, argv))
+        return RunExchangeCommand(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("timingplaymusic"));

@@ -97,11 +97,14 @@ public:
         Preview,
         Backup,
         Restore,
-        Calendar
+        Calendar,
+        ImportCalendar,
+        ImportCsv,
+        ExportCsv
     };
     void RunMenuCommand(MenuCommand command);
-    // Asks for the file of "备份" (save: true) or "恢复"; empty when the person cancels. A file
-    // dialog unless replaced (tests).
+    // Asks for the file of "备份", "导出CSV…" (save: true), "恢复" or an import; empty when the
+    // person cancels. A file dialog unless replaced (tests).
     using FileChooser = std::function<QString(bool save, const QString& suggested)>;
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
     // "系统设置": the settings dialog, created on first use and reused.
@@ -165,6 +168,12 @@ private:
     // "恢复": a checked copy put back after the person confirms, then every list read again.
     void restoreDatabase();
     QString chooseFile(bool save, const QString& suggested);
+    QString chooseFile(bool save, const QString& suggested, const QString& caption,
+                       const QString& filter);
+    // "导入校历…" (.ics) and "导入CSV…": the rows of the file in a preview, written on 确定.
+    void importFile(bool calendar);
+    // "导出CSV…": the plans, holidays and rules into a CSV file.
+    void exportCsv();
 
     PlanListMenus* m_planListMenus = nullptr;
     AttachedEngine* m_attached = nullptr;

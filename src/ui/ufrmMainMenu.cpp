@@ -2,6 +2,8 @@
 // and the run log.
 
 #include "core/Clock.h"
+#include "core/exchange/ImportFile.h"
+#include "core/exchange/ImportWrite.h"
 #include "core/messages/Prompter.h"
 #include "core/model/RunLog.h"
 #include "core/model/uPlanLists.h"
@@ -15,6 +17,7 @@
 #include "ui/PlanListMenus.h"
 #include "ui/WebPage.h"
 #include "ui/ufrmCalendar.h"
+#include "ui/ufrmImportPreview.h"
 #include "ui/ufrmMain.h"
 #include "ui/ufrmPreview.h"
 
@@ -40,6 +43,9 @@ const QString kMenuPreview = QStringLiteral("计划预览");
 const QString kMenuCalendar = QStringLiteral("校历");
 const QString kMenuBackup = QStringLiteral("备份");
 const QString kMenuRestore = QStringLiteral("恢复");
+const QString kMenuImportCalendar = QStringLiteral("导入校历…");
+const QString kMenuImportCsv = QStringLiteral("导入CSV…");
+const QString kMenuExportCsv = QStringLiteral("导出CSV…");
 
 // A file beside the executable, or else a copy of the resource in the data folder (written
 // when missing or different, so that a newer program brings its newer copy).
@@ -128,6 +134,18 @@ void TfrmMain::buildMainMenu() {
     QAction* restore = mm1->addAction(kMenuRestore);
     restore->setObjectName(QStringLiteral("mniRestore"));
     runs(restore, MenuCommand::Restore);
+    const struct {
+        const char* name;
+        const QString& caption;
+        MenuCommand command;
+    } exchange[] = {{"mniImportCalendar", kMenuImportCalendar, MenuCommand::ImportCalendar},
+                    {"mniImportCsv", kMenuImportCsv, MenuCommand::ImportCsv},
+                    {"mniExportCsv", kMenuExportCsv, MenuCommand::ExportCsv}};
+    for (const auto& item : exchange) {
+        QAction* action = mm1->addAction(item.caption);
+        action->setObjectName(QLatin1String(item.name));
+        runs(action, item.command);
+    }
 }
 
 void TfrmMain::RunMenuCommand(MenuCommand command) {
@@ -157,15 +175,75 @@ void TfrmMain::RunMenuCommand(MenuCommand command) {
     case MenuCommand::Calendar:
         showCalendar();
         break;
+    case MenuCommand::ImportCalendar:
+        importFile(true);
+        break;
+    case MenuCommand::ImportCsv:
+        importFile(false);
+        break;
+    case MenuCommand::ExportCsv:
+        exportCsv();
+        break;
     }
 }
 
 QString TfrmMain::chooseFile(bool save, const QString& suggested) {
+    return chooseFile(save, suggested, save ? kMenuBackup : kMenuRestore,
+                      QStringLiteral("数据库备份 (*.dll);;所有文件 (*)"));
+}
+
+QString TfrmMain::chooseFile(bool save, const QString& suggested, const QString& caption,
+                             const QString& filter) {
     if (m_chooseFile)
         return m_chooseFile(save, suggested);
-    const QString filter = QStringLiteral("数据库备份 (*.dll);;所有文件 (*)");
-    return save ? QFileDialog::getSaveFileName(this, kMenuBackup, suggested, filter)
-                : QFileDialog::getOpenFileName(this, kMenuRestore, suggested, filter);
+    return save ? QFileDialog::getSaveFileName(this, caption, suggested, filter)
+                : QFileDialog::getOpenFileName(this, caption, suggested, filter);
+}
+
+void TfrmMain::importFile(bool calendar) {
+    const QString file = calendar
+                             ? chooseFile(false, QDir::homePath(), kMenuImportCalendar,
+                                          QStringLiteral("iCalendar 日历 (*.ics);;所有文件 (*)"))
+                             : chooseFile(false, QDir::homePath(), kMenuImportCsv,
+                                          QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+    if (file.isEmpty())
+        return;
+    const ImportProposal proposal = ProposeImportFile(file);
+    if (!proposal.ok()) {
+        ShowError(proposal.error);
+        return;
+    }
+    // Window-modal and not waited for: the schedule's timers go on meanwhile.
+    auto* preview = new TfrmImportPreview(proposal, file, this);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setWindowModality(Qt::WindowModal);
+    connect(preview, &QDialog::accepted, this, [this, preview] {
+        const ImportWritten written = WriteImportRows(preview->rows(), &lists());
+        if (!written.ok()) {
+            ShowError(QStringLiteral("导入失败，没有写入任何内容：\r") + written.error);
+            return;
+        }
+        QString text = QStringLiteral("已添加 %1 条。").arg(written.added);
+        if (!written.skipped.isEmpty())
+            text += QStringLiteral("\r未导入：\r") + written.skipped.join(QStringLiteral("\r"));
+        ShowInfo(text);
+    });
+    preview->show();
+}
+
+void TfrmMain::exportCsv() {
+    const QString suggested = QDir::home().filePath(
+        QStringLiteral("计划与节假日-%1.csv")
+            .arg(m_engine.clock().now().toString(QStringLiteral("yyyyMMdd"))));
+    const QString file = chooseFile(true, suggested, kMenuExportCsv,
+                                    QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+    if (file.isEmpty())
+        return;
+    if (const QString refused = ExportCsvFile(file); !refused.isEmpty()) {
+        ShowError(refused);
+        return;
+    }
+    ShowInfo(QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(file)));
 }
 
 void TfrmMain::backupDatabase() {

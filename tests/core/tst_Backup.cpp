@@ -6,7 +6,10 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QSet>
 
 #include <atomic>
 #include <thread>
@@ -84,6 +87,55 @@ private slots:
                      .FieldAsString(0)
                      .toLongLong(),
                  restored);
+    }
+
+    // Another process writes through the program's own calls and says after each call which row
+    // it stored; a copy taken meanwhile holds every row it had said so of before the copy
+    // began.
+    void backupWhileAnotherProcessWrites() {
+        TempDataFolder data;
+        QVERIFY(OpenDatabase());
+        QProcess writer;
+        writer.start(QStringLiteral(TPM_CRASH_WRITER), {data.path(), QStringLiteral("b")});
+        QVERIFY(writer.waitForStarted(10000));
+        QByteArray out;
+        QElapsedTimer waited;
+        waited.start();
+        while (out.count('\n') < 60 && waited.elapsed() < 20000 &&
+               writer.state() == QProcess::Running) {
+            writer.waitForReadyRead(20);
+            out += writer.readAllStandardOutput();
+        }
+        // Only whole lines are promises.
+        const QList<QByteArray> lines = out.left(out.lastIndexOf('\n')).split('\n');
+        QVERIFY2(lines.size() >= 60, out.constData());
+        const QString copy = data.path() + QStringLiteral("/copy.dll");
+        const DbResult done = BackupDatabase(copy);
+        writer.kill();
+        writer.waitForFinished(10000);
+        QVERIFY2(done.ok(), qPrintable(done.error()));
+
+        QVERIFY(RestoreDatabase(copy).ok());
+        const auto names = [](const char* sql) {
+            QSet<QString> found;
+            for (TSQLiteTable t = QueryTable(QString::fromLatin1(sql)); !t.Eof(); t.Next())
+                found.insert(t.FieldAsString(0));
+            return found;
+        };
+        const QSet<QString> plans = names("select PlanName from tb_Plan");
+        const QSet<QString> logged = names("select PlanName from tb_Log");
+        int promised = 0;
+        for (const QByteArray& line : lines) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() != 3 || (f[0] != "P" && f[0] != "L"))
+                continue;
+            const QString name =
+                QStringLiteral("r%1-p%2").arg(QString::fromLatin1(f[1]), QString::fromLatin1(f[2]));
+            QVERIFY2((f[0] == "P" ? plans : logged).contains(name),
+                     qPrintable(QStringLiteral("lost ") + QString::fromLatin1(line)));
+            ++promised;
+        }
+        QVERIFY(promised >= 30);
     }
 
     // A restore puts back what the copy holds, and the lists read it.

@@ -18,6 +18,8 @@ private slots:
                                                          "  --headless ",
                                                          "  --status ",
                                                          "  --preview [yyyy-MM-dd] ",
+                                                         "  --import 文件 [--yes] ",
+                                                         "  --export 文件.csv ",
                                                          "  --help ",
                                                          "  --version ",
                                                          "TIMINGPLAY_DATA_DIR"};

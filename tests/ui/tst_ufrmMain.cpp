@@ -14,11 +14,13 @@
 #include "core/storage/SqliteHelper.h"
 #include "ui/GridTreeView.h"
 #include "ui/NextPlanPanel.h"
+#include "ui/ufrmImportPreview.h"
 #include "ui/ufrmMain.h"
 #include "ui/ufrmPreview.h"
 #include "ui/ufrmSetting.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGroupBox>
@@ -31,6 +33,7 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -239,13 +242,119 @@ private slots:
         QCOMPARE(window->lists().day.At(0).name, QStringLiteral("早操"));
     }
 
+    // "导入校历…" shows the file's rows, lets the operator change what each becomes and the
+    // make-up day's weekday, writes nothing until 确定; "导出CSV…" and "导入CSV…" find every row
+    // there already; a file that is no calendar is refused with a message.
+    void importAndExportFromTheMenu() {
+        TfrmMain* window = shownWindow();
+        QVERIFY(InsertSQL(
+            QStringLiteral("insert into tb_Holiday (HolidayName, Status, BeginDate, "
+                           "EndDate) values (?,?,?,?)"),
+            {QStringLiteral("元旦"), StatusText(Status::Enabled), "2026-01-01", "2026-01-01"}));
+        window->engine().ReloadPlans();
+        const QString ics = QDir(m_data->path()).filePath("2026.ics");
+        QFile f(ics);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+                "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20260101\r\nSUMMARY:元旦 休\r\nEND:VEVENT\r\n"
+                "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20261001\r\nDTEND;VALUE=DATE:20261008\r\n"
+                "SUMMARY:国庆节 休\r\nEND:VEVENT\r\n"
+                "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20261010\r\nSUMMARY:国庆节 班\r\nEND:VEVENT\r\n"
+                "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20260910\r\nSUMMARY:教师节\r\nEND:VEVENT\r\n"
+                "END:VCALENDAR\r\n");
+        f.close();
+        QString chosen = ics;
+        QList<bool> asked;
+        window->setFileChooser([&](bool save, const QString&) {
+            asked << save;
+            return chosen;
+        });
+        const auto preview = [window] {
+            return window->findChild<TfrmImportPreview*>(QString(), Qt::FindDirectChildrenOnly);
+        };
+
+        child<QAction>("mniImportCalendar")->trigger();
+        TfrmImportPreview* dialog = preview();
+        QVERIFY(dialog);
+        auto* table = dialog->findChild<QTableWidget*>("tblRows");
+        QCOMPARE(table->rowCount(), 4);
+        const auto cell = [table](int row, int column) { return table->item(row, column)->text(); };
+        const auto kind = [dialog](int row) {
+            return dialog->findChild<QComboBox*>(QStringLiteral("cbKind%1").arg(row));
+        };
+        const auto weekday = [dialog](int row) {
+            return dialog->findChild<QComboBox*>(QStringLiteral("cbWeekday%1").arg(row));
+        };
+        // 元旦 is there already: greyed, not to be changed.
+        QCOMPARE(cell(0, 1), QStringLiteral("元旦"));
+        QCOMPARE(cell(0, 6), QStringLiteral("已存在"));
+        QVERIFY(!kind(0)->isEnabled());
+        QCOMPARE(cell(1, 1), QStringLiteral("国庆节"));
+        QCOMPARE(cell(1, 6), QStringLiteral("将添加"));
+        QVERIFY(!weekday(1)); // a holiday runs as no weekday
+        QCOMPARE(kind(2)->currentText(), QStringLiteral("调休上班"));
+        QCOMPARE(weekday(2)->currentText(), QStringLiteral("周三")); // nearest rest weekday
+        QVERIFY(weekday(2)->isEnabled());
+        QCOMPARE(kind(3)->currentText(), QStringLiteral("不导入"));
+        QCOMPARE(cell(3, 6), QStringLiteral("不导入"));
+
+        weekday(2)->setCurrentIndex(4); // 周五
+        kind(3)->setCurrentIndex(0);    // 教师节 as a holiday
+        QCOMPARE(cell(3, 6), QStringLiteral("将添加"));
+        kind(1)->setCurrentIndex(2);                     // 国庆节 left out
+        QCOMPARE(window->lists().holiday.RowCount(), 1); // nothing written yet
+        QTest::mouseClick(dialog->findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+        QCOMPARE(m_prompter->infos, QStringList{QStringLiteral("已添加 2 条。")});
+        QCOMPARE(window->lists().holiday.RowCount(), 2);
+        QCOMPARE(window->lists().holiday.At(1).name, QStringLiteral("教师节"));
+        QCOMPARE(window->lists().rules.RowCount(), 1);
+        QCOMPARE(window->lists().rules.At(0).weekday, 5);
+        QTRY_VERIFY(!preview());
+
+        // 取消 writes nothing.
+        child<QAction>("mniImportCalendar")->trigger();
+        QVERIFY(preview());
+        QTest::mouseClick(preview()->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+        QTRY_VERIFY(!preview());
+        QCOMPARE(window->lists().holiday.RowCount(), 2);
+
+        const QString csv = QDir(m_data->path()).filePath("all.csv");
+        chosen = csv;
+        m_prompter->infos.clear();
+        child<QAction>("mniExportCsv")->trigger();
+        QCOMPARE(m_prompter->infos,
+                 QStringList{QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(csv))});
+        child<QAction>("mniImportCsv")->trigger();
+        QVERIFY(preview());
+        table = preview()->findChild<QTableWidget*>("tblRows");
+        QCOMPARE(table->rowCount(), 3);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(table->item(row, 6)->text(), QStringLiteral("已存在"));
+        QVERIFY(!preview()->findChild<QPushButton*>("btnOk")->isEnabled());
+        preview()->close();
+        QTRY_VERIFY(!preview());
+        QCOMPARE(asked, (QList<bool>{false, false, true, false}));
+
+        QFile junk(QDir(m_data->path()).filePath("junk.ics"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not a calendar\n");
+        junk.close();
+        chosen = junk.fileName();
+        child<QAction>("mniImportCalendar")->trigger();
+        QVERIFY(!preview());
+        QCOMPARE(m_prompter->errors.size(), 1);
+        QVERIFY2(m_prompter->errors[0].contains(QStringLiteral("不是 iCalendar 日历文件")),
+                 qPrintable(m_prompter->errors[0]));
+        QCOMPARE(window->lists().holiday.RowCount(), 2);
+    }
+
     void mainMenuCaptions() {
         shownWindow();
         auto* bar = child<QMenuBar>("mm1");
         QVERIFY(bar);
         QCOMPARE(m_window->menuBar(), bar);
         const QList<QAction*> top = bar->actions();
-        QCOMPARE(top.size(), 7);
+        QCOMPARE(top.size(), 10);
         QCOMPARE(top[0]->objectName(), QStringLiteral("mniN1"));
         QCOMPARE(top[0]->text(), QStringLiteral("官方网站"));
         QCOMPARE(top[1]->objectName(), QStringLiteral("mniN8"));
@@ -254,12 +363,13 @@ private slots:
         QCOMPARE(top[2]->text(), QStringLiteral("创建桌面快捷方式"));
         QCOMPARE(top[3]->objectName(), QStringLiteral("mniPreview"));
         QCOMPARE(top[3]->text(), QStringLiteral("计划预览"));
-        QCOMPARE(top[4]->objectName(), QStringLiteral("mniCalendar"));
-        QCOMPARE(top[4]->text(), QStringLiteral("校历"));
-        QCOMPARE(top[5]->objectName(), QStringLiteral("mniBackup"));
-        QCOMPARE(top[5]->text(), QStringLiteral("备份"));
-        QCOMPARE(top[6]->objectName(), QStringLiteral("mniRestore"));
-        QCOMPARE(top[6]->text(), QStringLiteral("恢复"));
+        const QStringList names = {"mniCalendar", "mniBackup", "mniRestore",
+                                   "mniImportCalendar", "mniImportCsv", "mniExportCsv"};
+        const QStringList texts = {"校历", "备份", "恢复", "导入校历…", "导入CSV…", "导出CSV…"};
+        for (int i = 0; i < names.size(); ++i) {
+            QCOMPARE(top[4 + i]->objectName(), names[i]);
+            QCOMPARE(top[4 + i]->text(), texts[i]);
+        }
         QVERIFY(top[1]->menu());
         const QList<QAction*> sub = top[1]->menu()->actions();
         QCOMPARE(sub.size(), 2);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/exchange/ImportRows.h"
+
+struct PlanLists;
+
+// What writing an import came to.
+struct ImportWritten {
+    int added = 0;
+    // Rows not written and why (a name taken meanwhile, a check the operator's change failed).
+    QStringList skipped;
+    // Set when the database refused: then nothing of the import was written.
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Writes the rows that are neither 不导入 nor stored already, in one transaction, with the
+// checks and statements the editors use; then reads the lists it changed again (when `lists`
+// is given). On a database failure everything is rolled back.
+ImportWritten WriteImportRows(const QList<ImportRow>& rows, PlanLists* lists);
