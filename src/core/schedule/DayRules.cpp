@@ -60,10 +60,8 @@ PlanOnDay EvaluatePlan(const Plan& plan, const DayKind& day) {
     return underRule ? PlanOnDay::Rings : PlanOnDay::HeldByRule;
 }
 
-QString DayKindText(const DayKind& day) {
+QString DayRuleText(const DayKind& day) {
     QStringList parts;
-    if (day.holiday)
-        parts << QStringLiteral("节假日：") + day.holiday->name;
     for (const std::optional<DayRule>* rule : {&day.makeUp, &day.special}) {
         if (!*rule)
             continue;
@@ -76,5 +74,14 @@ QString DayKindText(const DayKind& day) {
             text += QStringLiteral("，节假日优先");
         parts << text;
     }
+    return parts.join(QStringLiteral("；"));
+}
+
+QString DayKindText(const DayKind& day) {
+    QStringList parts;
+    if (day.holiday)
+        parts << QStringLiteral("节假日：") + day.holiday->name;
+    if (day.hasRule())
+        parts << DayRuleText(day);
     return parts.isEmpty() ? RegularScheduleText() : parts.join(QStringLiteral("；"));
 }

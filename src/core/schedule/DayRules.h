@@ -55,3 +55,6 @@ inline bool RingsOn(const Plan& plan, const DayKind& day) {
 // "特殊作息（期末考试）：考试", "常规"; the parts joined by "；" where several apply, and a holiday
 // over a rule says the rule gives way ("……，节假日优先").
 QString DayKindText(const DayKind& day);
+// The rule parts of DayKindText alone ("调休上班（国庆调休），按周一上课", ...); empty on a day
+// without a rule. For lines that name the holiday in their own words.
+QString DayRuleText(const DayKind& day);
