@@ -41,7 +41,8 @@ struct StoredPlan {
     QString name, playDate, begin, end, music;
     Status status = Status::Enabled;
     QString limitBegin = UnlimitedText(), limitEnd = UnlimitedText();
-    QString schedule; // empty: the regular one (and the file keeps its columns as they were)
+    QString schedule =
+        QString(); // empty: the regular one (and the file keeps its columns as they were)
 };
 
 // Inserts a plan into tb_Plan and returns its ID; 0 when the insert failed.

@@ -143,7 +143,8 @@ private slots:
         const QDate both(2024, 2, 4); // a Sunday, run as Friday, exam schedule
         row("make-up with exam: exam plan on the weekday run as", "w|周五|考试", both, P::Rings);
         row("make-up with exam: exam plan on the real weekday", "w|周日|考试", both, P::NotThisDay);
-        row("make-up with exam: regular plan on the weekday run as", "w|周五", both, P::NotThisDay);
+        row("make-up with exam: regular plan on the weekday run as", "w|周五", both, P::HeldByRule);
+        row("make-up with exam: regular plan on another weekday", "w|周三", both, P::NotThisDay);
         row("make-up with exam: regular plan on the real weekday", "w|周日", both, P::HeldByRule);
         row("make-up with exam: regular daily held", "d|每天", both, P::HeldByRule);
     }

@@ -48,9 +48,12 @@ PlanOnDay EvaluatePlan(const Plan& plan, const DayKind& day) {
         return MatchesPlayDate(plan, day.date) ? PlanOnDay::Rings : PlanOnDay::NotThisDay;
     const bool underRule =
         plan.schedule == day.schedule() && matchesAs(plan, day.date, day.weekday());
-    // A regular plan that the date alone would ring, but the day's rule does not.
+    // A regular plan that the date alone, or its make-up weekday, would ring, but the day's
+    // rule does not (on a make-up day with a special schedule, the regular plans of both
+    // weekdays are held back).
     const bool heldByRule =
-        !underRule && day.hasRule() && plan.schedule.isEmpty() && MatchesPlayDate(plan, day.date);
+        !underRule && day.hasRule() && plan.schedule.isEmpty() &&
+        (MatchesPlayDate(plan, day.date) || matchesAs(plan, day.date, day.weekday()));
     if (!underRule && !heldByRule)
         return PlanOnDay::NotThisDay;
     if (!PassesLimit(plan, day.date))
