@@ -1,11 +1,14 @@
 // The day preview with 10,000 plans (goal: under 50 ms), and the next-plan update after a
-// change of a plan list (goal: under 5 ms).
+// change of a plan list (goal: under 5 ms). With rules: 500 day rules, the day a make-up day
+// run as Monday with an exam schedule, a third of the recurring plans in that schedule (the
+// regular ones are listed as held back by the rule; goal: under 10 ms).
 //
 // The plans are split evenly over the four lists (one-time plans all on the previewed day,
 // weekly and monthly plans due that day), start times spread over the whole day, each a
 // 30-second span with a 20-second music, so the queue holds no long chains. The music lengths
 // come from a table, as a cache of known files answers them in the program.
 
+#include "DayRuleSeeding.h"
 #include "FakeClock.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
@@ -32,7 +35,9 @@ struct Setup {
         return kMusicFileMissing;
     };
 
-    explicit Setup(int n) {
+    Setup(int n, int rules) {
+        if (rules > 0)
+            lists.rules.Assign(MakeDayRules(rules, kDay, true));
         for (int f = 0; f < 50; ++f)
             lengths.insert(QStringLiteral("/music/%1.mp3").arg(f), 20000);
         const PlanKind kinds[] = {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month};
@@ -53,6 +58,8 @@ struct Setup {
                 p.begin = begin;
                 p.end = begin.addSecs(30);
                 p.music = QStringLiteral("/music/%1.mp3").arg(number % 50);
+                if (rules > 0 && k > 0 && i % 3 == 0)
+                    p.schedule = QStringLiteral("考试");
             }
             lists.ForKind(kinds[k]).Assign(std::move(plans));
         }
@@ -60,18 +67,22 @@ struct Setup {
 };
 
 void BM_PreviewDay(benchmark::State& state) {
-    Setup setup(static_cast<int>(state.range(0)));
+    Setup setup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
         const DayPreview day = PreviewDay(setup.lists, kDay, setup.length);
         benchmark::DoNotOptimize(day.rows.size());
     }
 }
-BENCHMARK(BM_PreviewDay)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewDay)
+    ->Args({10000, 0})
+    ->Args({10000, 500})
+    ->ArgNames({"plans", "rules"})
+    ->Unit(benchmark::kMillisecond);
 
 // One plan of the daily list changes (as an edit's reload would), then the update the window
 // makes: the day is worked out again and the next plan found.
 void BM_NextPlanAfterListChange(benchmark::State& state) {
-    Setup setup(static_cast<int>(state.range(0)));
+    Setup setup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     FakeClock clock(QDateTime(kDay, QTime(12, 0, 0)));
     NextPlan next(setup.lists, clock, setup.length);
     next.Update();
@@ -83,7 +94,11 @@ void BM_NextPlanAfterListChange(benchmark::State& state) {
         benchmark::DoNotOptimize(next.secondsToGo());
     }
 }
-BENCHMARK(BM_NextPlanAfterListChange)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextPlanAfterListChange)
+    ->Args({10000, 0})
+    ->Args({10000, 500})
+    ->ArgNames({"plans", "rules"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

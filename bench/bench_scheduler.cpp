@@ -4,7 +4,11 @@
 // month) lists, with start times spread over the whole day, so that at 100,000 plans about one
 // plan comes due in every second. A player with an output that plays nothing is attached, so
 // each tick includes the same-tick start of a queued plan and the preload look-ahead.
+//
+// The ...WithRules cases add 500 day rules, one of which makes the evaluated day a make-up
+// working day run as Monday: the same plans come due, each judged by the day's rules.
 
+#include "DayRuleSeeding.h"
 #include "FakeAudioOutput.h"
 #include "FakeClock.h"
 #include "core/model/RunLog.h"
@@ -33,8 +37,10 @@ struct Setup {
     Player player{lists, audio, clock, runLog};
     Scheduler scheduler{lists, clock, &player};
 
-    // n plans whose start seconds are spread evenly over [0, daySeconds).
-    Setup(int n, int daySeconds) {
+    // n plans whose start seconds are spread evenly over [0, daySeconds), and day rules.
+    Setup(int n, int daySeconds, int rules = 0) {
+        if (rules > 0)
+            lists.rules.Assign(MakeDayRules(rules, QDate(2024, 5, 1), false));
         audio.lengths.insert(kMusic, 60000);
         const PlanKind kinds[] = {PlanKind::Day, PlanKind::Week, PlanKind::Month};
         for (int k = 0; k < 3; ++k) {
@@ -74,7 +80,7 @@ QTemporaryDir& dataFolder() {
 
 // One tick per evaluated second, the clock moving on a second each time, plans coming due.
 void BM_EvaluateSecond(benchmark::State& state) {
-    Setup s(int(state.range(0)), 86400);
+    Setup s(int(state.range(0)), 86400, int(state.range(1)));
     s.clock.set(QDateTime(QDate(2024, 5, 1), QTime(6, 0, 0, 5)));
     s.scheduler.tmrCheckPlanTimer(); // builds the indexes
     qint64 queued = 0;
@@ -88,7 +94,13 @@ void BM_EvaluateSecond(benchmark::State& state) {
     }
     state.counters["queued_per_second"] = double(queued) / double(state.iterations());
 }
-BENCHMARK(BM_EvaluateSecond)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EvaluateSecond)
+    ->Args({100, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({10000, 500})
+    ->ArgNames({"plans", "rules"})
+    ->Unit(benchmark::kMicrosecond);
 
 // The same, in seconds where no plan is due (all plans start before 11:00; a jump over the
 // night still evaluates the five seconds before noon).
@@ -113,7 +125,7 @@ BENCHMARK(BM_EvaluateSecondNoneDue)
 
 // The first evaluated second after a change of the daily list: its index is rebuilt.
 void BM_EvaluateSecondAfterListChange(benchmark::State& state) {
-    Setup s(int(state.range(0)), 86400);
+    Setup s(int(state.range(0)), 86400, int(state.range(1)));
     s.clock.set(QDateTime(QDate(2024, 5, 1), QTime(6, 0, 0, 5)));
     s.scheduler.tmrCheckPlanTimer();
     for (auto _ : state) {
@@ -126,9 +138,11 @@ void BM_EvaluateSecondAfterListChange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EvaluateSecondAfterListChange)
-    ->Arg(100)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Args({100, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({10000, 500})
+    ->ArgNames({"plans", "rules"})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

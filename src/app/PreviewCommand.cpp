@@ -1,8 +1,9 @@
 // `timingplaymusic --preview [yyyy-MM-dd]` prints one line per plan of the day (today when no
 // date is given): predicted start, planned start, planned end, kind, name, music, marks,
-// separated by tabs. It reads the plan database of the data folder and nothing else: no lock
-// on the folder (a running program keeps it), no scheduler, no sound, no display. Exit status
-// 0, or 2 with a message on standard error for a bad date or a database that cannot be read.
+// separated by tabs; on a day with a day rule, a first line "# <date> <what the day is>". It reads
+// the plan database of the data folder and nothing else: no lock on the folder (a running program
+// keeps it), no scheduler, no sound, no display. Exit status 0, or 2 with a message on standard
+// error for a bad date or a database that cannot be read.
 
 #include "app/PreviewCommand.h"
 
@@ -82,6 +83,9 @@ int RunPreviewCommand(int argc, char* argv[]) {
     const DayPreview day =
         PreviewDay(lists, date, MusicLengthCache(MusicLengthMs), QDateTime::currentDateTime());
     QByteArray out;
+    // Days without a rule print as they always did.
+    if (day.kind.hasRule())
+        out += QStringLiteral("# %1 %2\n").arg(DateText(date), DayKindText(day.kind)).toUtf8();
     for (const PreviewRow& row : day.rows) {
         const QStringList fields = {SecondText(row.predictedStart),
                                     SecondText(row.plannedStart),

@@ -3,6 +3,7 @@
 #include "core/model/StoredText.h"
 #include "core/playback/Player.h"
 #include "core/schedule/DayPreview.h"
+#include "core/schedule/DayRules.h"
 
 namespace {
 
@@ -18,12 +19,34 @@ QString timeText(const QTime& time) {
     return time.toString(QStringLiteral("HH:mm:ss"));
 }
 
+// Today's holiday and rules as the engine told them.
+DayKind dayKindOf(const UpcomingPlan& next) {
+    DayKind day;
+    if (next.holiday())
+        day.holiday = Holiday{0, Status::Enabled, next.holidayName(), {}, {}};
+    if (next.makeUp()) {
+        day.makeUp = DayRule{};
+        day.makeUp->kind = DayRuleKind::MakeUpWorkday;
+        day.makeUp->name = next.makeUpRule();
+        day.makeUp->weekday = next.makeUpWeekday();
+    }
+    if (next.special()) {
+        day.special = DayRule{};
+        day.special->kind = DayRuleKind::SpecialSchedule;
+        day.special->name = next.specialRule();
+        day.special->schedule = next.specialSchedule();
+    }
+    return day;
+}
+
 QString nextPlanText(const UpcomingPlan& next) {
     QString text = QStringLiteral("今天没有待播放的计划");
     if (next.due())
         text = QStringLiteral("%1\t%2\t%3\t还有 %4")
                    .arg(timeText(next.start()), KindText(KindOf(next.kind())), flat(next.name()),
                         Player::MillisecondToHHMMSS(next.secondsToGo() * 1000LL));
+    if (const DayKind day = dayKindOf(next); day.hasRule())
+        text = QStringLiteral("今天") + flat(DayRuleText(day)) + QStringLiteral("; ") + text;
     if (next.holiday())
         text = QStringLiteral("今天是节假日“%1”：每天/每周/每月计划今日不播放; ")
                    .arg(next.holidayName()) +

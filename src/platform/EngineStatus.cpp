@@ -41,8 +41,8 @@ EngineStatus::EngineStatus(Engine& engine, bool hasWindow, NextPlan* next, QObje
     m_plansChanged->setInterval(0);
     connect(m_plansChanged, &QTimer::timeout, this, &EngineStatus::bumpPlanRevision);
     PlanLists& lists = engine.lists();
-    TVirtualTreeAdapter* const watched[] = {&lists.once, &lists.day, &lists.week, &lists.month,
-                                            &lists.holiday};
+    TVirtualTreeAdapter* const watched[] = {&lists.once,  &lists.day,     &lists.week,
+                                            &lists.month, &lists.holiday, &lists.rules};
     for (TVirtualTreeAdapter* list : watched)
         connect(list, &TVirtualTreeAdapter::updateFinished, m_plansChanged,
                 qOverload<>(&QTimer::start));
@@ -79,6 +79,17 @@ void EngineStatus::refreshNextPlan() {
     }
     next.setHoliday(m_next->holiday());
     next.setHolidayName(m_next->holidayName());
+    const DayKind& day = m_next->dayKind();
+    next.setMakeUp(day.makeUp.has_value());
+    if (day.makeUp) {
+        next.setMakeUpRule(day.makeUp->name);
+        next.setMakeUpWeekday(day.makeUp->weekday);
+    }
+    next.setSpecial(day.special.has_value());
+    if (day.special) {
+        next.setSpecialRule(day.special->name);
+        next.setSpecialSchedule(day.special->schedule);
+    }
     setNextPlan(next);
 }
 

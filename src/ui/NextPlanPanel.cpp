@@ -75,10 +75,20 @@ void NextPlanPanel::setHold(const QDateTime& until, const QString& status) {
 }
 
 void NextPlanPanel::refresh() {
-    lblHoliday->setVisible(m_next->holiday());
-    m_holidayHead = QStringLiteral("今天是节假日“");
-    m_holidayName = m_next->holidayName();
-    m_holidayTail = QStringLiteral("”：每天/每周/每月计划今日不播放");
+    const DayKind& day = m_next->dayKind();
+    lblHoliday->setVisible(day.holiday || day.hasRule());
+    if (day.holiday) {
+        m_holidayHead = QStringLiteral("今天是节假日“");
+        m_holidayName = m_next->holidayName();
+        m_holidayTail = QStringLiteral("”：每天/每周/每月计划今日不播放");
+        if (day.hasRule())
+            m_holidayTail += QStringLiteral("；") + DayRuleText(day);
+    } else {
+        // A day rule alone: the rule's text may be cut short.
+        m_holidayHead = QStringLiteral("今天");
+        m_holidayName = DayRuleText(day);
+        m_holidayTail.clear();
+    }
     if (!m_next->hasNext()) {
         m_nextHead = QStringLiteral("今天没有待播放的计划");
         m_nextName.clear();

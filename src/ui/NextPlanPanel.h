@@ -14,7 +14,8 @@ struct PlanLists;
 
 // The strip beside the clock: the next plan that will sound today (time, name, kind) with a
 // count-down to it, or that none is left; on a holiday, the holiday's name and that the
-// recurring plans do not play today. Follows the lists, the clock and the date by itself.
+// recurring plans do not play today; on a day with a day rule, the rule (the holiday notice's
+// place holds it). Follows the lists, the clock and the date by itself.
 //
 // Its texts never break inside a word or a bracketed kind: the labels do not wrap; a plan name
 // too long for the width is cut short ("…"), and the holiday notice takes a row of its own when

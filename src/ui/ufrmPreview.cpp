@@ -35,7 +35,8 @@ QTreeWidget* planTree(const char* name, const QStringList& captions) {
 // The row colour tells at a glance: grey passed or held back, red will not sound, dark yellow
 // late.
 QColor rowColour(const PreviewRow& row) {
-    if (row.marks & (kMarkPassed | kMarkHoliday | kMarkOutsideLimit | kMarkDuplicate))
+    if (row.marks &
+        (kMarkPassed | kMarkHoliday | kMarkHeldByRule | kMarkOutsideLimit | kMarkDuplicate))
         return QColor(150, 150, 150);
     if (row.marks & (kMarkMissed | kMarkNoFile | kMarkUnplayable))
         return QColor(200, 0, 0);
@@ -49,7 +50,8 @@ QColor rowColour(const PreviewRow& row) {
 TfrmPreview::TfrmPreview(const PlanLists& lists, const Clock& clock, MusicLengthFn length,
                          EditPlan editPlan, QWidget* parent)
     : QDialog(parent), m_lists(lists), m_clock(clock), m_length(std::move(length)),
-      m_editPlan(std::move(editPlan)), deDate(new QDateEdit), lblHoliday(new QLabel),
+      m_editPlan(std::move(editPlan)), deDate(new QDateEdit), lblDayKind(new QLabel),
+      lblHoliday(new QLabel),
       vstPreview(planTree("vstPreview", {QStringLiteral("预计开始"), QStringLiteral("预计结束"),
                                          QStringLiteral("开始时间"), QStringLiteral("结束时间"),
                                          QStringLiteral("计划类型"), QStringLiteral("计划名称"),
@@ -66,6 +68,7 @@ TfrmPreview::TfrmPreview(const PlanLists& lists, const Clock& clock, MusicLength
     deDate->setObjectName(QStringLiteral("deDate"));
     deDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     deDate->setCalendarPopup(true);
+    lblDayKind->setObjectName(QStringLiteral("lblDayKind"));
     lblHoliday->setObjectName(QStringLiteral("lblHoliday"));
     lblHoliday->setStyleSheet(QStringLiteral("color: #a04000;"));
     auto* today = new QPushButton(QStringLiteral("今天"));
@@ -75,6 +78,8 @@ TfrmPreview::TfrmPreview(const PlanLists& lists, const Clock& clock, MusicLength
     top->addWidget(new QLabel(QStringLiteral("日期")));
     top->addWidget(deDate);
     top->addWidget(today);
+    top->addSpacing(16);
+    top->addWidget(lblDayKind);
     top->addSpacing(16);
     top->addWidget(lblHoliday, 1);
 
@@ -97,8 +102,8 @@ TfrmPreview::TfrmPreview(const PlanLists& lists, const Clock& clock, MusicLength
     for (QTreeWidget* tree : {vstPreview, vstNeverPlay}) {
         connect(tree, &QTreeWidget::itemActivated, this, &TfrmPreview::openRow);
     }
-    const TVirtualTreeAdapter* const watched[] = {&lists.once, &lists.day, &lists.week,
-                                                  &lists.month, &lists.holiday};
+    const TVirtualTreeAdapter* const watched[] = {&lists.once,  &lists.day,     &lists.week,
+                                                  &lists.month, &lists.holiday, &lists.rules};
     for (const TVirtualTreeAdapter* list : watched) {
         connect(list, &QAbstractItemModel::modelReset, this, &TfrmPreview::listChanged);
         connect(list, &QAbstractItemModel::rowsInserted, this, &TfrmPreview::listChanged);
@@ -136,6 +141,7 @@ void TfrmPreview::Reload() {
     m_day = PreviewDay(m_lists, deDate->date(), m_length, now);
     m_never = FindNeverPlaying(m_lists, now);
 
+    lblDayKind->setText(QStringLiteral("当天：") + DayKindText(m_day.kind));
     lblHoliday->setText(
         m_day.holiday
             ? QStringLiteral("节假日“%1”: 每天/每周/每月计划当天不播放").arg(m_day.holidayName)

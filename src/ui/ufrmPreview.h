@@ -47,6 +47,7 @@ private:
     bool m_reloadQueued = false;
 
     QDateEdit* deDate;
+    QLabel* lblDayKind;
     QLabel* lblHoliday;
     QTreeWidget* vstPreview;
     QLabel* lblNeverTip;

@@ -3,9 +3,11 @@
 // Shared by the scheduler, player and run-log tests: a fresh data folder per test and small
 // helpers to store plans and read back what was written.
 
+#include "core/model/DayRuleStore.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
+#include "core/storage/CalendarSchema.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"
 
@@ -39,16 +41,26 @@ struct StoredPlan {
     QString name, playDate, begin, end, music;
     Status status = Status::Enabled;
     QString limitBegin = UnlimitedText(), limitEnd = UnlimitedText();
+    QString schedule =
+        QString(); // empty: the regular one (and the file keeps its columns as they were)
 };
 
 // Inserts a plan into tb_Plan and returns its ID; 0 when the insert failed.
 inline qint64 StorePlan(const StoredPlan& p) {
+    const bool schedule = !p.schedule.isEmpty();
+    if (schedule && !EnsureCalendarSchema())
+        return 0;
     const QString sql = SqlLines(
         {QStringLiteral(" insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime,"),
-         QStringLiteral(" EndTime, MusicUrl, LimitBeginDate, LimitEndDate)"),
-         QStringLiteral(" values(?,?,?,?,?,?,?,?,?)")});
-    if (!ExecuteSQL(sql, {KindText(p.kind), StatusText(p.status), p.name, p.playDate, p.begin,
-                          p.end, p.music, p.limitBegin, p.limitEnd}))
+         QStringLiteral(" EndTime, MusicUrl, LimitBeginDate, LimitEndDate") +
+             (schedule ? QStringLiteral(", Schedule)") : QStringLiteral(")")),
+         schedule ? QStringLiteral(" values(?,?,?,?,?,?,?,?,?,?)")
+                  : QStringLiteral(" values(?,?,?,?,?,?,?,?,?)")});
+    SqlParams params{KindText(p.kind), StatusText(p.status), p.name,    p.playDate, p.begin, p.end,
+                     p.music,          p.limitBegin,         p.limitEnd};
+    if (schedule)
+        params << p.schedule;
+    if (!ExecuteSQL(sql, params))
         return 0;
     return QueryTable(QStringLiteral("select max(ID) as ID from tb_Plan"))
         .FieldAsString(0)
@@ -58,7 +70,8 @@ inline qint64 StorePlan(const StoredPlan& p) {
 // Inserts a plan as the program stores it (its id is not used) and returns its ID.
 inline qint64 StorePlan(const Plan& plan) {
     const QStringList f = PlanFields(plan);
-    return StorePlan(StoredPlan{plan.kind, f[2], f[3], f[4], f[5], f[6], plan.status, f[7], f[8]});
+    return StorePlan(StoredPlan{plan.kind, f[2], f[3], f[4], f[5], f[6], plan.status, f[7], f[8],
+                                plan.schedule});
 }
 
 inline void StoreHoliday(const QString& name, Status status, const QString& begin,
@@ -68,10 +81,16 @@ inline void StoreHoliday(const QString& name, Status status, const QString& begi
                {name, StatusText(status), begin, end});
 }
 
+// Inserts a day rule with its own status.
+inline void StoreDayRule(const DayRule& rule) {
+    QVERIFY(DayRuleStore::AddRule(rule));
+}
+
 inline void ReloadAll(PlanLists& lists) {
     for (PlanKind kind : {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month})
         GetPlanList(lists.ForKind(kind), kind);
     GetHolidayList(lists.holiday);
+    GetDayRuleList(lists.rules);
 }
 
 // The stored status of a plan; Unknown for a text that is no status (or no such plan).

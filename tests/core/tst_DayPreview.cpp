@@ -176,6 +176,45 @@ private slots:
         QCOMPARE(day.holiday, !day.holidayName.isEmpty());
     }
 
+    // A day rule's held-back plans are listed with the rule's name and never walked (the plan
+    // after one is not delayed behind it); plans of other schedules are not listed at all.
+    void ruleMarks_data() {
+        QTest::addColumn<QString>("rule"); // "status|name|kind|begin|end|weekday|schedule"
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("make-up Sunday as Monday")
+            << "已启用|国庆调休|调休上班|2024-09-29|2024-09-29|周一|"
+            << "调休上班（国庆调休），按周一上课"
+            << QStringList{"周日 --:--:-----:--:-- 规则停播(国庆调休)", "周一 08:00:30-08:01:31",
+                           "每天 09:00:00-09:01:01"};
+        QTest::newRow("exam schedule")
+            << "已启用|期末考试|特殊作息|2024-09-28|2024-09-30||考试"
+            << "特殊作息（期末考试）：考试"
+            << QStringList{"周日 --:--:-----:--:-- 规则停播(期末考试)", "考试 08:00:40-08:01:41",
+                           "每天 --:--:-----:--:-- 规则停播(期末考试)"};
+        QTest::newRow("disabled rule")
+            << "已禁用|国庆调休|调休上班|2024-09-29|2024-09-29|周一|"
+            << "常规" << QStringList{"周日 08:00:00-08:30:00", "每天 09:00:00-09:01:01"};
+    }
+    void ruleMarks() {
+        QFETCH(QString, rule);
+        QFETCH(QString, kind);
+        QFETCH(QStringList, expected);
+        PlanLists lists;
+        addPlan(lists, planFrom("w|周日|周日|08:00:00|08:30:00|/m/1800000.mp3"));
+        addPlan(lists, planFrom("w|周一|周一|08:00:30|08:30:00|/m/60000.mp3"));
+        Plan exam = planFrom("w|考试|周日|08:00:40|08:30:00|/m/60000.mp3");
+        exam.schedule = QStringLiteral("考试");
+        addPlan(lists, exam);
+        addPlan(lists, planFrom("d|每天|每天|09:00:00|09:30:00|/m/60000.mp3"));
+        DayRule r;
+        QVERIFY(DayRuleFromFields(QStringList{"1"} + rule.split(QLatin1Char('|')), &r));
+        lists.rules.Append(r);
+        const DayPreview day = PreviewDay(lists, QDate(2024, 9, 29), lengthFromName);
+        QCOMPARE(DayKindText(day.kind), kind);
+        QCOMPARE(rowsText(day), expected);
+    }
+
     // As of 10:00:01 on May 1: a one-time plan whose second has passed is shown passed with its
     // stored status and not walked; one within the scheduler's catch-up, one still to come and
     // one queued ("等待播放") are walked as before.
@@ -360,12 +399,14 @@ private slots:
         QCOMPARE(next.secondsToGo(), 8 * 3600);
     }
 
-    // Random plan sets through the real scheduler and player, second by second, against the
-    // prediction: every plan starts (or fails to open) in the second predicted, and no other.
+    // Random plan sets, with schedules on the plans, day rules and holidays, through the real
+    // scheduler and player, second by second, against the prediction: every plan starts (or
+    // fails to open) in the second predicted, and no other.
     void agreesWithScheduler() {
         QRandomGenerator rng(20241213);
-        int marked[7] = {}; // rows per mark over all sets, so the sets are seen to reach them
-        for (int set = 0; set < 25; ++set) {
+        int marked[9] = {}; // rows per mark over all sets, so the sets are seen to reach them
+        int ruleDays = 0;   // sets whose date has a rule in force
+        for (int set = 0; set < 40; ++set) {
             const QDate date = QDate(2024, 1, 1).addDays(rng.bounded(366));
             TempDataFolder data;
             FakePrompter prompter;
@@ -411,13 +452,29 @@ private slots:
                     p.limitEnd =
                         from.addDays(rng.bounded(3)).toString(QStringLiteral("yyyy-MM-dd"));
                 }
+                if (kind > 0) // half regular, the rest in the day's schedule or another
+                    p.schedule = QStringList{"", "", "考试", "半天"}.at(rng.bounded(4));
                 QVERIFY(StorePlan(p) > 0);
             }
+            // The date's holiday and rules: enabled or not, some covering it, some beside it.
+            const auto near = [&rng, &date](int from) {
+                return date.addDays(from + rng.bounded(2));
+            };
             if (rng.bounded(4) == 0)
                 StoreHoliday(QStringLiteral("假"),
                              rng.bounded(2) ? Status::Enabled : Status::Disabled,
                              date.addDays(-rng.bounded(2)).toString(QStringLiteral("yyyy-MM-dd")),
                              date.addDays(rng.bounded(2)).toString(QStringLiteral("yyyy-MM-dd")));
+            for (int r = rng.bounded(3); r > 0; --r) {
+                const bool makeUp = rng.bounded(2) == 0;
+                const QDate begin = rng.bounded(5) ? near(-1) : near(1);
+                StoreDayRule(
+                    {0, rng.bounded(5) ? Status::Enabled : Status::Disabled,
+                     QStringLiteral("规则%1").arg(r),
+                     makeUp ? DayRuleKind::MakeUpWorkday : DayRuleKind::SpecialSchedule, begin,
+                     begin.addDays(rng.bounded(2)), 1 + rng.bounded(7),
+                     makeUp ? QString() : QStringList{"考试", "半天", "其他"}.at(rng.bounded(3))});
+            }
             ReloadAll(lists);
 
             const DayPreview day =
@@ -455,6 +512,7 @@ private slots:
                 }
             }
 
+            ruleDays += day.kind.hasRule();
             QStringList predicted;
             int last = 0;
             for (const PreviewRow& r : day.rows) {
@@ -462,7 +520,7 @@ private slots:
                     predicted << QStringLiteral("%1@%2").arg(r.plan.music,
                                                              SecondText(r.predictedStart));
                 last = qMax(last, qMax(r.plannedStart, r.predictedEnd));
-                for (int m = 0; m < 7; ++m)
+                for (int m = 0; m < 9; ++m)
                     marked[m] += (r.marks >> m) & 1;
             }
 
@@ -497,13 +555,16 @@ private slots:
             predicted.sort();
             seen.sort();
             if (predicted != seen)
-                qInfo() << "set" << set << date << rowsText(day);
+                qInfo() << "set" << set << date << DayKindText(day.kind) << rowsText(day);
             QCOMPARE(seen, predicted);
         }
-        for (int m = 0; m < 7; ++m) {
-            if (m != 4) // no file is missing here: the fake tells only "cannot open"
+        for (int m = 0; m < 9; ++m) {
+            // No file is missing here (the fake tells only "cannot open"), and nothing has
+            // passed (the day is walked from its start).
+            if (m != 4 && m != 7)
                 QVERIFY2(marked[m] > 0, qPrintable(QString::number(m)));
         }
+        QVERIFY2(ruleDays >= 5, qPrintable(QString::number(ruleDays)));
     }
 };
 

@@ -1,12 +1,15 @@
 // A year of scheduler ticks on a fake clock, in four time zones, against an oracle that knows
 // only the plans' rules and the C library's local time.
 //
-// 500 plans of the four kinds (limit dates, statuses, several plans per start second) and a
-// handful of holiday periods are scheduled over the 366 days of 2024. Ticks come every 333 ms,
-// some of them up to 1.5 s late. To stay fast, only windows of seconds around each start second
-// of each day are ticked (continuously inside a window), and the days on which the zone's
-// offset changes are ticked whole. The queue is drained after every tick; every queued plan
-// must be the one the oracle says is due, queued by the first tick that reaches its second:
+// 500 plans of the four kinds (limit dates, statuses, several plans per start second, most in
+// the regular schedule, some in "考试" or "半天") are scheduled over the 366 days of 2024, with
+// a school calendar of the shape a published arrangement has (holiday blocks, make-up working
+// weekends run as a given weekday, an exam week and a half day with their own schedules, a
+// rule inside a holiday, a disabled rule) and a handful of random holiday periods on top. Ticks
+// come every 333 ms, some of them up to 1.5 s late. To stay fast, only windows of seconds around
+// each start second of each day are ticked (continuously inside a window), and the days on which
+// the zone's offset changes are ticked whole. The queue is drained after every tick; every queued
+// plan must be the one the oracle says is due, queued by the first tick that reaches its second:
 // none missed, none twice. A start second that a daylight-saving change skips is due at the
 // first second after the change; one that a repeated hour shows twice is due once, at its
 // first showing.
@@ -50,12 +53,48 @@ struct PlanSpec {
     std::array<bool, 7> weekdays{}; // Monday .. Sunday
     int monthDay = 0;
     QDate limitBegin, limitEnd; // both invalid: no limit
+    QString schedule;           // recurring plans: empty for the regular one
 };
 
 struct HolidaySpec {
     bool enabled = true;
     QDate begin, end;
 };
+
+// A make-up working day (weekday: the day it runs as) or a special schedule.
+struct RuleSpec {
+    bool enabled = true;
+    QDate begin, end;
+    int weekday = 0; // 1..7: a make-up day
+    QString schedule;
+};
+
+// The fixture calendar of 2024.
+const QList<HolidaySpec> kHolidays = {
+    {true, QDate(2024, 1, 1), QDate(2024, 1, 1)},   {true, QDate(2024, 2, 10), QDate(2024, 2, 17)},
+    {true, QDate(2024, 4, 4), QDate(2024, 4, 6)},   {true, QDate(2024, 5, 1), QDate(2024, 5, 5)},
+    {true, QDate(2024, 6, 10), QDate(2024, 6, 10)}, {true, QDate(2024, 9, 15), QDate(2024, 9, 17)},
+    {true, QDate(2024, 10, 1), QDate(2024, 10, 5)}};
+const QList<RuleSpec> kRules = {
+    {true, QDate(2024, 2, 4), QDate(2024, 2, 4), 5, {}},
+    {true, QDate(2024, 2, 18), QDate(2024, 2, 18), 1, {}},
+    {true,
+     QDate(2024, 4, 7),
+     QDate(2024, 4, 7),
+     5,
+     {}}, // a Sunday on which Sydney's offset changes
+    {true, QDate(2024, 4, 28), QDate(2024, 4, 28), 4, {}},
+    {true, QDate(2024, 5, 11), QDate(2024, 5, 11), 5, {}},
+    {true, QDate(2024, 9, 14), QDate(2024, 9, 14), 1, {}},
+    {true, QDate(2024, 9, 29), QDate(2024, 9, 29), 4, {}},
+    {true, QDate(2024, 10, 12), QDate(2024, 10, 12), 1, {}},
+    {false, QDate(2024, 11, 9), QDate(2024, 11, 9), 1, {}},
+    {true, QDate(2024, 6, 17), QDate(2024, 6, 21), 0, QStringLiteral("考试")},
+    {true, QDate(2024, 5, 4), QDate(2024, 5, 4), 0, QStringLiteral("半天")}, // inside a holiday
+    {true, QDate(2024, 12, 31), QDate(2024, 12, 31), 0, QStringLiteral("半天")},
+    // A make-up Saturday of the exam week's schedule.
+    {true, QDate(2024, 6, 22), QDate(2024, 6, 22), 5, {}},
+    {true, QDate(2024, 6, 22), QDate(2024, 6, 22), 0, QStringLiteral("考试")}};
 
 // ---- local time, from the C library only ----
 
@@ -161,18 +200,40 @@ bool holidayOn(const QList<HolidaySpec>& holidays, const QDate& day) {
     return false;
 }
 
-bool dueOn(const PlanSpec& p, const QDate& day, bool holiday) {
+// What the day's rules make of it: the weekday weekly plans ring as, and the schedule that
+// rings. The fixture has no two rules of one kind on a date.
+struct DayOfRules {
+    int weekday;
+    QString schedule;
+};
+
+DayOfRules rulesOn(const QDate& day) {
+    DayOfRules d{day.dayOfWeek(), {}};
+    for (const RuleSpec& r : kRules) {
+        if (!r.enabled || day < r.begin || r.end < day)
+            continue;
+        if (r.weekday > 0)
+            d.weekday = r.weekday;
+        else
+            d.schedule = r.schedule;
+    }
+    return d;
+}
+
+bool dueOn(const PlanSpec& p, const QDate& day, bool holiday, const DayOfRules& rules) {
     if (p.status != Status::Enabled)
         return false;
     if (p.kind == Once)
-        return p.playDate == day; // neither limits nor holidays hold a one-time plan back
+        return p.playDate == day; // neither limits, holidays nor rules hold a one-time plan back
     if (holiday)
         return false;
     if (p.limitBegin.isValid() && (day < p.limitBegin || day > p.limitEnd))
         return false;
+    if (p.schedule != rules.schedule)
+        return false;
     switch (p.kind) {
     case Weekly:
-        return p.weekdays[day.dayOfWeek() - 1];
+        return p.weekdays[rules.weekday - 1];
     case Monthly:
         return day.day() == p.monthDay;
     default:
@@ -244,11 +305,12 @@ QStringList rowOf(const PlanSpec& p) {
 }
 
 // The list as a load from the database fills it: each row read from its stored fields.
-void fillList(PlanTable& list, const QList<QStringList>& rows) {
+void fillList(PlanTable& list, const QList<QStringList>& rows, const QStringList& schedules) {
     std::vector<Plan> plans;
-    for (const QStringList& fields : rows) {
+    for (int i = 0; i < rows.size(); ++i) {
         Plan plan;
-        QVERIFY(PlanFromFields(fields, &plan));
+        QVERIFY(PlanFromFields(rows[i], &plan));
+        plan.schedule = ScheduleFromText(schedules[i]);
         plans.push_back(plan);
     }
     list.Assign(std::move(plans));
@@ -277,7 +339,8 @@ Workload makeWorkload(std::mt19937_64& rng, const QList<QDate>& changeDays) {
         pool << pick(0, 86398);
 
     // Holidays: some enabled, some not, none on a day the offset changes.
-    while (w.holidays.size() < 8) {
+    w.holidays = kHolidays;
+    while (w.holidays.size() < kHolidays.size() + 8) {
         HolidaySpec h;
         h.begin = kFirstDay.addDays(pick(0, kDays - 1));
         h.end = h.begin.addDays(pick(0, 9));
@@ -324,6 +387,12 @@ Workload makeWorkload(std::mt19937_64& rng, const QList<QDate>& changeDays) {
                 break;
             default:
                 break;
+            }
+            if (p.kind != Once) {
+                const int s = pick(0, 9);
+                p.schedule = s < 7   ? QString()
+                             : s < 9 ? QStringLiteral("考试")
+                                     : QStringLiteral("半天");
             }
             if (p.kind != Once && pick(0, 9) < 4) {
                 p.limitBegin = kFirstDay.addDays(pick(-30, kDays));
@@ -401,20 +470,31 @@ private slots:
         // Per plan: the instants (epoch seconds) at which it is due, ascending.
         QList<QList<qint64>> due(w.plans.size());
         qint64 planDays = 0, dueCount = 0, skippedDue = 0, repeatedDue = 0;
+        // Due by a rule: a weekly plan on a make-up day run as its weekday, a plan of another
+        // schedule; and a regular plan that the day alone would ring but its rule holds back.
+        qint64 dueAsOtherWeekday = 0, dueInSchedule = 0, heldByRule = 0;
         for (int d = 0; d < kDays; ++d) {
             const QDate day = kFirstDay.addDays(d);
             const bool holiday = holidayOn(w.holidays, day);
+            const DayOfRules rules = rulesOn(day), noRules{day.dayOfWeek(), {}};
             for (int i = 0; i < w.plans.size(); ++i) {
                 ++planDays;
                 const PlanSpec& p = w.plans[i];
-                if (!dueOn(p, day, holiday))
+                if (!dueOn(p, day, holiday, rules)) {
+                    heldByRule += p.schedule.isEmpty() && dueOn(p, day, holiday, noRules);
                     continue;
+                }
+                dueAsOtherWeekday += p.kind == Weekly && rules.weekday != day.dayOfWeek() &&
+                                     !p.weekdays[day.dayOfWeek() - 1];
+                dueInSchedule += !p.schedule.isEmpty();
                 due[i] << calendar.firstReach(day, p.begin);
                 ++dueCount;
                 skippedDue += calendar.skipped(day, p.begin);
                 repeatedDue += calendar.repeated(day, p.begin);
             }
         }
+        QVERIFY2(dueAsOtherWeekday > 0 && dueInSchedule > 0 && heldByRule > 0,
+                 "the rules changed nothing: the run proves nothing of them");
         if (offsetChanges > 0) {
             QVERIFY2(skippedDue > 0, "no due plan in a skipped hour: the run proves nothing there");
             QVERIFY2(repeatedDue > 0, "no due plan in a repeated hour");
@@ -429,23 +509,26 @@ private slots:
         QHash<qint64, int> planOfId;
         QList<qint64> ids;
         QList<QStringList> rows[4];
+        QStringList schedules[4];
         for (int i = 0; i < w.plans.size(); ++i) {
             PlanSpec p = w.plans[i];
             if (p.kind == Once) {
                 const QStringList r = rowOf(p);
-                StoredPlan stored{PlanKind::Once, r[3], r[4], r[5], r[6], r[7], p.status};
+                StoredPlan stored{PlanKind::Once, r[3],     r[4], r[5], r[6],
+                                  r[7],           p.status, r[8], r[9], {}};
                 p.id = StorePlan(stored);
                 QVERIFY(p.id > 0);
             }
             planOfId.insert(p.id, i);
             ids << p.id;
             rows[p.kind] << rowOf(p);
+            schedules[p.kind] << p.schedule;
         }
         QVERIFY(GetPlanList(lists.once, PlanKind::Once));
         QCOMPARE(lists.once.RowCount(), int(rows[Once].size()));
-        fillList(lists.day, rows[Daily]);
-        fillList(lists.week, rows[Weekly]);
-        fillList(lists.month, rows[Monthly]);
+        fillList(lists.day, rows[Daily], schedules[Daily]);
+        fillList(lists.week, rows[Weekly], schedules[Weekly]);
+        fillList(lists.month, rows[Monthly], schedules[Monthly]);
         std::vector<Holiday> holidays;
         for (int h = 0; h < w.holidays.size(); ++h) {
             const HolidaySpec& s = w.holidays[h];
@@ -453,6 +536,16 @@ private slots:
                                 QStringLiteral("假%1").arg(h), s.begin, s.end});
         }
         lists.holiday.Assign(std::move(holidays));
+        std::vector<DayRule> rules;
+        for (int r = 0; r < kRules.size(); ++r) {
+            const RuleSpec& s = kRules[r];
+            const bool makeUp = s.weekday > 0;
+            rules.push_back({r + 1, s.enabled ? Status::Enabled : Status::Disabled,
+                             QStringLiteral("规则%1").arg(r),
+                             makeUp ? DayRuleKind::MakeUpWorkday : DayRuleKind::SpecialSchedule,
+                             s.begin, s.end, makeUp ? s.weekday : 1, s.schedule});
+        }
+        lists.rules.Assign(std::move(rules));
 
         // ---- the windows of seconds to tick ----
         std::vector<std::pair<qint64, qint64>> windows; // epoch seconds, both included
@@ -550,11 +643,12 @@ private slots:
         }
 
         qInfo("%s: %d days simulated (%lld s ticked in %zu windows, %lld ticks), %d plans, "
-              "%lld plan-days checked, %lld due (%lld in skipped hours, %lld in repeated hours), "
+              "%lld plan-days checked, %lld due (%lld in skipped hours, %lld in repeated hours, "
+              "%lld as another weekday, %lld in a schedule; %lld held by a rule), "
               "%lld queue events; missed %lld, doubled %lld, queued when not due %lld; %lld ms",
               zone.constData(), kDays, simulatedSeconds, merged.size(), ticks, int(w.plans.size()),
-              planDays, dueCount, skippedDue, repeatedDue, qint64(events.size()), missed, doubled,
-              unexpected, elapsed.elapsed());
+              planDays, dueCount, skippedDue, repeatedDue, dueAsOtherWeekday, dueInSchedule,
+              heldByRule, qint64(events.size()), missed, doubled, unexpected, elapsed.elapsed());
         if (!faults.isEmpty())
             qWarning("%s", qPrintable(faults.mid(0, 20).join(QLatin1Char('\n'))));
         QCOMPARE(missed, 0);

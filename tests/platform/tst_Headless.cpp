@@ -404,6 +404,52 @@ private slots:
         stopEngine(engine);
     }
 
+    // The next-plan line of the status command names today's rules before the next plan; a
+    // regular plan they hold back is not the next plan.
+    void statusNamesTodaysRules() {
+        if (QTime::currentTime() > QTime(23, 50, 0))
+            QSKIP("too close to midnight: the rules are for today");
+        QTemporaryDir data;
+        const QDate today = QDate::currentDate();
+        const int runAs = today.dayOfWeek() % 7 + 1; // tomorrow's weekday
+        const QTime later = QTime::currentTime().addSecs(300);
+        {
+            TempDataFolder setup;
+            const StoredPlan regular{PlanKind::Day,
+                                     QStringLiteral("常规铃"),
+                                     QStringLiteral("每天"),
+                                     later.toString("HH:mm:ss"),
+                                     later.addSecs(60).toString("HH:mm:ss"),
+                                     QStringLiteral("/m/a.mp3")};
+            QVERIFY(StorePlan(regular) > 0);
+            StoreDayRule({0,
+                          Status::Enabled,
+                          QStringLiteral("补课"),
+                          DayRuleKind::MakeUpWorkday,
+                          today,
+                          today,
+                          runAs,
+                          {}});
+            StoreDayRule({0, Status::Enabled, QStringLiteral("期末考试"),
+                          DayRuleKind::SpecialSchedule, today, today.addDays(1), 1,
+                          QStringLiteral("考试")});
+            CloseAllDatabases();
+            QVERIFY(QFile::copy(QDir(setup.path()).filePath("Data.dll"),
+                                QDir(data.path()).filePath("Data.dll")));
+        }
+        const QProcessEnvironment env = environment(data.path(), "/dev/null");
+        QProcess engine;
+        QVERIFY(startEngine(engine, env));
+        int code = -1;
+        const QString out = status(env, &code);
+        QCOMPARE(code, 0);
+        const QString line = QStringLiteral("下一个计划:\t今天调休上班（补课），按%1上课；"
+                                            "特殊作息（期末考试）：考试; 今天没有待播放的计划\n")
+                                 .arg(WeekdayText(runAs));
+        QVERIFY2(out.contains(line), qPrintable(out));
+        stopEngine(engine);
+    }
+
     // The status command's lines, whole, while the playing plan is paused through the engine's
     // interface and a second plan of the same second waits: the head says that it is held and
     // until when, the waiting row keeps its stored status, and the next plan starts when the

@@ -84,6 +84,53 @@ private slots:
         QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
     }
 
+    // A day with rules: a first line says what the day is; a plan a rule holds back is marked
+    // with the rule's name, a plan of the day's schedule plays, one of another schedule is not
+    // listed. A day without rules has no such line (see printsTheDay).
+    void printsTheDayRule() {
+        TempDataFolder data;
+        const QDate sunday(2030, 9, 29);
+        StoredPlan sundayBell{PlanKind::Week,
+                              QStringLiteral("周日铃"),
+                              QStringLiteral("周日"),
+                              QStringLiteral("08:00:00"),
+                              QStringLiteral("08:10:00"),
+                              QStringLiteral("/nowhere/a.mp3")};
+        StorePlan(sundayBell);
+        StoredPlan exam = sundayBell;
+        exam.name = QStringLiteral("考试铃");
+        exam.begin = QStringLiteral("09:00:00");
+        exam.end = QStringLiteral("09:10:00");
+        exam.playDate = QStringLiteral("周一"); // the day runs as Monday
+        exam.schedule = QStringLiteral("考试");
+        StorePlan(exam);
+        StoredPlan halfDay = exam;
+        halfDay.name = QStringLiteral("半天铃");
+        halfDay.schedule = QStringLiteral("半天");
+        StorePlan(halfDay);
+        StoreDayRule({0,
+                      Status::Enabled,
+                      QStringLiteral("国庆调休"),
+                      DayRuleKind::MakeUpWorkday,
+                      sunday,
+                      sunday,
+                      1,
+                      {}});
+        StoreDayRule({0, Status::Enabled, QStringLiteral("期末考试"), DayRuleKind::SpecialSchedule,
+                      sunday.addDays(-2), sunday, 1, QStringLiteral("考试")});
+        CloseAllDatabases();
+        const Result r = runPreview(data.path(), {sunday.toString(Qt::ISODate)});
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.exitCode, 0);
+        const QStringList expected = {
+            "# 2030-09-29 调休上班（国庆调休），按周一上课；特殊作息（期末考试）：考试",
+            "--:--:--\t08:00:00\t08:10:00\t每周定时播放\t周日铃\t/nowhere/"
+            "a.mp3\t规则停播(期末考试)",
+            "09:00:00\t09:00:00\t09:10:00\t每周定时播放\t考试铃\t/nowhere/a.mp3\t文件缺失",
+        };
+        QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+    }
+
     // One-time plans of a day gone by are passed, with their stored status, whether they ran
     // or were never queued; they have no predicted start.
     void passedOneTimePlans() {

@@ -29,6 +29,12 @@ void addHoliday(PlanLists& lists, const QString& name, const QDate& day) {
     lists.holiday.Append(Holiday{0, Status::Enabled, name, day, day});
 }
 
+void addRule(PlanLists& lists, DayRuleKind kind, const QString& name, const QDate& day, int weekday,
+             const QString& schedule = {}) {
+    lists.rules.Append(DayRule{lists.rules.RowCount() + 1, Status::Enabled, name, kind, day, day,
+                               weekday, schedule});
+}
+
 // Every file lasts a minute except the one named missing.
 qint64 minuteLong(const QString& path, QString* error) {
     if (path.contains(QStringLiteral("missing"))) {
@@ -72,6 +78,71 @@ private slots:
         QVERIFY(!holiday->isHidden());
         QCOMPARE(holiday->text(),
                  QStringLiteral("今天是节假日“劳动节”：每天/每周/每月计划今日不播放"));
+    }
+
+    // Today's rule is named where the holiday is; under a holiday, the rule gives way.
+    void nextPlanPanelRule() {
+        PlanLists lists;
+        const QDate sunday(2024, 9, 29);
+        FakeClock clock(QDateTime(sunday, QTime(7, 0, 0)));
+        addPlan(lists, PlanKind::Week, QStringLiteral("周日铃"), QStringLiteral("周日"),
+                QStringLiteral("08:00:00"), QStringLiteral("08:30:00"), QStringLiteral("/m/a.mp3"));
+        addPlan(lists, PlanKind::Week, QStringLiteral("周一铃"), QStringLiteral("周一"),
+                QStringLiteral("09:00:00"), QStringLiteral("09:30:00"), QStringLiteral("/m/b.mp3"));
+        NextPlanPanel panel(lists, clock, minuteLong);
+        panel.resize(1200, 80);
+        panel.show();
+        auto* plan = panel.findChild<QLabel*>(QStringLiteral("lblNextPlan"));
+        auto* notice = panel.findChild<QLabel*>(QStringLiteral("lblHoliday"));
+        QCOMPARE(plan->text(), QStringLiteral("08:00:00  周日铃  【每周定时播放】"));
+        QVERIFY(notice->isHidden());
+
+        addRule(lists, DayRuleKind::MakeUpWorkday, QStringLiteral("国庆调休"), sunday, 1);
+        QTRY_COMPARE(plan->text(), QStringLiteral("09:00:00  周一铃  【每周定时播放】"));
+        QVERIFY(!notice->isHidden());
+        QCOMPARE(notice->text(), QStringLiteral("今天调休上班（国庆调休），按周一上课"));
+
+        addHoliday(lists, QStringLiteral("国庆"), sunday);
+        QTRY_COMPARE(plan->text(), QStringLiteral("今天没有待播放的计划"));
+        QCOMPARE(notice->text(), QStringLiteral("今天是节假日“国庆”：每天/每周/每月计划今日不播放；"
+                                                "调休上班（国庆调休），按周一上课，节假日优先"));
+    }
+
+    // The header names what the day is; plans a rule holds back are listed greyed with the
+    // rule's name; a rule entered while the window is open shows at once.
+    void previewWindowRule() {
+        PlanLists lists;
+        const QDate sunday(2024, 9, 29);
+        FakeClock clock(QDateTime(sunday, QTime(6, 0, 0)));
+        addPlan(lists, PlanKind::Week, QStringLiteral("周日铃"), QStringLiteral("周日"),
+                QStringLiteral("08:00:00"), QStringLiteral("08:30:00"), QStringLiteral("/m/a.mp3"));
+        addPlan(lists, PlanKind::Week, QStringLiteral("周一铃"), QStringLiteral("周一"),
+                QStringLiteral("09:00:00"), QStringLiteral("09:30:00"), QStringLiteral("/m/b.mp3"));
+        TfrmPreview preview(lists, clock, minuteLong, {});
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        auto* rows = preview.findChild<QTreeWidget*>(QStringLiteral("vstPreview"));
+        auto* kind = preview.findChild<QLabel*>(QStringLiteral("lblDayKind"));
+        QVERIFY(rows && kind);
+        QCOMPARE(kind->text(), QStringLiteral("当天：常规"));
+        QCOMPARE(rows->topLevelItemCount(), 1);
+
+        addRule(lists, DayRuleKind::MakeUpWorkday, QStringLiteral("国庆调休"), sunday, 1);
+        QTRY_COMPARE(kind->text(), QStringLiteral("当天：调休上班（国庆调休），按周一上课"));
+        QCOMPARE(rows->topLevelItemCount(), 2);
+        QCOMPARE(rows->topLevelItem(0)->text(5), QStringLiteral("周日铃"));
+        QCOMPARE(rows->topLevelItem(0)->text(7), QStringLiteral("规则停播(国庆调休)"));
+        QCOMPARE(rows->topLevelItem(0)->text(0), QStringLiteral("--:--:--"));
+        QCOMPARE(rows->topLevelItem(0)->foreground(0).color(), QColor(150, 150, 150));
+        QCOMPARE(rows->topLevelItem(1)->text(5), QStringLiteral("周一铃"));
+        QCOMPARE(rows->topLevelItem(1)->text(0), QStringLiteral("09:00:00"));
+
+        // An exam schedule on the same day: both rules named, the regular plans held by it.
+        addRule(lists, DayRuleKind::SpecialSchedule, QStringLiteral("期末考试"), sunday, 1,
+                QStringLiteral("考试"));
+        QTRY_COMPARE(kind->text(), QStringLiteral("当天：调休上班（国庆调休），按周一上课；"
+                                                  "特殊作息（期末考试）：考试"));
+        QCOMPARE(rows->topLevelItem(1)->text(7), QStringLiteral("规则停播(期末考试)"));
     }
 
     void previewWindow() {

@@ -48,9 +48,12 @@ PlanOnDay EvaluatePlan(const Plan& plan, const DayKind& day) {
         return MatchesPlayDate(plan, day.date) ? PlanOnDay::Rings : PlanOnDay::NotThisDay;
     const bool underRule =
         plan.schedule == day.schedule() && matchesAs(plan, day.date, day.weekday());
-    // A regular plan that the date alone would ring, but the day's rule does not.
+    // A regular plan that the date alone, or its make-up weekday, would ring, but the day's
+    // rule does not (on a make-up day with a special schedule, the regular plans of both
+    // weekdays are held back).
     const bool heldByRule =
-        !underRule && day.hasRule() && plan.schedule.isEmpty() && MatchesPlayDate(plan, day.date);
+        !underRule && day.hasRule() && plan.schedule.isEmpty() &&
+        (MatchesPlayDate(plan, day.date) || matchesAs(plan, day.date, day.weekday()));
     if (!underRule && !heldByRule)
         return PlanOnDay::NotThisDay;
     if (!PassesLimit(plan, day.date))
@@ -60,10 +63,8 @@ PlanOnDay EvaluatePlan(const Plan& plan, const DayKind& day) {
     return underRule ? PlanOnDay::Rings : PlanOnDay::HeldByRule;
 }
 
-QString DayKindText(const DayKind& day) {
+QString DayRuleText(const DayKind& day) {
     QStringList parts;
-    if (day.holiday)
-        parts << QStringLiteral("节假日：") + day.holiday->name;
     for (const std::optional<DayRule>* rule : {&day.makeUp, &day.special}) {
         if (!*rule)
             continue;
@@ -76,6 +77,15 @@ QString DayKindText(const DayKind& day) {
             text += QStringLiteral("，节假日优先");
         parts << text;
     }
+    return parts.join(QStringLiteral("；"));
+}
+
+QString DayKindText(const DayKind& day) {
+    QStringList parts;
+    if (day.holiday)
+        parts << QStringLiteral("节假日：") + day.holiday->name;
+    if (day.hasRule())
+        parts << DayRuleText(day);
     return parts.isEmpty() ? RegularScheduleText() : parts.join(QStringLiteral("；"));
 }
 

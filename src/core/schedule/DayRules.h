@@ -66,3 +66,7 @@ QString HolidayOverlapText(const HolidayTable& holidays, const DayRule& rule);
 // The schedules a person can choose: "常规" first, then every other schedule named by a
 // recurring plan or a day rule, each once, in sorted order (shown names).
 QStringList ScheduleChoices(const PlanLists& lists);
+
+// The rule parts of DayKindText alone ("调休上班（国庆调休），按周一上课", ...); empty on a day
+// without a rule. For lines that name the holiday in their own words.
+QString DayRuleText(const DayKind& day);
