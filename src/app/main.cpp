@@ -4,6 +4,7 @@
 #include "app/BackupCommand.h"
 #include "app/Commands.h"
 #include "app/PreviewCommand.h"
+#include "app/UserCommand.h"
 #include "core/Clock.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"
@@ -82,6 +83,8 @@ int main(int argc, char* argv[]) {
         return RunPreviewCommand(argc, argv);
     if (IsBackupCommand(argc, argv))
         return RunBackupCommand(argc, argv);
+    if (IsAddUserCommand(argc, argv))
+        return RunAddUserCommand(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("timingplaymusic"));

@@ -141,7 +141,7 @@ void PlanListMenus::RunPlanCommand(PlanKind kind, Command command) {
     PlanMenu& m = menuOf(kind);
     const PlanTable& list = m_lists.ForKind(kind);
     const Plan* plan = focused(m.view.data(), list);
-    PlanEditing editing(m_lists);
+    PlanEditing editing(m_lists, Actor::LocalWindow());
     switch (command) {
     case Command::Test:
         if (plan && m_audition)
@@ -195,7 +195,7 @@ TfrmEditHoliday* PlanListMenus::holidayEditor() {
 
 void PlanListMenus::RunHolidayCommand(Command command) {
     const Holiday* holiday = focused(m_vstHoliday.data(), m_lists.holiday);
-    PlanEditing editing(m_lists);
+    PlanEditing editing(m_lists, Actor::LocalWindow());
     switch (command) {
     case Command::Test:
         break;
