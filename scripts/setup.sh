@@ -8,7 +8,7 @@ BUILD_DIR="${1:-build}"
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools qt6-remoteobjects-dev libgl-dev libqt6svg6
-  libsqlcipher-dev libsdl2-mixer-dev libmpg123-dev libbenchmark-dev libical-dev
+  libsqlcipher-dev libargon2-dev libsdl2-mixer-dev libmpg123-dev libbenchmark-dev libical-dev
   fonts-noto-cjk qt6-translations-l10n
   # tests: sound fixtures, a virtual display, package checks
   lame sox xvfb xauth imagemagick dpkg-dev desktop-file-utils appstream

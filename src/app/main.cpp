@@ -5,6 +5,7 @@
 #include "app/Commands.h"
 #include "app/ExchangeCommand.h"
 #include "app/PreviewCommand.h"
+#include "app/UserCommand.h"
 #include "core/Clock.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"
@@ -85,6 +86,8 @@ int main(int argc, char* argv[]) {
         return RunBackupCommand(argc, argv);
     if (IsExchangeCommand(argc, argv))
         return RunExchangeCommand(argc, argv);
+    if (IsAddUserCommand(argc, argv))
+        return RunAddUserCommand(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("timingplaymusic"));

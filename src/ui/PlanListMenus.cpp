@@ -150,7 +150,7 @@ void PlanListMenus::RunPlanCommand(PlanKind kind, Command command) {
     PlanMenu& m = menuOf(kind);
     const PlanTable& list = m_lists.ForKind(kind);
     const Plan* plan = focused(m.view.data(), list);
-    PlanEditing editing(m_lists);
+    PlanEditing editing(m_lists, Actor::LocalWindow());
     switch (command) {
     case Command::Test:
         if (plan && m_audition)
@@ -204,7 +204,7 @@ TfrmEditHoliday* PlanListMenus::holidayEditor() {
 
 void PlanListMenus::RunHolidayCommand(Command command) {
     const Holiday* holiday = focused(m_vstHoliday.data(), m_lists.holiday);
-    PlanEditing editing(m_lists);
+    PlanEditing editing(m_lists, Actor::LocalWindow());
     switch (command) {
     case Command::Test:
         break;
@@ -263,7 +263,7 @@ void PlanListMenus::EditRule(qint64 id) {
 
 void PlanListMenus::RunRuleCommand(Command command) {
     const DayRule* rule = focused(m_vstRules.data(), m_lists.rules);
-    DayRuleEditing editing(m_lists);
+    DayRuleEditing editing(m_lists, Actor::LocalWindow());
     switch (command) {
     case Command::Test:
         break;

@@ -129,7 +129,7 @@ void TfrmEditDayRule::btnOkClick() {
             (rule.kind == DayRuleKind::MakeUpWorkday ? cbbWeekday : cbbSchedule)->setFocus();
         return;
     }
-    DayRuleEditing editing(m_lists);
+    DayRuleEditing editing(m_lists, Actor::LocalWindow());
     if (m_mode == EditMode::Add) {
         const EditOutcome added = editing.AddRule(rule);
         if (!added.message.isEmpty())

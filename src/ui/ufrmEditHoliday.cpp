@@ -88,7 +88,7 @@ void TfrmEditHoliday::btnOkClick() {
             edtHolidayName->setFocus();
         return;
     }
-    PlanEditing editing(m_lists);
+    PlanEditing editing(m_lists, Actor::LocalWindow());
     if (m_mode == EditMode::Add) {
         const EditOutcome added = editing.AddHoliday(holiday);
         if (!added.message.isEmpty())

@@ -370,7 +370,7 @@ void TfrmEditMaster::btnOKClick() {
         focusField(checked.field);
         return;
     }
-    PlanEditing editing(m_lists);
+    PlanEditing editing(m_lists, Actor::LocalWindow());
     if (m_mode == EditMode::Add) {
         const EditOutcome added = editing.AddPlan(plan);
         if (!added.message.isEmpty())

@@ -219,7 +219,7 @@ private slots:
             TempDataFolder folder;
             QVERIFY(OpenDatabase());
             PlanLists lists;
-            PlanEditing editing(lists);
+            PlanEditing editing(lists, Actor::LocalWindow());
             Plan once;
             once.kind = PlanKind::Once;
             once.name = QStringLiteral("开学典礼, \"第一天\"");
@@ -252,7 +252,7 @@ private slots:
                                      QDate(2027, 1, 21), QDate(2027, 2, 20)})
                         .ok);
             QVERIFY(editing.SetHolidayStatus(lists.holiday.At(0).id, Status::Disabled));
-            DayRuleEditing rules(lists);
+            DayRuleEditing rules(lists, Actor::LocalWindow());
             QVERIFY(rules
                         .AddRule({0,
                                   Status::Enabled,

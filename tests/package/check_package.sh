@@ -71,7 +71,7 @@ description="$(field Description)"
 [ -n "$(head -n1 <<<"$description")" ] || fail "Description has no summary line"
 [ "$(wc -l <<<"$description")" -ge 2 ] || fail "Description has no long description"
 depends="$(field Depends)"
-for needed in libqt6widgets6 libqt6svg6 libsdl2-mixer-2.0-0 libmpg123-0 libsqlcipher0 libical3 \
+for needed in libqt6widgets6 libqt6svg6 libsdl2-mixer-2.0-0 libmpg123-0 libsqlcipher0 libical3 libargon2-1 \
     fonts-noto-cjk qt6-translations-l10n; do
     grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done

@@ -202,7 +202,7 @@ private slots:
         QVERIFY(insertPlan(plan.kind, kDisabledText, plan.name.isEmpty() ? "Bell" : plan.name) > 0);
         const QStringList before = storedPlans(plan.kind);
         PlanLists lists;
-        const EditOutcome outcome = PlanEditing(lists).AddPlan(plan);
+        const EditOutcome outcome = PlanEditing(lists, Actor::LocalWindow()).AddPlan(plan);
         QVERIFY(!outcome.ok);
         QCOMPARE(outcome.message, message);
         QCOMPARE(outcome.field, field);
@@ -230,7 +230,7 @@ private slots:
         QVERIFY(GetPlanList(lists.ForKind(plan.kind), plan.kind));
         QVERIFY(insertPlan(plan.kind, kEnabledText, "Later") > 0); // a reload would show it
         plan.id = id;
-        const EditOutcome outcome = PlanEditing(lists).ModifyPlan(plan);
+        const EditOutcome outcome = PlanEditing(lists, Actor::LocalWindow()).ModifyPlan(plan);
         QVERIFY(!outcome.ok);
         QCOMPARE(outcome.message, message);
         QCOMPARE(outcome.field, field);
@@ -245,7 +245,7 @@ private slots:
         DataFolderFixture f;
         QVERIFY(insertPlan(PlanKind::Week, kEnabledText, "Lunch") > 0);
         PlanLists lists;
-        PlanEditing editing(lists);
+        PlanEditing editing(lists, Actor::LocalWindow());
         Plan plan = with(PlanKind::Week, [](Plan& p) {
             p.name = "School's Out";
             p.status = Status::Disabled; // not what is stored
@@ -291,7 +291,7 @@ private slots:
         const qint64 lunch = insertPlan(PlanKind::Week, kEnabledText, "Lunch");
         QVERIFY(lunch > 0);
         PlanLists lists;
-        PlanEditing editing(lists);
+        PlanEditing editing(lists, Actor::LocalWindow());
         QVERIFY(GetPlanList(lists.week, PlanKind::Week));
         Plan plan = lists.week.At(0);
         plan.name = "Renamed";
@@ -350,7 +350,7 @@ private slots:
         QVERIFY(id > 0);
         const QStringList before = storedHolidays();
         PlanLists lists;
-        PlanEditing editing(lists);
+        PlanEditing editing(lists, Actor::LocalWindow());
         holiday.id = modify ? id : 0;
         const EditOutcome outcome =
             modify ? editing.ModifyHoliday(holiday) : editing.AddHoliday(holiday);

@@ -14,7 +14,17 @@ bool shown(const DbResult& result) {
     return result.ok();
 }
 
+const QString kById = QStringLiteral("ID =?");
+const QString kAll = QStringLiteral("1");
+
 } // namespace
+
+DbResult DayRuleEditing::audited(const QString& action, const QString& where,
+                                 const SqlParams& params, const std::function<DbResult()>& change,
+                                 bool adding) const {
+    return AuditedChange(m_actor, action, {QStringLiteral("tb_DayRule"), where, params}, change,
+                         adding);
+}
 
 EditOutcome DayRuleEditing::Check(const DayRule& rule) {
     if (rule.name.trimmed().isEmpty())
@@ -44,7 +54,10 @@ EditOutcome DayRuleEditing::AddRule(const DayRule& rule) {
         return {false, QStringLiteral("此规则名称已存在: ") + rule.name, EditField::Name};
     DayRule enabled = rule;
     enabled.status = Status::Enabled;
-    if (const DbResult added = DayRuleStore::AddRule(enabled); !added) {
+    if (const DbResult added = audited(
+            QStringLiteral("添加规则"), {}, {}, [&] { return DayRuleStore::AddRule(enabled); },
+            true);
+        !added) {
         ShowDbFailure(added);
         return {false, QStringLiteral("添加失败！"), EditField::None};
     }
@@ -57,12 +70,14 @@ EditOutcome DayRuleEditing::ModifyRule(const DayRule& rule) {
         return checked;
     bool exists = false;
     return ModifiedOutcome(
-        DayRuleStore::ModifyRule(rule),
+        audited(QStringLiteral("修改规则"), kById, {rule.id},
+                [&] { return DayRuleStore::ModifyRule(rule); }),
         [&] { return DayRuleStore::RuleIdExists(rule.id, &exists); }, exists, [this] { reload(); });
 }
 
 bool DayRuleEditing::DeleteRule(qint64 id) {
-    const DbResult result = DayRuleStore::DeleteRule(id);
+    const DbResult result = audited(QStringLiteral("删除规则"), kById, {id},
+                                    [&] { return DayRuleStore::DeleteRule(id); });
     ShowDbFailure(result);
     if (result.kind() != DbResult::Kind::BadRowId)
         reload();
@@ -70,21 +85,24 @@ bool DayRuleEditing::DeleteRule(qint64 id) {
 }
 
 bool DayRuleEditing::SetRuleStatus(qint64 id, Status status) {
-    if (!shown(DayRuleStore::SetRuleStatus(id, status)))
+    if (!shown(audited(QStringLiteral("设置规则状态"), kById, {id},
+                       [&] { return DayRuleStore::SetRuleStatus(id, status); })))
         return false;
     reload();
     return true;
 }
 
 bool DayRuleEditing::SetAllRulesStatus(Status status) {
-    if (!shown(DayRuleStore::SetAllRulesStatus(status)))
+    if (!shown(audited(QStringLiteral("设置全部规则状态"), kAll, {},
+                       [&] { return DayRuleStore::SetAllRulesStatus(status); })))
         return false;
     reload();
     return true;
 }
 
 bool DayRuleEditing::DeleteAllRules() {
-    const bool ok = shown(DayRuleStore::DeleteAllRules());
+    const bool ok = shown(audited(QStringLiteral("删除全部规则"), kAll, {},
+                                  [] { return DayRuleStore::DeleteAllRules(); }));
     reload();
     return ok;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/AuditTrail.h"
 #include "core/model/EditOutcome.h"
 #include "core/model/PlanValues.h"
 
@@ -7,10 +8,11 @@ struct PlanLists;
 
 // The one way day rules are changed, whatever front end asks: the editor's checks and texts,
 // the name check, the statement and the reload of the rule list. Failures of the database are
-// shown through the prompter; the outcome's message is for the caller to show.
+// shown through the prompter; the outcome's message is for the caller to show. Every change
+// that goes through writes one row of the audit trail, naming the actor.
 class DayRuleEditing {
 public:
-    explicit DayRuleEditing(PlanLists& lists) : m_lists(lists) {}
+    DayRuleEditing(PlanLists& lists, Actor actor) : m_lists(lists), m_actor(std::move(actor)) {}
 
     static EditOutcome Check(const DayRule& rule);
 
@@ -26,5 +28,9 @@ public:
 private:
     void reload();
 
+    DbResult audited(const QString& action, const QString& where, const SqlParams& params,
+                     const std::function<DbResult()>& change, bool adding = false) const;
+
     PlanLists& m_lists;
+    Actor m_actor;
 };

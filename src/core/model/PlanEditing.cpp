@@ -3,7 +3,9 @@
 #include "core/messages/Prompter.h"
 #include "core/model/PlanStatus.h"
 #include "core/model/PlanStore.h"
+#include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
+#include "core/storage/WriteBatch.h"
 
 #include <QFileInfo>
 
@@ -26,7 +28,18 @@ bool shown(const DbResult& result) {
     return result.ok();
 }
 
+const QString kPlans = QStringLiteral("tb_Plan");
+const QString kHolidays = QStringLiteral("tb_Holiday");
+const QString kById = QStringLiteral("ID =?");
+const QString kByKind = QStringLiteral("PlanType =?");
+const QString kByIdAndKind = QStringLiteral("ID =? and PlanType =?");
+
 } // namespace
+
+DbResult PlanEditing::audited(const QString& action, const AuditedRows& rows,
+                              const std::function<DbResult()>& change, bool adding) const {
+    return AuditedChange(m_actor, action, rows, change, adding);
+}
 
 QString PlanEditing::WithoutQuotes(const QString& text) {
     QString out = text;
@@ -89,7 +102,10 @@ EditOutcome PlanEditing::AddPlan(const Plan& plan) {
     if (exists)
         return {false, QStringLiteral("提示: 此计划名称已存在: ") + WithoutQuotes(plan.name),
                 EditField::Name};
-    if (const DbResult added = PlanStore::AddPlan(plan); !added) {
+    if (const DbResult added = audited(
+            QStringLiteral("添加计划"), {kPlans, {}, {}}, [&] { return PlanStore::AddPlan(plan); },
+            true);
+        !added) {
         ShowDbFailure(added);
         return {false, QStringLiteral("提示: 添加失败！"), EditField::None};
     }
@@ -102,7 +118,8 @@ EditOutcome PlanEditing::ModifyPlan(const Plan& plan) {
         return checked;
     bool exists = false;
     const EditOutcome outcome = ModifiedOutcome(
-        PlanStore::ModifyPlan(plan),
+        audited(QStringLiteral("修改计划"), {kPlans, kByIdAndKind, {plan.id, KindText(plan.kind)}},
+                [&] { return PlanStore::ModifyPlan(plan); }),
         [&] { return PlanStore::PlanIdExists(plan.kind, plan.id, &exists); }, exists,
         [&] { reload(plan.kind); });
     if (!outcome.ok)
@@ -112,7 +129,9 @@ EditOutcome PlanEditing::ModifyPlan(const Plan& plan) {
 }
 
 bool PlanEditing::DeletePlan(PlanKind kind, qint64 id) {
-    const DbResult result = PlanStore::DeletePlan(kind, id);
+    const DbResult result =
+        audited(QStringLiteral("删除计划"), {kPlans, kByIdAndKind, {id, KindText(kind)}},
+                [&] { return PlanStore::DeletePlan(kind, id); });
     ShowDbFailure(result);
     // A refused ID stops here; a failed statement still reloads the list.
     if (result.kind() != DbResult::Kind::BadRowId)
@@ -121,18 +140,27 @@ bool PlanEditing::DeletePlan(PlanKind kind, qint64 id) {
 }
 
 bool PlanEditing::SetPlanStatus(PlanKind kind, qint64 id, Status status) {
-    return ::SetPlanStatus(kind, m_lists.ForKind(kind), status, id);
+    const DbResult result = audited(QStringLiteral("设置计划状态"), {kPlans, kById, {id}},
+                                    [&] { return PlanStore::SetPlanStatus(id, status); });
+    ShowDbFailure(result);
+    PlanTable& list = m_lists.ForKind(kind);
+    if (result) // inside a tick's batch, once when the tick ends
+        WriteBatch::Reload(&list, [&list, kind] { GetPlanList(list, kind); });
+    return result.ok();
 }
 
 bool PlanEditing::SetAllPlansStatus(PlanKind kind, Status status) {
-    if (!shown(PlanStore::SetAllPlansStatus(kind, status)))
+    if (!shown(audited(QStringLiteral("设置全部计划状态"), {kPlans, kByKind, {KindText(kind)}},
+                       [&] { return PlanStore::SetAllPlansStatus(kind, status); })))
         return false;
     reload(kind);
     return true;
 }
 
 bool PlanEditing::DeleteAllPlans(PlanKind kind) {
-    const bool ok = shown(PlanStore::DeleteAllPlans(kind));
+    const bool ok =
+        shown(audited(QStringLiteral("删除全部计划"), {kPlans, kByKind, {KindText(kind)}},
+                      [&] { return PlanStore::DeleteAllPlans(kind); }));
     reload(kind);
     return ok;
 }
@@ -148,7 +176,10 @@ EditOutcome PlanEditing::AddHoliday(const Holiday& holiday) {
     if (exists)
         return {false, QStringLiteral("此节假日名称已存在: ") + WithoutQuotes(holiday.name),
                 EditField::Name};
-    if (const DbResult added = PlanStore::AddHoliday(holiday); !added) {
+    if (const DbResult added = audited(
+            QStringLiteral("添加节假日"), {kHolidays, {}, {}},
+            [&] { return PlanStore::AddHoliday(holiday); }, true);
+        !added) {
         ShowDbFailure(added);
         return {false, QStringLiteral("添加失败！"), EditField::None};
     }
@@ -161,13 +192,15 @@ EditOutcome PlanEditing::ModifyHoliday(const Holiday& holiday) {
         return checked;
     bool exists = false;
     return ModifiedOutcome(
-        PlanStore::ModifyHoliday(holiday),
+        audited(QStringLiteral("修改节假日"), {kHolidays, kById, {holiday.id}},
+                [&] { return PlanStore::ModifyHoliday(holiday); }),
         [&] { return PlanStore::HolidayIdExists(holiday.id, &exists); }, exists,
         [&] { reloadHolidays(); });
 }
 
 bool PlanEditing::DeleteHoliday(qint64 id) {
-    const DbResult result = PlanStore::DeleteHoliday(id);
+    const DbResult result = audited(QStringLiteral("删除节假日"), {kHolidays, kById, {id}},
+                                    [&] { return PlanStore::DeleteHoliday(id); });
     ShowDbFailure(result);
     if (result.kind() != DbResult::Kind::BadRowId)
         reloadHolidays();
@@ -175,21 +208,25 @@ bool PlanEditing::DeleteHoliday(qint64 id) {
 }
 
 bool PlanEditing::SetHolidayStatus(qint64 id, Status status) {
-    if (!shown(PlanStore::SetHolidayStatus(id, status)))
+    if (!shown(audited(QStringLiteral("设置节假日状态"), {kHolidays, kById, {id}},
+                       [&] { return PlanStore::SetHolidayStatus(id, status); })))
         return false;
     reloadHolidays();
     return true;
 }
 
 bool PlanEditing::SetAllHolidaysStatus(Status status) {
-    if (!shown(PlanStore::SetAllHolidaysStatus(status)))
+    if (!shown(audited(QStringLiteral("设置全部节假日状态"), {kHolidays, QStringLiteral("1"), {}},
+                       [&] { return PlanStore::SetAllHolidaysStatus(status); })))
         return false;
     reloadHolidays();
     return true;
 }
 
 bool PlanEditing::DeleteAllHolidays() {
-    const bool ok = shown(PlanStore::DeleteAllHolidays());
+    const bool ok =
+        shown(audited(QStringLiteral("删除全部节假日"), {kHolidays, QStringLiteral("1"), {}},
+                      [] { return PlanStore::DeleteAllHolidays(); }));
     reloadHolidays();
     return ok;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/AuditTrail.h"
 #include "core/model/EditOutcome.h"
 #include "core/model/PlanValues.h"
 
@@ -10,9 +11,10 @@ struct PlanLists;
 // The one way plans and holidays are changed, whatever front end asks: the editors' checks and
 // texts, the name check, the statement, and the reload of the list it changed. Failures of the
 // database are shown through the prompter; the outcome's message is for the caller to show.
+// Every change that goes through writes one row of the audit trail, naming the actor.
 class PlanEditing {
 public:
-    explicit PlanEditing(PlanLists& lists) : m_lists(lists) {}
+    PlanEditing(PlanLists& lists, Actor actor) : m_lists(lists), m_actor(std::move(actor)) {}
 
     // The editors' checks on a plan, in the order of their inputs; an outcome that is ok when
     // the plan may be stored.
@@ -43,5 +45,9 @@ private:
     void reload(PlanKind kind);
     void reloadHolidays();
 
+    DbResult audited(const QString& action, const AuditedRows& rows,
+                     const std::function<DbResult()>& change, bool adding = false) const;
+
     PlanLists& m_lists;
+    Actor m_actor;
 };

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/access/User.h"
+#include "core/storage/DbResult.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The users, in the data database (tb_User, added with the first user stored). Passwords are
+// kept only as argon2id hashes (see PasswordHash.h); nothing here logs or shows one.
+class UserStore {
+public:
+    // Why a name cannot be a user's (empty, blank at either end, control characters, longer
+    // than 64 characters), in Chinese; empty when it can.
+    static QString NameRefusal(const QString& name);
+
+    static DbResult UserExists(const QString& name, bool* exists);
+    // Stores a new user with a hash of the password. A name that is taken refuses it.
+    static DbResult AddUser(const QString& name, Role role, const QByteArray& password);
+    // The user of that name; none when there is none (or no user table yet).
+    static DbResult FindUser(const QString& name, std::optional<User>* user);
+    // Every user, by name.
+    static DbResult ListUsers(QList<User>* users);
+    // The user when the name and password match; none otherwise. An unknown name costs as long
+    // as a wrong password, so the time taken does not tell which names exist.
+    static DbResult CheckLogin(const QString& name, const QByteArray& password,
+                               std::optional<User>* user);
+};

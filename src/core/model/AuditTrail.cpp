@@ -1,0 +1,150 @@
+#include "core/model/AuditTrail.h"
+
+#include "core/storage/AccessSchema.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+DbResult scalar(const QString& sql, QString* value) {
+    const TSQLiteTable table = QueryTable(sql);
+    *value = table.Count() > 0 ? table.FieldAsString(0) : QString();
+    return table.result();
+}
+
+DbResult totalChanges(qint64* count) {
+    QString text;
+    const DbResult result = scalar(QStringLiteral("select total_changes()"), &text);
+    *count = text.toLongLong();
+    return result;
+}
+
+// The selected rows as JSON: an object for one row, an array for several, empty for none.
+DbResult rowsText(const QString& table, const QString& where, const SqlParams& params,
+                  QString* text) {
+    text->clear();
+    bool present = false;
+    if (DbResult r = RecordExists(QStringLiteral("select name from sqlite_master where "
+                                                 "type='table' and name=?"),
+                                  {table}, &present);
+        !r || !present)
+        return r;
+    TSQLiteTable rows = QueryTable(
+        QStringLiteral("select * from %1 where %2 order by ID").arg(table, where), params);
+    if (!rows.result())
+        return rows.result();
+    QJsonArray array;
+    for (; !rows.Eof(); rows.Next()) {
+        QJsonObject row;
+        for (int c = 0; c < rows.Columns().size(); ++c)
+            row.insert(rows.Columns().at(c), rows.FieldAsString(c));
+        array.append(row);
+    }
+    if (array.isEmpty())
+        return {};
+    const QJsonDocument document =
+        array.size() == 1 ? QJsonDocument(array.first().toObject()) : QJsonDocument(array);
+    *text = QString::fromUtf8(document.toJson(QJsonDocument::Compact));
+    return {};
+}
+
+// BEGIN IMMEDIATE on its own, a savepoint inside a caller's transaction: either way the
+// change and its row are undone together.
+class Transaction {
+public:
+    Transaction() : m_own(!TransactionOpen()) {}
+    DbResult begin() {
+        return ExecuteSQL(m_own ? QStringLiteral("BEGIN IMMEDIATE;")
+                                : QStringLiteral("SAVEPOINT audited;"));
+    }
+    DbResult end(const DbResult& result) {
+        if (result) {
+            if (DbResult r = ExecuteSQL(m_own ? QStringLiteral("COMMIT;")
+                                              : QStringLiteral("RELEASE audited;"));
+                !r) {
+                undo();
+                return r;
+            }
+            return result;
+        }
+        undo();
+        return result;
+    }
+
+private:
+    void undo() {
+        // A failed statement may have ended the transaction already.
+        if (!TransactionOpen())
+            return;
+        if (m_own) {
+            ExecuteSQL(QStringLiteral("ROLLBACK;"));
+        } else {
+            ExecuteSQL(QStringLiteral("ROLLBACK TO audited;"));
+            ExecuteSQL(QStringLiteral("RELEASE audited;"));
+        }
+    }
+    bool m_own;
+};
+
+DbResult auditedBody(const Actor& actor, const QString& action, const AuditedRows& rows,
+                     const std::function<DbResult()>& change, bool adding) {
+    QString before, after;
+    if (!adding)
+        if (DbResult r = rowsText(rows.table, rows.where, rows.params, &before); !r)
+            return r;
+    qint64 changesBefore = 0, changesAfter = 0;
+    if (DbResult r = totalChanges(&changesBefore); !r)
+        return r;
+    if (DbResult r = change(); !r)
+        return r;
+    if (DbResult r = totalChanges(&changesAfter); !r)
+        return r;
+    if (changesAfter == changesBefore)
+        return {};
+    DbResult read;
+    if (adding) {
+        QString id;
+        if (DbResult r = scalar(QStringLiteral("select last_insert_rowid()"), &id); !r)
+            return r;
+        read = rowsText(rows.table, QStringLiteral("ID =?"), {id.toLongLong()}, &after);
+    } else {
+        read = rowsText(rows.table, rows.where, rows.params, &after);
+    }
+    if (!read)
+        return read;
+    if (DbResult r = EnsureAuditTable(); !r)
+        return r;
+    return InsertSQL(QStringLiteral("insert into tb_Audit (Time, UserName, Address, Action, "
+                                    "Before, After) values (datetime('now','localtime'),"
+                                    "?,?,?,?,?)"),
+                     {actor.user, actor.address, action, before, after});
+}
+
+} // namespace
+
+DbResult AuditedChange(const Actor& actor, const QString& action, const AuditedRows& rows,
+                       const std::function<DbResult()>& change, bool adding) {
+    Transaction transaction;
+    if (DbResult r = transaction.begin(); !r)
+        return r;
+    return transaction.end(auditedBody(actor, action, rows, change, adding));
+}
+
+DbResult ListAudit(int limit, QList<AuditEntry>* entries) {
+    entries->clear();
+    bool present = false;
+    if (DbResult r = AuditTablePresent(&present); !r || !present)
+        return r;
+    return QueryEach(
+        QStringLiteral("select ID, Time, UserName, Address, Action, Before, After from tb_Audit "
+                       "order by ID desc limit ?"),
+        {qMax(0, limit)},
+        {QStringLiteral("ID"), QStringLiteral("Time"), QStringLiteral("UserName"),
+         QStringLiteral("Address"), QStringLiteral("Action"), QStringLiteral("Before"),
+         QStringLiteral("After")},
+        [entries](const QStringList& f) {
+            entries->append({f[0].toLongLong(), f[1], f[2], f[3], f[4], f[5], f[6]});
+        });
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/storage/DbResult.h"
+#include "core/storage/SqliteHelper.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// The user name the audit trail gives the window on the machine itself.
+inline const QString kLocalWindowActor = QStringLiteral("本机窗口");
+
+// Who makes a change: a user's name and the address they came from, or the window on the
+// machine itself (no address).
+struct Actor {
+    QString user;
+    QString address;
+
+    static Actor LocalWindow() { return {kLocalWindowActor, {}}; }
+};
+
+// One row of the audit trail. before and after: the changed rows as JSON (an object for one
+// row, an array for several), empty where there was none (an add, a delete).
+struct AuditEntry {
+    qint64 id = 0;
+    QString time; // local time, "yyyy-MM-dd HH:mm:ss"
+    QString user, address, action, before, after;
+};
+
+// The rows of one table a change touches: "select * from <table> where <where>".
+struct AuditedRows {
+    QString table;
+    QString where;
+    SqlParams params;
+};
+
+// Runs `change` and writes its audit row in one transaction (joining the caller's when one is
+// open): the selected rows as they were and as they are after. adding: the change inserts one
+// row, recorded as the one inserted last. A change that changes nothing writes no row; a
+// failure of the change or of the audit row undoes both. The time is the database's clock.
+DbResult AuditedChange(const Actor& actor, const QString& action, const AuditedRows& rows,
+                       const std::function<DbResult()>& change, bool adding = false);
+
+// The newest rows of the audit trail first, at most `limit`; none before the first change.
+DbResult ListAudit(int limit, QList<AuditEntry>* entries);
