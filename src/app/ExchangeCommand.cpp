@@ -58,7 +58,7 @@ int runImport(const QString& file, bool write) {
              QStringLiteral("将添加 %1 条；这只是预览，没有写入。加 --yes 写入。").arg(toAdd));
         return 0;
     }
-    const ImportWritten written = WriteImportRows(proposal.rows, nullptr);
+    const ImportWritten written = WriteImportRows(proposal.rows, nullptr, Actor::LocalCommand());
     if (!written.ok())
         return fail(QStringLiteral("导入失败，没有写入任何内容: ") + written.error);
     for (const QString& skipped : written.skipped)

@@ -218,7 +218,8 @@ void TfrmMain::importFile(bool calendar) {
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setWindowModality(Qt::WindowModal);
     connect(preview, &QDialog::accepted, this, [this, preview] {
-        const ImportWritten written = WriteImportRows(preview->rows(), &lists());
+        const ImportWritten written =
+            WriteImportRows(preview->rows(), &lists(), Actor::LocalWindow());
         if (!written.ok()) {
             ShowError(QStringLiteral("导入失败，没有写入任何内容：\r") + written.error);
             return;

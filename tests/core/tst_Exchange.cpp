@@ -157,7 +157,7 @@ private slots:
         QVERIFY(!p.ok());
         QVERIFY2(p.error.contains(QStringLiteral("不是 iCalendar 日历文件")), qPrintable(p.error));
         QVERIFY(p.rows.isEmpty());
-        QVERIFY(WriteImportRows(p.rows, nullptr).ok());
+        QVERIFY(WriteImportRows(p.rows, nullptr, Actor::LocalWindow()).ok());
         QCOMPARE(tableRows("tb_Holiday"), 0);
         bool rules = true;
         QVERIFY(DayRuleTablePresent(&rules));
@@ -180,7 +180,7 @@ private slots:
                               "调休上班|国庆节 2026-10-10|2026-10-10|2026-10-10|周三"}));
         first.rows[1].weekday = 5; // the operator's choice is what is written
         PlanLists lists;
-        const ImportWritten written = WriteImportRows(first.rows, &lists);
+        const ImportWritten written = WriteImportRows(first.rows, &lists, Actor::LocalWindow());
         QVERIFY2(written.ok(), qPrintable(written.error));
         QCOMPARE(written.added, 2);
         QCOMPARE(lists.holiday.RowCount(), 2);
@@ -192,9 +192,23 @@ private slots:
         QCOMPARE(described(second.rows),
                  (QStringList{"节假日|国庆节 2026|2026-10-01|2026-10-07|已存在",
                               "调休上班|国庆节 2026-10-10|2026-10-10|2026-10-10|周三|已存在"}));
-        QCOMPARE(WriteImportRows(second.rows, &lists).added, 0);
+        QCOMPARE(WriteImportRows(second.rows, &lists, Actor::LocalWindow()).added, 0);
         QCOMPARE(tableRows("tb_Holiday"), 2);
         QCOMPARE(tableRows("tb_DayRule"), 1);
+
+        // Each added row has its audit row, in the importer's name, with the row as stored.
+        QList<AuditEntry> audit;
+        QVERIFY(ListAudit(10, &audit));
+        QCOMPARE(audit.size(), 2);
+        QCOMPARE(audit[0].action, QStringLiteral("导入规则"));
+        QCOMPARE(audit[1].action, QStringLiteral("导入节假日"));
+        for (const AuditEntry& entry : audit) {
+            QCOMPARE(entry.user, QStringLiteral("本机窗口"));
+            QVERIFY(entry.before.isEmpty());
+        }
+        QVERIFY2(audit[0].after.contains(QStringLiteral("国庆节 2026-10-10")),
+                 qPrintable(audit[0].after));
+        QVERIFY2(audit[1].after.contains(QStringLiteral("2026-10-07")), qPrintable(audit[1].after));
     }
 
     void csvRecordsRoundTrip() {
@@ -286,7 +300,7 @@ private slots:
         QVERIFY2(p.ok(), qPrintable(p.error));
         QCOMPARE(p.notes, QStringList());
         QCOMPARE(p.rows.size(), 7);
-        const ImportWritten written = WriteImportRows(p.rows, nullptr);
+        const ImportWritten written = WriteImportRows(p.rows, nullptr, Actor::LocalWindow());
         QVERIFY2(written.ok(), qPrintable(written.error));
         QCOMPARE(written.added, 7);
         const StoredRows after = stored();
@@ -335,7 +349,7 @@ private slots:
                  qPrintable(p.notes[1]));
         QVERIFY2(p.notes[2].startsWith(QStringLiteral("第5行: 引号没有结束")),
                  qPrintable(p.notes[2]));
-        QCOMPARE(WriteImportRows(p.rows, nullptr).added, 1);
+        QCOMPARE(WriteImportRows(p.rows, nullptr, Actor::LocalWindow()).added, 1);
         QCOMPARE(tableRows("tb_Holiday"), 1);
 
         const QString other =
@@ -358,7 +372,7 @@ private slots:
             r.begin = r.end = QDate(2026, 5, 1);
             rows << r;
         }
-        const ImportWritten written = WriteImportRows(rows, nullptr);
+        const ImportWritten written = WriteImportRows(rows, nullptr, Actor::LocalWindow());
         QVERIFY(!written.ok());
         QCOMPARE(written.added, 0);
         QCOMPARE(tableRows("tb_Holiday"), 0);

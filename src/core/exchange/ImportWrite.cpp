@@ -37,7 +37,7 @@ DbResult keepStatus(bool plan, Status status) {
 
 // Adds one row; a refusal (name taken, check failed) goes to `skipped`, a database failure is
 // returned.
-DbResult addRow(const ImportRow& row, QStringList* skipped, int* added) {
+DbResult addRow(const ImportRow& row, const Actor& actor, QStringList* skipped, int* added) {
     bool exists = false;
     EditOutcome checked;
     switch (row.kind) {
@@ -76,15 +76,25 @@ DbResult addRow(const ImportRow& row, QStringList* skipped, int* added) {
     }
     DbResult done;
     if (row.kind == ImportKind::Plan) {
-        done = PlanStore::AddPlan(row.plan);
-        if (done)
-            done = keepStatus(true, row.plan.status);
+        done = AuditedChange(
+            actor, QStringLiteral("导入计划"), {QStringLiteral("tb_Plan"), {}, {}},
+            [&row] {
+                const DbResult r = PlanStore::AddPlan(row.plan);
+                return r ? keepStatus(true, row.plan.status) : r;
+            },
+            true);
     } else if (row.kind == ImportKind::Holiday) {
-        done = PlanStore::AddHoliday(row.holiday());
-        if (done)
-            done = keepStatus(false, row.status);
+        done = AuditedChange(
+            actor, QStringLiteral("导入节假日"), {QStringLiteral("tb_Holiday"), {}, {}},
+            [&row] {
+                const DbResult r = PlanStore::AddHoliday(row.holiday());
+                return r ? keepStatus(false, row.status) : r;
+            },
+            true);
     } else {
-        done = DayRuleStore::AddRule(row.rule());
+        done = AuditedChange(
+            actor, QStringLiteral("导入规则"), {QStringLiteral("tb_DayRule"), {}, {}},
+            [&row] { return DayRuleStore::AddRule(row.rule()); }, true);
     }
     if (done)
         ++*added;
@@ -93,7 +103,7 @@ DbResult addRow(const ImportRow& row, QStringList* skipped, int* added) {
 
 } // namespace
 
-ImportWritten WriteImportRows(const QList<ImportRow>& rows, PlanLists* lists) {
+ImportWritten WriteImportRows(const QList<ImportRow>& rows, PlanLists* lists, const Actor& actor) {
     ImportWritten out;
     bool anyRule = false, anySchedule = false;
     for (const ImportRow& row : rows) {
@@ -122,7 +132,7 @@ ImportWritten WriteImportRows(const QList<ImportRow>& rows, PlanLists* lists) {
     for (const ImportRow& row : rows) {
         if (row.exists || row.kind == ImportKind::Skip)
             continue;
-        failed = addRow(row, &out.skipped, &out.added);
+        failed = addRow(row, actor, &out.skipped, &out.added);
         if (!failed)
             break;
     }

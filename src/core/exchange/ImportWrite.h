@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/exchange/ImportRows.h"
+#include "core/model/AuditTrail.h"
 
 struct PlanLists;
 
@@ -15,6 +16,7 @@ struct ImportWritten {
 };
 
 // Writes the rows that are neither 不导入 nor stored already, in one transaction, with the
-// checks and statements the editors use; then reads the lists it changed again (when `lists`
-// is given). On a database failure everything is rolled back.
-ImportWritten WriteImportRows(const QList<ImportRow>& rows, PlanLists* lists);
+// checks and statements the editors use, each added row with its audit row in the actor's name;
+// then reads the lists it changed again (when `lists` is given). On a database failure
+// everything is rolled back.
+ImportWritten WriteImportRows(const QList<ImportRow>& rows, PlanLists* lists, const Actor& actor);

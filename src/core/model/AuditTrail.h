@@ -8,8 +8,9 @@
 
 #include <functional>
 
-// The user name the audit trail gives the window on the machine itself.
+// The user names the audit trail gives the window and the command line on the machine itself.
 inline const QString kLocalWindowActor = QStringLiteral("本机窗口");
+inline const QString kLocalCommandActor = QStringLiteral("本机命令行");
 
 // Who makes a change: a user's name and the address they came from, or the window on the
 // machine itself (no address).
@@ -18,6 +19,7 @@ struct Actor {
     QString address;
 
     static Actor LocalWindow() { return {kLocalWindowActor, {}}; }
+    static Actor LocalCommand() { return {kLocalCommandActor, {}}; }
 };
 
 // One row of the audit trail. before and after: the changed rows as JSON (an object for one
