@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -602,8 +603,19 @@ void TestSdlAudioOutput::observerSeesWhatTheDeviceGets() {
         callsAfterRemoval = calls;
         QCOMPARE(seen.size(), keep);
     }
-    // Panning comes before the observer, and the observer gets exactly what is written.
-    QVERIFY(seen == readRaw(0, keep * 2));
+    // Panning comes before the observer, and the observer gets exactly what is written. While
+    // the device is still paused (opened, not yet playing) SDL writes silence of its own
+    // without mixing, so the observed samples start some whole frames into the file.
+    QVERIFY(waitForRaw(rawSize() + 2 * kBufferBytes)); // the last observed buffer is written
+    const QVector<qint16> written = readRaw(0);
+    auto at = written.cbegin();
+    for (;;) {
+        at = std::search(at, written.cend(), seen.cbegin(), seen.cend());
+        if (at == written.cend() || (at - written.cbegin()) % 2 == 0)
+            break; // found on a frame boundary, or not at all
+        ++at;
+    }
+    QVERIFY2(at != written.cend(), "the observed samples are not in the device's output");
     const Sound sound = analyse(seen);
     const double ratio = double(sound.peakLeft) / sound.peakRight;
     QVERIFY2(qAbs(ratio - 128.0 / 255) <= 0.01, qPrintable(QString::number(ratio)));
