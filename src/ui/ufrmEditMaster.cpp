@@ -35,14 +35,6 @@ namespace {
 const QString kTip = QStringLiteral("提示: ");
 constexpr int kAutoCleanTicks = 5;
 
-void fillNumbers(QComboBox* combo, int last) {
-    const QSignalBlocker quiet(combo);
-    combo->clear();
-    for (int i = 0; i <= last; ++i)
-        combo->addItem(QString::asprintf("%.2d", i));
-    combo->setCurrentIndex(0);
-}
-
 // The last four characters lower-cased, letters A to Z only.
 bool isMp3Name(const QString& path) {
     QString tail = path.right(4);
@@ -58,47 +50,6 @@ bool hasFiles(const QMimeData* data) {
 }
 
 } // namespace
-
-void SelectComboItem(QComboBox* combo, const QString& text) {
-    for (int i = 0; i < combo->count(); ++i) {
-        if (combo->itemText(i) == text) {
-            const QSignalBlocker quiet(combo);
-            combo->setCurrentIndex(i);
-            return;
-        }
-    }
-}
-
-void FillHourItems(QComboBox* combo) {
-    fillNumbers(combo, 23);
-}
-
-void FillMinuteItems(QComboBox* combo) {
-    fillNumbers(combo, 59);
-}
-
-void FillSecondItems(QComboBox* combo) {
-    fillNumbers(combo, 59);
-}
-
-QString WithoutQuotes(const QString& text) {
-    return PlanEditing::WithoutQuotes(text);
-}
-
-QDateEdit* MakeDateEdit(QWidget* parent, const char* name) {
-    auto* edit = new QDateEdit(QDate::currentDate(), parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setDisplayFormat(QLatin1String(kDateFormat));
-    edit->setCalendarPopup(true);
-    edit->setAcceptDrops(false);
-    if (auto* text = edit->findChild<QLineEdit*>())
-        text->setAcceptDrops(false);
-    return edit;
-}
-
-void ApplyEditMode(QPushButton* ok, EditMode mode) {
-    ok->setText(mode == EditMode::Add ? QStringLiteral("添加") : QStringLiteral("修改"));
-}
 
 TfrmEditMaster::TfrmEditMaster(PlanLists& lists, PlanKind kind, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
