@@ -42,12 +42,24 @@ private:
         return r;
     }
 
-    bool startPlayer(QProcess& p, const QString& dataDir, const QString& zone,
-                     const QString& name) {
+    // The player's server, zone and name on the command line, or (fromSettings) in [Central]
+    // of its settings file.
+    bool startPlayer(QProcess& p, const QString& dataDir, const QString& zone, const QString& name,
+                     bool fromSettings) {
+        QStringList args{"--headless"};
+        if (fromSettings) {
+            QFile ini(QDir(dataDir).filePath("Config.ini"));
+            if (!ini.open(QIODevice::WriteOnly) ||
+                ini.write(QStringLiteral("[Central]\r\nConnInfo=%1\r\nZone=%2\r\nPlayer=%3\r\n")
+                              .arg(m_server.connInfo(), zone, name)
+                              .toUtf8()) < 0)
+                return false;
+        } else {
+            args << "--central" << m_server.connInfo() << "--zone" << zone << "--player" << name;
+        }
         p.setProcessEnvironment(HeadlessProcess::environment(m_home.path(), dataDir));
         p.setStandardErrorFile(QDir(dataDir).filePath("player.log"));
-        p.start(HeadlessProcess::programPath(),
-                {"--headless", "--central", m_server.connInfo(), "--zone", zone, "--player", name});
+        p.start(HeadlessProcess::programPath(), args);
         return p.waitForStarted(5000);
     }
 
@@ -169,11 +181,13 @@ private slots:
                  qPrintable(secret.errors));
     }
 
-    // Two players start from empty folders: each gets its zone's plans and every holiday, and
-    // reports itself on the server.
+    // Two players start from empty folders (one set up on the command line, one in its settings
+    // file): each gets its zone's plans and every holiday, and reports itself on the server.
     void playersTakeTheirZonesCopy() {
-        QVERIFY(startPlayer(m_a, m_dataA.path(), QStringLiteral("甲"), QStringLiteral("一号楼")));
-        QVERIFY(startPlayer(m_b, m_dataB.path(), QStringLiteral("乙"), QStringLiteral("二号楼")));
+        QVERIFY(startPlayer(m_a, m_dataA.path(), QStringLiteral("甲"), QStringLiteral("一号楼"),
+                            false));
+        QVERIFY(
+            startPlayer(m_b, m_dataB.path(), QStringLiteral("乙"), QStringLiteral("二号楼"), true));
         QTRY_COMPARE_WITH_TIMEOUT(plansOf(m_dataA.path()), QStringList{QStringLiteral("早操")},
                                   10000);
         QTRY_COMPARE_WITH_TIMEOUT(holidaysOf(m_dataB.path()), QStringList{QStringLiteral("旧假期")},
