@@ -9,12 +9,15 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools qt6-remoteobjects-dev libgl-dev libqt6svg6
   libsqlcipher-dev libargon2-dev libsdl2-mixer-dev libmpg123-dev libbenchmark-dev libical-dev
+  libpq-dev
   fonts-noto-cjk qt6-translations-l10n
   # tests: sound fixtures, a virtual display, package checks
   lame sox xvfb xauth imagemagick dpkg-dev desktop-file-utils appstream
   clang libclang-rt-dev
   # tests: a private session bus for the desktop-notification test
   dbus-daemon dbus-bin
+  # tests: a real PostgreSQL 15 server for the central schedule
+  postgresql
 )
 
 missing=()
@@ -27,6 +30,11 @@ if [ "${#missing[@]}" -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# PostgreSQL refuses to run as root: tests run as root start their server as this user.
+if [ "$(id -u)" -eq 0 ] && ! id tpm-pgtest >/dev/null 2>&1; then
+  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin tpm-pgtest
 fi
 
 # A compiler cache makes a rebuild of unchanged sources (a fresh clone, another build folder) quick.

@@ -3,6 +3,9 @@
 
 #include "app/Commands.h"
 
+#include "app/CentralCommand.h"
+#include "central/CentralSync.h"
+
 #include "core/Clock.h"
 #include "core/Engine.h"
 #include "core/messages/MessageCenter.h"
@@ -125,6 +128,21 @@ int RunHeadless(int argc, char* argv[]) {
             LogLine(QStringLiteral("启动时: ") + error);
         engine.Start();
 
+        // The central schedule, when this engine follows one: its own thread keeps the local
+        // copy current; the engine rings from the local copy whatever the server does.
+        QString centralError;
+        std::unique_ptr<CentralSync> central =
+            CentralPlayerFor(QCoreApplication::arguments(), &centralError);
+        if (!centralError.isEmpty()) {
+            LogLine(QStringLiteral("错误: ") + centralError);
+            SetPrompter(nullptr);
+            CloseAllDatabases();
+            qInstallMessageHandler(previousHandler);
+            return 2;
+        }
+        if (central)
+            central->start();
+
         EngineStatus status(engine, false);
         EngineServer server;
         QString error;
@@ -133,6 +151,7 @@ int RunHeadless(int argc, char* argv[]) {
         LogLine(QStringLiteral("无窗口运行，数据文件夹 %1")
                     .arg(QDir::toNativeSeparators(DataFolder())));
         result = QCoreApplication::exec();
+        central.reset();
         LogLine(QStringLiteral("已退出"));
     }
     SetPrompter(nullptr);

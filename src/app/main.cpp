@@ -2,6 +2,7 @@
 // platform layers (clock, sound, power) and the main window.
 
 #include "app/BackupCommand.h"
+#include "app/CentralCommand.h"
 #include "app/Commands.h"
 #include "app/ExchangeCommand.h"
 #include "app/PreviewCommand.h"
@@ -88,6 +89,8 @@ int main(int argc, char* argv[]) {
         return RunExchangeCommand(argc, argv);
     if (IsAddUserCommand(argc, argv))
         return RunAddUserCommand(argc, argv);
+    if (IsCentralInitCommand(argc, argv))
+        return RunCentralInitCommand(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("timingplaymusic"));

@@ -162,6 +162,14 @@ private slots:
                                << Change([](Settings& s) {
                                       s.databaseKey = QStringLiteral("钥匙 key").toUtf8();
                                   });
+        QTest::newRow("Central")
+            << QByteArray("[Central]\nConnInfo= host=db.example.org dbname=bells \nZone=东校区\n"
+                          "Player=一号楼\n")
+            << Change([](Settings& s) {
+                   s.centralConnInfo = QStringLiteral("host=db.example.org dbname=bells");
+                   s.centralZone = QStringLiteral("东校区");
+                   s.centralPlayer = QStringLiteral("一号楼");
+               });
     }
     void read() {
         QFETCH(QByteArray, file);
@@ -178,6 +186,9 @@ private slots:
         QCOMPARE(s.chatSupportLink, expected.chatSupportLink);
         QCOMPARE(s.qqLink, expected.qqLink);
         QVERIFY(s.databaseKey == expected.databaseKey); // a secret: not printed
+        QCOMPARE(s.centralZone, expected.centralZone);
+        QCOMPARE(s.centralPlayer, expected.centralPlayer);
+        QVERIFY(s.centralConnInfo == expected.centralConnInfo); // may name a user: not printed
         QVERIFY(s == expected);
     }
 

@@ -14,15 +14,18 @@ private slots:
     void printsAndExits_data() {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QStringList>("expected"); // lines or parts the output must hold
-        QTest::newRow("help") << "--help" << QStringList{"用法: timingplaymusic [选项]",
-                                                         "  --headless ",
-                                                         "  --status ",
-                                                         "  --preview [yyyy-MM-dd] ",
-                                                         "  --import 文件 [--yes] ",
-                                                         "  --export 文件.csv ",
-                                                         "  --help ",
-                                                         "  --version ",
-                                                         "TIMINGPLAY_DATA_DIR"};
+        QTest::newRow("help") << "--help"
+                              << QStringList{"用法: timingplaymusic [选项]",
+                                             "  --headless ",
+                                             "  --status ",
+                                             "  --preview [yyyy-MM-dd] ",
+                                             "  --import 文件 [--yes] ",
+                                             "  --export 文件.csv ",
+                                             "  --central 连接字符串 ",
+                                             "  --central-init 连接字符串 ",
+                                             "  --help ",
+                                             "  --version ",
+                                             "TIMINGPLAY_DATA_DIR"};
         QTest::newRow("version") << "--version" << QStringList{"timingplaymusic 2017.6\n"};
     }
     void printsAndExits() {

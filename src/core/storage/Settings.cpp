@@ -86,6 +86,10 @@ Settings ReadSettings(const QString& fileName) {
     s.chatSupportLink = readLink(file, QStringLiteral("ChatSupport"));
     s.qqLink = readLink(file, QStringLiteral("QQ"));
     s.databaseKey = file.readString(kDatabaseSection, QStringLiteral("DbKey"), QString()).toUtf8();
+    const QString central = QStringLiteral("Central");
+    s.centralConnInfo = file.readString(central, QStringLiteral("ConnInfo"), QString()).trimmed();
+    s.centralZone = file.readString(central, QStringLiteral("Zone"), QString()).trimmed();
+    s.centralPlayer = file.readString(central, QStringLiteral("Player"), QString()).trimmed();
     return s;
 }
 

@@ -42,6 +42,10 @@ struct Settings {
     QUrl shopLink, chatSupportLink, qqLink;
     // [Database] DbKey: the database key set by hand; empty when unset. A secret: never shown.
     QByteArray databaseKey;
+    // [Central] ConnInfo, Zone, Player: the central schedule server this engine follows, its
+    // zone and its own name there; empty when unset. ConnInfo holds no password (that comes
+    // from ~/.pgpass or PGPASSWORD), and is never shown all the same.
+    QString centralConnInfo, centralZone, centralPlayer;
 
     static QList<TimedPowerSlot> defaultPowerSlots();
 

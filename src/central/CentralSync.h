@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+class LocalCopy;
+class PgConnection;
+
+// What a player needs to follow the central schedule.
+struct CentralPlayerConfig {
+    QString connInfo; // never logged: it may name more than the server
+    QString zone;
+    QString player;
+    QString localPath;   // the Data.dll the engine reads
+    QByteArray localKey; // its key
+    // Called on the sync thread with one line; must be safe to call from any thread.
+    std::function<void(const QString&)> log;
+    // The longest wait between two attempts to reach the server.
+    int maxBackoffMs = 5000;
+};
+
+// Keeps the local Data.dll a copy of the central schedule for one zone, on a thread of its own:
+// nothing on the engine's timed path ever waits for it or for the network. It connects,
+// listens for changes, fetches the rows newer than the revision the local copy holds (on
+// start, after every reconnection and on every notification) and writes them in one local
+// transaction, which the engine picks up through PRAGMA data_version. It records its contact on
+// the server. When the server goes away it tries again with a growing pause; the engine goes
+// on ringing from the local copy meanwhile.
+class CentralSync {
+public:
+    explicit CentralSync(CentralPlayerConfig config);
+    ~CentralSync(); // stops and joins the thread
+    CentralSync(const CentralSync&) = delete;
+    CentralSync& operator=(const CentralSync&) = delete;
+
+    void start();
+    void stop();
+
+private:
+    void run();
+    bool pull(PgConnection& db, LocalCopy& local, QString* error);
+    bool contact(PgConnection& db, QString* error);
+    void pause(int ms) const;
+
+    CentralPlayerConfig m_config;
+    std::atomic_bool m_stop{false};
+    qint64 m_applied = 0;
+    std::thread m_thread;
+};

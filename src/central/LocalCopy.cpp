@@ -1,0 +1,127 @@
+#include "central/LocalCopy.h"
+
+#include <QFile>
+
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+
+// Which zone's copy the file holds and up to which revision.
+const char* const kStateTable =
+    "CREATE TABLE IF NOT EXISTS tb_Central (Name TEXT PRIMARY KEY, Value TEXT)";
+
+} // namespace
+
+LocalCopy::LocalCopy(QString path, QByteArray key, QString zone)
+    : m_path(std::move(path)), m_key(std::move(key)), m_zone(std::move(zone)) {}
+
+LocalCopy::~LocalCopy() {
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+bool LocalCopy::open(QString* error) {
+    if (m_db)
+        return true;
+    // Never created here: the engine made the file (and its calendar tables) before.
+    int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db, SQLITE_OPEN_READWRITE,
+                             nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_key(m_db, m_key.constData(), int(m_key.size()));
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(m_db, 5000);
+        rc = sqlite3_exec(m_db, kStateTable, nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK)
+        return true;
+    *error = QStringLiteral("本地数据库无法打开: ") + QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    return false;
+}
+
+bool LocalCopy::run(const char* sql, const QStringList& params, QString* error) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr);
+    for (int i = 0; rc == SQLITE_OK && i < params.size(); ++i) {
+        const QByteArray text = params[i].toUtf8();
+        rc = params[i].isNull() ? sqlite3_bind_null(st, i + 1)
+                                : sqlite3_bind_text(st, i + 1, text.constData(), int(text.size()),
+                                                    SQLITE_TRANSIENT);
+    }
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK)
+        *error = QStringLiteral("写入本地数据库失败: ") + QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_finalize(st);
+    return rc == SQLITE_OK;
+}
+
+bool LocalCopy::appliedRevision(qint64* revision, QString* error) {
+    *revision = 0;
+    if (!open(error))
+        return false;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(m_db,
+                                "SELECT (SELECT Value FROM tb_Central WHERE Name = 'Zone'),"
+                                " (SELECT Value FROM tb_Central WHERE Name = 'Revision')",
+                                -1, &st, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto* zone = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (zone && QString::fromUtf8(zone) == m_zone)
+            *revision = sqlite3_column_int64(st, 1);
+        rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK)
+        *error = QStringLiteral("读取本地数据库失败: ") + QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_finalize(st);
+    return rc == SQLITE_OK;
+}
+
+bool LocalCopy::apply(const CentralChanges& changes, QString* error) {
+    if (!open(error))
+        return false;
+    if (!run("BEGIN IMMEDIATE", {}, error))
+        return false;
+    const auto live = [](const QStringList& row) { return row.value(1) == QLatin1String("t"); };
+    bool ok = true;
+    if (changes.full) {
+        ok = run("DELETE FROM tb_Plan", {}, error) && run("DELETE FROM tb_Holiday", {}, error) &&
+             run("DELETE FROM tb_DayRule", {}, error);
+    }
+    for (int i = 0; ok && i < changes.plans.size(); ++i) {
+        const QStringList& p = changes.plans[i];
+        ok = live(p) ? run("INSERT OR REPLACE INTO tb_Plan (ID, PlanType, Status, PlanName,"
+                           " PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate,"
+                           " LimitEndDate, Schedule) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
+                           QStringList{p[0]} + p.mid(2), error)
+                     : run("DELETE FROM tb_Plan WHERE ID = ?", {p[0]}, error);
+    }
+    for (int i = 0; ok && i < changes.holidays.size(); ++i) {
+        const QStringList& h = changes.holidays[i];
+        ok = live(h) ? run("INSERT OR REPLACE INTO tb_Holiday (ID, Status, HolidayName,"
+                           " BeginDate, EndDate) VALUES (?,?,?,?,?)",
+                           QStringList{h[0]} + h.mid(2), error)
+                     : run("DELETE FROM tb_Holiday WHERE ID = ?", {h[0]}, error);
+    }
+    for (int i = 0; ok && i < changes.rules.size(); ++i) {
+        const QStringList& r = changes.rules[i];
+        ok = live(r) ? run("INSERT OR REPLACE INTO tb_DayRule (ID, Status, RuleName, RuleType,"
+                           " BeginDate, EndDate, Weekday, Schedule) VALUES (?,?,?,?,?,?,?,?)",
+                           QStringList{r[0]} + r.mid(2), error)
+                     : run("DELETE FROM tb_DayRule WHERE ID = ?", {r[0]}, error);
+    }
+    ok = ok &&
+         run("INSERT OR REPLACE INTO tb_Central (Name, Value) VALUES ('Zone', ?)", {m_zone},
+             error) &&
+         run("INSERT OR REPLACE INTO tb_Central (Name, Value) VALUES ('Revision', ?)",
+             {QString::number(changes.revision)}, error);
+    if (ok && run("COMMIT", {}, error))
+        return true;
+    QString ignored;
+    run("ROLLBACK", {}, &ignored); // the failure that counts is in *error already
+    return false;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+// Rows of the central schedule newer than what the local copy holds, as the server gave them.
+struct CentralChanges {
+    // Replace the local plans, holidays and rules with these (a first copy, another zone).
+    bool full = false;
+    // The revision the copy holds once these are applied.
+    qint64 revision = 0;
+    // id, whether the row is live for this zone ("t"/"f"), then the stored texts in the local
+    // column order (plans: kPlanColumns but the ID, then Schedule).
+    QList<QStringList> plans, holidays, rules;
+};
+
+// The player's own connection to its local Data.dll, used from the sync thread only. A commit
+// through it moves PRAGMA data_version for the engine's connection, which then reloads.
+// Central rows keep their central ids locally.
+class LocalCopy {
+public:
+    LocalCopy(QString path, QByteArray key, QString zone);
+    ~LocalCopy();
+    LocalCopy(const LocalCopy&) = delete;
+    LocalCopy& operator=(const LocalCopy&) = delete;
+
+    // The revision the local copy holds for this zone; 0 when it holds none (or another zone's).
+    bool appliedRevision(qint64* revision, QString* error);
+    // Applies the changes and the new revision in one local transaction: all or nothing.
+    bool apply(const CentralChanges& changes, QString* error);
+
+private:
+    bool open(QString* error);
+    bool run(const char* sql, const QStringList& params, QString* error);
+
+    QString m_path;
+    QByteArray m_key;
+    QString m_zone;
+    sqlite3* m_db = nullptr;
+};

@@ -1,0 +1,259 @@
+// The central schedule with a real PostgreSQL server and two real players in different zones:
+// --central-init takes a data folder in and is idempotent; a plan for one zone reaches that
+// zone's local copy within a second and rings there only; holidays reach every zone; a plan
+// moved to another zone or deleted follows; with the server stopped the player rings from its
+// copy, and a change made after the server is back arrives.
+
+#include "Mp3Fixture.h"
+#include "PgServer.h"
+#include "core/PlaybackFixture.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/SqliteHelper.h"
+#include "platform/HeadlessProcess.h"
+
+#include <QDateTime>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+class TestCentralPlayers : public QObject {
+    Q_OBJECT
+private:
+    PgServer m_server;
+    QTemporaryDir m_home, m_music, m_seed, m_dataA, m_dataB;
+    QProcess m_a, m_b;
+
+    struct Run {
+        int code = -1;
+        QString out, errors;
+    };
+    Run program(const QString& dataDir, const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(HeadlessProcess::environment(m_home.path(), dataDir));
+        p.start(HeadlessProcess::programPath(), args);
+        Run r;
+        if (!p.waitForFinished(30000))
+            return r;
+        r.code = p.exitCode();
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.errors = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    // The player's server, zone and name on the command line, or (fromSettings) in [Central]
+    // of its settings file.
+    bool startPlayer(QProcess& p, const QString& dataDir, const QString& zone, const QString& name,
+                     bool fromSettings) {
+        QStringList args{"--headless"};
+        if (fromSettings) {
+            QFile ini(QDir(dataDir).filePath("Config.ini"));
+            if (!ini.open(QIODevice::WriteOnly) ||
+                ini.write(QStringLiteral("[Central]\r\nConnInfo=%1\r\nZone=%2\r\nPlayer=%3\r\n")
+                              .arg(m_server.connInfo(), zone, name)
+                              .toUtf8()) < 0)
+                return false;
+        } else {
+            args << "--central" << m_server.connInfo() << "--zone" << zone << "--player" << name;
+        }
+        p.setProcessEnvironment(HeadlessProcess::environment(m_home.path(), dataDir));
+        p.setStandardErrorFile(QDir(dataDir).filePath("player.log"));
+        p.start(HeadlessProcess::programPath(), args);
+        return p.waitForStarted(5000);
+    }
+
+    static void stopPlayer(QProcess& p) {
+        if (p.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(p.processId()), SIGTERM);
+        if (!p.waitForFinished(15000))
+            p.kill();
+        p.waitForFinished(5000);
+    }
+
+    // One column of a local table, sorted; empty before the player has made its file.
+    static QStringList localColumn(const QString& dataDir, const QString& sql) {
+        if (!QFile::exists(QDir(dataDir).filePath("Data.dll")))
+            return {};
+        SetDataFolderOverride(dataDir);
+        QStringList out;
+        for (TSQLiteTable t = QueryTable(sql); !t.Eof(); t.Next())
+            out << t.FieldAsString(0);
+        CloseAllDatabases();
+        SetDataFolderOverride(QString());
+        out.sort();
+        return out;
+    }
+    static QStringList plansOf(const QString& dataDir) {
+        return localColumn(dataDir, QStringLiteral("select PlanName from tb_Plan"));
+    }
+    static QStringList holidaysOf(const QString& dataDir) {
+        return localColumn(dataDir, QStringLiteral("select HolidayName from tb_Holiday"));
+    }
+    static QStringList logOf(const QString& dataDir) {
+        return localColumn(dataDir, QStringLiteral("select PlanName || '=' || Status from tb_Log"));
+    }
+
+    QString central(const QString& sql) {
+        QString out, error;
+        if (!m_server.sql(sql, &out, &error))
+            qWarning("psql: %s", qPrintable(error));
+        return out;
+    }
+
+    // A one-time plan for today, due `seconds` from now; `zones` is an SQL array or NULL.
+    QString addOncePlan(const QString& name, int seconds, const QString& zones) {
+        const QTime begin = QTime::currentTime().addSecs(seconds);
+        return central(
+            QStringLiteral("INSERT INTO tpm_plan (zones, plantype, status, planname, playdate,"
+                           " begintime, endtime, musicurl, limitbegindate, limitenddate)"
+                           " VALUES (%1, '%2', '%3', '%4', '%5', '%6', '%7', '%8', '%9', '%9')"
+                           " RETURNING id")
+                .arg(zones, KindText(PlanKind::Once), StatusText(Status::Enabled), name,
+                     QDate::currentDate().toString("yyyy-MM-dd"), begin.toString("HH:mm:ss"),
+                     begin.addSecs(60).toString("HH:mm:ss"),
+                     QDir(m_music.path()).filePath("bell.mp3"), UnlimitedText()));
+    }
+
+    QString playerLogs() const {
+        QString text;
+        for (const QTemporaryDir* d : {&m_dataA, &m_dataB}) {
+            QFile f(QDir(d->path()).filePath("player.log"));
+            if (f.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(f.readAll());
+        }
+        return text;
+    }
+
+private slots:
+    void initTestCase() {
+        if (QTime::currentTime() > QTime(23, 58, 0))
+            QSKIP("too close to midnight for plans due in a few seconds");
+        QString error;
+        QVERIFY2(m_server.create(&error), qPrintable(error));
+        if (!Mp3Fixture::missingTools().isEmpty())
+            QSKIP("sox and lame are needed");
+        QVERIFY2(Mp3Fixture::synth(m_music.path(), "bell.mp3", {"synth", "1", "sine", "440"},
+                                   {"-b", "64"}, &error),
+                 qPrintable(error));
+        QVERIFY(HeadlessProcess::makeRuntimeFolder(m_home.path()));
+
+        // The seed folder: one plan, one holiday.
+        SetDataFolderOverride(m_seed.path());
+        QVERIFY(StorePlan(StoredPlan{PlanKind::Day, QStringLiteral("早操"), QStringLiteral("每天"),
+                                     "07:30:00", "07:45:00", "/m/a.mp3"}) > 0);
+        StoreHoliday(QStringLiteral("旧假期"), Status::Enabled, "2001-01-01", "2001-01-02");
+        CloseAllDatabases();
+        SetDataFolderOverride(QString());
+    }
+
+    void cleanupTestCase() {
+        stopPlayer(m_a);
+        stopPlayer(m_b);
+        QString error;
+        QVERIFY2(m_server.stop(&error), qPrintable(error));
+    }
+
+    // The seed folder's plan becomes zone 甲's, its holiday everybody's; a second run changes
+    // nothing; a password in the connection string is refused and never repeated.
+    void centralInitTakesTheDataFolderIn() {
+        const Run first = program(
+            m_seed.path(), {"--central-init", m_server.connInfo(), "--zone", QStringLiteral("甲")});
+        QVERIFY2(first.code == 0, qPrintable(first.errors));
+        QVERIFY2(first.out.contains(QStringLiteral("计划 1 条，节假日 1 条")),
+                 qPrintable(first.out));
+        QCOMPARE(central("SELECT planname || '|' || array_to_string(zones, ',') FROM tpm_plan"),
+                 QStringLiteral("早操|甲"));
+        QCOMPARE(central("SELECT holidayname FROM tpm_holiday"), QStringLiteral("旧假期"));
+
+        const Run second = program(
+            m_seed.path(), {"--central-init", m_server.connInfo(), "--zone", QStringLiteral("乙")});
+        QCOMPARE(second.code, 0);
+        QVERIFY2(second.out.contains(QStringLiteral("已存在")), qPrintable(second.out));
+        QCOMPARE(central("SELECT count(*) FROM tpm_plan"), QStringLiteral("1"));
+
+        const Run secret =
+            program(m_seed.path(), {"--central-init", m_server.connInfo() + " password=Geheim42",
+                                    "--zone", QStringLiteral("甲")});
+        QCOMPARE(secret.code, 2);
+        QVERIFY2(!secret.errors.contains("Geheim42") && !secret.out.contains("Geheim42"),
+                 qPrintable(secret.errors));
+    }
+
+    // Two players start from empty folders (one set up on the command line, one in its settings
+    // file): each gets its zone's plans and every holiday, and reports itself on the server.
+    void playersTakeTheirZonesCopy() {
+        QVERIFY(startPlayer(m_a, m_dataA.path(), QStringLiteral("甲"), QStringLiteral("一号楼"),
+                            false));
+        QVERIFY(
+            startPlayer(m_b, m_dataB.path(), QStringLiteral("乙"), QStringLiteral("二号楼"), true));
+        QTRY_COMPARE_WITH_TIMEOUT(plansOf(m_dataA.path()), QStringList{QStringLiteral("早操")},
+                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(holidaysOf(m_dataB.path()), QStringList{QStringLiteral("旧假期")},
+                                  10000);
+        QCOMPARE(holidaysOf(m_dataA.path()), QStringList{QStringLiteral("旧假期")});
+        QCOMPARE(plansOf(m_dataB.path()), QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            central("SELECT string_agg(name || '|' || zone, ',' ORDER BY name) FROM tpm_player"
+                    " WHERE last_contact > now() - interval '1 minute'"),
+            QStringLiteral("一号楼|甲,二号楼|乙"), 10000);
+    }
+
+    // A plan added for zone 甲 is in 甲's file within a second and rings there, never on 乙.
+    void planForOneZoneRingsThereOnly() {
+        QVERIFY(!addOncePlan(QStringLiteral("甲区铃"), 3, "ARRAY['甲']").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(plansOf(m_dataA.path()).contains(QStringLiteral("甲区铃")), 1000);
+        QTRY_VERIFY2_WITH_TIMEOUT(logOf(m_dataA.path()).contains(QStringLiteral("甲区铃=成功完成")),
+                                  qPrintable(playerLogs()), 15000);
+        QVERIFY(!plansOf(m_dataB.path()).contains(QStringLiteral("甲区铃")));
+        QVERIFY(logOf(m_dataB.path()).isEmpty());
+    }
+
+    // A holiday reaches both zones within a second.
+    void holidayReachesEveryZone() {
+        central(QStringLiteral("INSERT INTO tpm_holiday (status, holidayname, begindate, enddate)"
+                               " VALUES ('%1', '寒假', '2030-01-20', '2030-02-20')")
+                    .arg(StatusText(Status::Enabled)));
+        QTRY_VERIFY_WITH_TIMEOUT(holidaysOf(m_dataA.path()).contains(QStringLiteral("寒假")) &&
+                                     holidaysOf(m_dataB.path()).contains(QStringLiteral("寒假")),
+                                 1000);
+    }
+
+    // A plan moved to zone 乙 leaves 甲's copy and enters 乙's; deleted, it leaves 乙's, and
+    // the server keeps it marked deleted.
+    void movedAndDeletedPlansFollow() {
+        central("UPDATE tpm_plan SET zones = ARRAY['乙'] WHERE planname = '早操'");
+        QTRY_VERIFY_WITH_TIMEOUT(plansOf(m_dataB.path()).contains(QStringLiteral("早操")), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!plansOf(m_dataA.path()).contains(QStringLiteral("早操")), 2000);
+        central("DELETE FROM tpm_plan WHERE planname = '早操'");
+        QTRY_VERIFY_WITH_TIMEOUT(!plansOf(m_dataB.path()).contains(QStringLiteral("早操")), 2000);
+        QCOMPARE(central("SELECT deleted FROM tpm_plan WHERE planname = '早操'"),
+                 QStringLiteral("t"));
+    }
+
+    // The server stopped: a plan due meanwhile rings from the local copy; once the server is
+    // back, a change made then arrives.
+    void serverDownPlayersRingAndCatchUp() {
+        QVERIFY(!addOncePlan(QStringLiteral("断网铃"), 5, "NULL").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(plansOf(m_dataA.path()).contains(QStringLiteral("断网铃")), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(plansOf(m_dataB.path()).contains(QStringLiteral("断网铃")), 1000);
+        QString error;
+        QVERIFY2(m_server.stop(&error), qPrintable(error));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            logOf(m_dataA.path()).contains(QStringLiteral("断网铃=成功完成")) &&
+                logOf(m_dataB.path()).contains(QStringLiteral("断网铃=成功完成")),
+            qPrintable(playerLogs()), 15000);
+        QVERIFY2(m_server.start(&error), qPrintable(error));
+        central(QStringLiteral("INSERT INTO tpm_holiday (status, holidayname, begindate, enddate)"
+                               " VALUES ('%1', '恢复后', '2031-01-20', '2031-02-20')")
+                    .arg(StatusText(Status::Enabled)));
+        // The longest pause between attempts is five seconds.
+        QTRY_VERIFY2_WITH_TIMEOUT(holidaysOf(m_dataA.path()).contains(QStringLiteral("恢复后")),
+                                  qPrintable(playerLogs()), 8000);
+        QVERIFY(!playerLogs().contains("password"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCentralPlayers)
+#include "tst_CentralPlayers.moc"
