@@ -9,12 +9,15 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools qt6-remoteobjects-dev libgl-dev libqt6svg6
   libsqlcipher-dev libargon2-dev libsdl2-mixer-dev libmpg123-dev libbenchmark-dev libical-dev
+  libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
   fonts-noto-cjk qt6-translations-l10n
   # tests: sound fixtures, a virtual display, package checks
   lame sox xvfb xauth imagemagick dpkg-dev desktop-file-utils appstream
   clang libclang-rt-dev
   # tests: a private session bus for the desktop-notification test
   dbus-daemon dbus-bin
+  # tests: the web page in a real browser
+  chromium
 )
 
 missing=()
@@ -27,6 +30,14 @@ if [ "${#missing[@]}" -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The browser test's driver comes from npm: Node.js and npm from Debian unless some are there.
+if ! command -v npm >/dev/null 2>&1; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends nodejs npm
 fi
 
 # A compiler cache makes a rebuild of unchanged sources (a fresh clone, another build folder) quick.

@@ -86,6 +86,12 @@ Settings ReadSettings(const QString& fileName) {
     s.chatSupportLink = readLink(file, QStringLiteral("ChatSupport"));
     s.qqLink = readLink(file, QStringLiteral("QQ"));
     s.databaseKey = file.readString(kDatabaseSection, QStringLiteral("DbKey"), QString()).toUtf8();
+    const QString web = QStringLiteral("Web");
+    s.webEnabled = file.readBool(web, QStringLiteral("Enabled"), false);
+    s.webAddress = file.readString(web, QStringLiteral("Address"), s.webAddress).trimmed();
+    const uint port =
+        file.readString(web, QStringLiteral("Port"), QStringLiteral("8080")).trimmed().toUInt(&ok);
+    s.webPort = ok && port <= 65535 ? quint16(port) : 0;
     return s;
 }
 
