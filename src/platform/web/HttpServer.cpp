@@ -4,6 +4,7 @@
 
 #include <QUrl>
 
+#include <cstdlib>
 #include <thread>
 
 struct HttpServer::Impl {
@@ -65,6 +66,19 @@ HttpServer::HttpServer(Handler handler, Limits limits) : m_impl(std::make_unique
     auto route = [impl](const httplib::Request& req, httplib::Response& res) {
         answer(impl->handler(requestOf(req)), res);
     };
+    // A body announced past the limit is refused before any of it is read.
+    const size_t maxBody = size_t(limits.maxBody);
+    s.set_pre_routing_handler([maxBody](const httplib::Request& req, httplib::Response& res) {
+        const std::string length = req.get_header_value("Content-Length");
+        char* end = nullptr;
+        const unsigned long long announced = std::strtoull(length.c_str(), &end, 10);
+        if (length.empty() || (end && *end == '\0' && announced <= maxBody))
+            return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 413;
+        res.set_header("Connection", "close");
+        res.set_content("{\"error\":\"请求内容过大。\"}", "application/json; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+    });
     s.Get(".*", route);
     s.Post(".*", route);
     s.set_exception_handler(
