@@ -64,7 +64,12 @@ HttpServer::HttpServer(Handler handler, Limits limits) : m_impl(std::make_unique
     s.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     Impl* impl = m_impl.get();
     auto route = [impl](const httplib::Request& req, httplib::Response& res) {
-        answer(impl->handler(requestOf(req)), res);
+        const HttpResponse response = impl->handler(requestOf(req));
+        // The library would compress a stream and hold its events back until a block fills;
+        // the request it decides by is its own local object, not a constant.
+        if (response.stream)
+            const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+        answer(response, res);
     };
     // A body announced past the limit is refused before any of it is read.
     const size_t maxBody = size_t(limits.maxBody);

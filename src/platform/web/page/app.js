@@ -50,8 +50,9 @@ function showToday(t) {
   $("btnPlay").disabled = !t.player.playEnabled;
   $("btnPause").disabled = !t.player.pauseEnabled;
   $("btnStop").disabled = !t.player.stopEnabled;
-  $("remaining").textContent = [t.player.remainingPlan, t.player.remainingTime, t.player.holdNote]
-    .filter((x) => x).join("  ");
+  $("remaining").textContent = t.player.stopEnabled
+    ? ["剩余 " + t.player.remainingTime, t.player.holdNote].filter((x) => x).join("  ")
+    : "";
   if (!t.queue.rows.some((r) => r.id === state.selectedEntry)) state.selectedEntry = "";
   fillTable($("queue"), t.queue, true, state.selectedEntry, (id) => {
     state.selectedEntry = id;
