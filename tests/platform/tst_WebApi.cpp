@@ -289,6 +289,49 @@ private slots:
         QVERIFY2(timer.elapsed() < 4000, QByteArray::number(timer.elapsed()).constData());
     }
 
+    // Plain HTTP only on a loopback address: another one, from --web or from [Web] in
+    // Config.ini, is refused with the reason; the schedule runs on.
+    void otherAddressesRefused_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QString>("said");
+        const QString plain = QStringLiteral("加密连接（HTTPS）尚未实现");
+        QTest::newRow("--web any address")
+            << QStringList{"--web", "0.0.0.0:8080"} << QByteArray() << plain;
+        QTest::newRow("--web other address")
+            << QStringList{"--web", "192.0.2.1:8080"} << QByteArray() << plain;
+        QTest::newRow("--web unreadable") << QStringList{"--web", "8080"} << QByteArray()
+                                          << QStringLiteral("--web 需要“地址:端口”");
+        QTest::newRow("[Web] other address")
+            << QStringList{} << QByteArray("[Web]\nEnabled=1\nAddress=0.0.0.0\nPort=8080\n")
+            << plain;
+    }
+    void otherAddressesRefused() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, config);
+        QFETCH(QString, said);
+        QTemporaryDir home, data;
+        QVERIFY(HeadlessProcess::makeRuntimeFolder(home.path()));
+        if (!config.isEmpty()) {
+            QFile file(QDir(data.path()).filePath("Config.ini"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(config);
+        }
+        QProcess engine;
+        engine.setProcessEnvironment(HeadlessProcess::environment(home.path(), data.path()));
+        engine.start(HeadlessProcess::programPath(), QStringList{"--headless"} + arguments);
+        QVERIFY(engine.waitForStarted(5000));
+        QString log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += QString::fromUtf8(engine.readAllStandardError()),
+                                  log.contains(QStringLiteral("无窗口运行"))),
+                                 10000);
+        engine.terminate();
+        QVERIFY(engine.waitForFinished(10000));
+        QVERIFY2(log.contains(QStringLiteral("网页未启动: ")) && log.contains(said),
+                 qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("网页: http")), qPrintable(log));
+    }
+
     // Last: it slows down every login from this address for a while.
     void wrongPasswordSlowedDown() {
         WebClient c(m_port);

@@ -88,10 +88,16 @@ Settings ReadSettings(const QString& fileName) {
     s.databaseKey = file.readString(kDatabaseSection, QStringLiteral("DbKey"), QString()).toUtf8();
     const QString web = QStringLiteral("Web");
     s.webEnabled = file.readBool(web, QStringLiteral("Enabled"), false);
-    s.webAddress = file.readString(web, QStringLiteral("Address"), s.webAddress).trimmed();
-    const uint port =
-        file.readString(web, QStringLiteral("Port"), QStringLiteral("8080")).trimmed().toUInt(&ok);
-    s.webPort = ok && port <= 65535 ? quint16(port) : 0;
+    // A key that is missing (or a file that cannot be read) keeps the default.
+    if (const QString address =
+            file.readString(web, QStringLiteral("Address"), QString()).trimmed();
+        !address.isEmpty())
+        s.webAddress = address;
+    if (const QString port = file.readString(web, QStringLiteral("Port"), QString()).trimmed();
+        !port.isEmpty()) {
+        const uint number = port.toUInt(&ok);
+        s.webPort = ok && number <= 65535 ? quint16(number) : 0;
+    }
     return s;
 }
 

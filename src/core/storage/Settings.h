@@ -43,7 +43,7 @@ struct Settings {
     // [Database] DbKey: the database key set by hand; empty when unset. A secret: never shown.
     QByteArray databaseKey;
     // [Web] Enabled, Address, Port: the web page for the people who keep the plans; off unless
-    // Enabled is true. Address defaults to 127.0.0.1, Port to 8080 (0 when not a port number).
+    // Enabled is 1. Address defaults to 127.0.0.1, Port to 8080 (0 when not a port number).
     bool webEnabled = false;
     QString webAddress = QStringLiteral("127.0.0.1");
     quint16 webPort = 8080;
