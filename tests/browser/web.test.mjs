@@ -48,7 +48,11 @@ before(async () => {
 
 after(async () => {
   if (browser) await browser.close();
-  if (engine) engine.kill("SIGTERM");
+  if (engine && engine.exitCode === null) {
+    const exited = new Promise((resolve) => engine.once("exit", resolve));
+    engine.kill("SIGTERM");
+    await exited;
+  }
   rmSync(home, { recursive: true, force: true });
 });
 
