@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-remoteobjects-dev libgl-dev libqt6svg6
   libsqlcipher-dev libargon2-dev libsdl2-mixer-dev libmpg123-dev libbenchmark-dev libical-dev
   libpq-dev
+  libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
   fonts-noto-cjk qt6-translations-l10n
   # tests: sound fixtures, a virtual display, package checks
   lame sox xvfb xauth imagemagick dpkg-dev desktop-file-utils appstream
@@ -18,6 +19,8 @@ PACKAGES=(
   dbus-daemon dbus-bin
   # tests: a real PostgreSQL 15 server for the central schedule
   postgresql
+  # tests: the web page in a real browser
+  chromium
 )
 
 missing=()
@@ -35,6 +38,14 @@ fi
 # PostgreSQL refuses to run as root: tests run as root start their server as this user.
 if [ "$(id -u)" -eq 0 ] && ! id tpm-pgtest >/dev/null 2>&1; then
   useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin tpm-pgtest
+fi
+
+# The browser test's driver comes from npm: Node.js and npm from Debian unless some are there.
+if ! command -v npm >/dev/null 2>&1; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends nodejs npm
 fi
 
 # A compiler cache makes a rebuild of unchanged sources (a fresh clone, another build folder) quick.

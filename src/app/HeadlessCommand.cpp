@@ -19,6 +19,7 @@
 #include "platform/SdlLog.h"
 #include "platform/ShutdownTool.h"
 #include "platform/SingleInstance.h"
+#include "platform/web/WebService.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -148,6 +149,8 @@ int RunHeadless(int argc, char* argv[]) {
         QString error;
         if (!server.listen(DataFolder(), &status, &error))
             LogLine(QStringLiteral("状态接口不可用: ") + error);
+        WebService web(engine, status);
+        StartWebPage(web, QCoreApplication::arguments(), LogLine);
         LogLine(QStringLiteral("无窗口运行，数据文件夹 %1")
                     .arg(QDir::toNativeSeparators(DataFolder())));
         result = QCoreApplication::exec();

@@ -18,6 +18,7 @@
 #include "platform/SdlAudioOutput.h"
 #include "platform/ShutdownTool.h"
 #include "platform/SingleInstance.h"
+#include "platform/web/WebService.h"
 #include "ui/QtTranslations.h"
 #include "ui/SilentOutputs.h"
 #include "ui/WidgetPrompter.h"
@@ -156,6 +157,11 @@ int main(int argc, char* argv[]) {
         if (!server.listen(DataFolder(), &status, &serverError))
             std::fprintf(stderr, "timingplaymusic: status socket unavailable: %s\n",
                          qPrintable(serverError));
+        // The web page, when the settings ask for it; its problems go to standard error.
+        WebService web(window.engine(), status);
+        StartWebPage(web, {}, [](const QString& line) {
+            std::fprintf(stderr, "timingplaymusic: %s\n", qPrintable(line));
+        });
         ShowMainWindow(window);
         result = app.exec();
         prompter.setParentWidget(nullptr);

@@ -89,9 +89,8 @@ DbResult UserStore::ListUsers(QList<User>* users) {
                      });
 }
 
-DbResult UserStore::CheckLogin(const QString& name, const QByteArray& password,
-                               std::optional<User>* user) {
-    user->reset();
+DbResult UserStore::FindLogin(const QString& name, LoginRecord* record) {
+    *record = {};
     bool present = false;
     if (DbResult r = UserTablePresent(&present); !r)
         return r;
@@ -103,11 +102,28 @@ DbResult UserStore::CheckLogin(const QString& name, const QByteArray& password,
                 {name}, kUserFields + QStringList{QStringLiteral("PasswordHash")}, &rows);
             !r)
             return r;
+    if (User found; !rows.isEmpty() && userFromFields(rows.first(), &found)) {
+        record->user = found;
+        record->hash = rows.first().value(3).toLatin1();
+    }
+    return {};
+}
+
+std::optional<User> UserStore::MatchLogin(const LoginRecord& record, const QByteArray& password) {
     // Made once: a hash no password matches, verified in place of a missing user's.
     static const QByteArray standIn = HashPassword(QByteArrayLiteral("\x01stand-in"));
-    const QByteArray hash = rows.isEmpty() ? standIn : rows.first().value(3).toLatin1();
-    const bool matches = VerifyPassword(hash, password) && !rows.isEmpty();
-    if (User found; matches && userFromFields(rows.first(), &found))
-        *user = found;
+    const bool matches = VerifyPassword(record.user ? record.hash : standIn, password);
+    if (matches && record.user)
+        return record.user;
+    return std::nullopt;
+}
+
+DbResult UserStore::CheckLogin(const QString& name, const QByteArray& password,
+                               std::optional<User>* user) {
+    user->reset();
+    LoginRecord record;
+    if (DbResult r = FindLogin(name, &record); !r)
+        return r;
+    *user = MatchLogin(record, password);
     return {};
 }

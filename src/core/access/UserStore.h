@@ -28,4 +28,14 @@ public:
     // as a wrong password, so the time taken does not tell which names exist.
     static DbResult CheckLogin(const QString& name, const QByteArray& password,
                                std::optional<User>* user);
+
+    // CheckLogin in two steps, for a front end that must not verify on the thread that holds
+    // the database: the stored user and hash of a name (none for an unknown name or role), and
+    // then, on any thread, the user when the password matches. An unknown name costs as long.
+    struct LoginRecord {
+        std::optional<User> user;
+        QByteArray hash;
+    };
+    static DbResult FindLogin(const QString& name, LoginRecord* record);
+    static std::optional<User> MatchLogin(const LoginRecord& record, const QByteArray& password);
 };

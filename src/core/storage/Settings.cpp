@@ -90,6 +90,18 @@ Settings ReadSettings(const QString& fileName) {
     s.centralConnInfo = file.readString(central, QStringLiteral("ConnInfo"), QString()).trimmed();
     s.centralZone = file.readString(central, QStringLiteral("Zone"), QString()).trimmed();
     s.centralPlayer = file.readString(central, QStringLiteral("Player"), QString()).trimmed();
+    const QString web = QStringLiteral("Web");
+    s.webEnabled = file.readBool(web, QStringLiteral("Enabled"), false);
+    // A key that is missing (or a file that cannot be read) keeps the default.
+    if (const QString address =
+            file.readString(web, QStringLiteral("Address"), QString()).trimmed();
+        !address.isEmpty())
+        s.webAddress = address;
+    if (const QString port = file.readString(web, QStringLiteral("Port"), QString()).trimmed();
+        !port.isEmpty()) {
+        const uint number = port.toUInt(&ok);
+        s.webPort = ok && number <= 65535 ? quint16(number) : 0;
+    }
     return s;
 }
 

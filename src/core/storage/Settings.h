@@ -46,6 +46,11 @@ struct Settings {
     // zone and its own name there; empty when unset. ConnInfo holds no password (that comes
     // from ~/.pgpass or PGPASSWORD), and is never shown all the same.
     QString centralConnInfo, centralZone, centralPlayer;
+    // [Web] Enabled, Address, Port: the web page for the people who keep the plans; off unless
+    // Enabled is 1. Address defaults to 127.0.0.1, Port to 8080 (0 when not a port number).
+    bool webEnabled = false;
+    QString webAddress = QStringLiteral("127.0.0.1");
+    quint16 webPort = 8080;
 
     static QList<TimedPowerSlot> defaultPowerSlots();
 

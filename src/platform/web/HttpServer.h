@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// One request as the web service sees it: header names in lower case.
+struct HttpRequest {
+    QByteArray method;
+    QString path;
+    QHash<QByteArray, QByteArray> headers;
+    QHash<QString, QString> query;
+    QByteArray body;
+    QString remoteAddress;
+
+    QByteArray header(const QByteArray& lowerName) const { return headers.value(lowerName); }
+};
+
+// A stream answer (server-sent events): called again and again on the server's thread with a
+// writer; it returns false to end the answer, as does a writer that returns false (the client
+// is gone).
+using HttpWriter = std::function<bool(const QByteArray&)>;
+using HttpStream = std::function<bool(const HttpWriter&)>;
+
+struct HttpResponse {
+    int status = 200;
+    QByteArray contentType = "application/json; charset=utf-8";
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    HttpStream stream; // set: the body is streamed instead
+};
+
+// The HTTP server behind the web page: a thin adapter over the packaged header-only library,
+// which only this unit includes. It serves on threads of its own; every request goes to the
+// handler on one of them. Bodies past the limit are refused (413) without being kept, and a
+// client that stops sending or reading is dropped after the timeouts.
+class HttpServer {
+public:
+    struct Limits {
+        qsizetype maxBody = 64 * 1024;
+        int readTimeoutSeconds = 5;
+        int writeTimeoutSeconds = 5;
+        int threads = 24;
+    };
+    using Handler = std::function<HttpResponse(const HttpRequest&)>;
+
+    HttpServer(Handler handler, Limits limits);
+    ~HttpServer(); // stops
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds the address and port (0: any free one) and starts serving; false with *error.
+    bool listen(const QString& address, quint16 port, QString* error);
+    quint16 port() const { return m_port; }
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    quint16 m_port = 0;
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/access/LoginThrottle.h"
+#include "core/access/Role.h"
+#include "platform/web/HttpServer.h"
+#include "platform/web/WebEngineSide.h"
+#include "platform/web/WebSessions.h"
+
+#include <QJsonObject>
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+
+class WebFeed;
+
+// Answers the web page's requests on the server's threads: the page's own files, login and
+// logout, the session and CSRF checks, the role checks (RoleMay) and the JSON calls, which it
+// hands to the engine's thread and waits for a bounded time. The engine's thread never waits
+// for it.
+class WebRouter {
+public:
+    static constexpr int kEngineWaitMs = 3000;
+    static constexpr int kMaxStreams = 16;
+
+    WebRouter(WebEngineSide& side, WebFeed& feed) : m_side(&side), m_feed(feed) {}
+    HttpResponse handle(const HttpRequest& request);
+
+private:
+    HttpResponse staticFile(const QString& path) const;
+    HttpResponse login(const HttpRequest& request);
+    HttpResponse events(const QByteArray& token);
+    HttpResponse api(const HttpRequest& request, const WebSessions::Session& session);
+    HttpResponse addPlan(const QJsonObject& body, const WebSessions::Session& session);
+    std::optional<WebSessions::Session> sessionOf(const HttpRequest& request);
+
+    // Runs f on the engine's thread; none when the engine did not answer in time.
+    template <class R> std::optional<R> onEngine(std::function<R(WebEngineSide&)> f);
+
+    WebEngineSide* m_side;
+    WebFeed& m_feed;
+    WebSessions m_sessions;
+    SystemClock m_clock;
+    std::mutex m_throttleMutex;
+    LoginThrottle m_throttle{m_clock};
+    std::atomic<int> m_streams{0};
+};
+
+// The JSON answer with the status; {"error": text} for a refusal.
+HttpResponse JsonResponse(int status, const QJsonObject& body);
+HttpResponse ErrorResponse(int status, const QString& text);
+// Who is logged in, their role, the CSRF token and what the page may offer them.
+QJsonObject SessionJson(const WebSessions::Session& session);
+
+template <class R> std::optional<R> WebRouter::onEngine(std::function<R(WebEngineSide&)> f) {
+    auto promise = std::make_shared<std::promise<R>>();
+    std::future<R> answer = promise->get_future();
+    QPointer<WebEngineSide> side = m_side;
+    QMetaObject::invokeMethod(
+        m_side,
+        [promise, f, side] {
+            if (side)
+                promise->set_value(f(*side));
+        },
+        Qt::QueuedConnection);
+    if (answer.wait_for(std::chrono::milliseconds(kEngineWaitMs)) != std::future_status::ready)
+        return std::nullopt;
+    return answer.get();
+}

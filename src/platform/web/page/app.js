@@ -1,0 +1,184 @@
+// The page of the running engine. Every text from the engine goes in as text (textContent),
+// never as HTML.
+"use strict";
+
+const state = { csrf: "", kind: "once", selectedEntry: "", planRevision: -1, events: null };
+const $ = (id) => document.getElementById(id);
+
+function show(el, text, ok) {
+  el.textContent = text || "";
+  el.classList.toggle("ok", !!ok);
+}
+
+async function call(method, path, body) {
+  const init = { method, headers: {}, credentials: "same-origin" };
+  if (body !== undefined) {
+    init.headers["Content-Type"] = "application/json";
+    init.headers["X-CSRF-Token"] = state.csrf;
+    init.body = JSON.stringify(body);
+  }
+  const res = await fetch(path, init);
+  let data = {};
+  try { data = await res.json(); } catch (e) { data = {}; }
+  return { status: res.status, data };
+}
+
+function fillTable(table, list, selectable, selectedId, onSelect) {
+  table.replaceChildren();
+  const head = table.createTHead().insertRow();
+  for (const c of list.columns) {
+    const th = document.createElement("th");
+    th.textContent = c;
+    head.appendChild(th);
+  }
+  const body = table.createTBody();
+  for (const row of list.rows) {
+    const tr = body.insertRow();
+    tr.dataset.id = row.id;
+    if (row.id === selectedId) tr.classList.add("selected");
+    for (const cell of row.cells) tr.insertCell().textContent = cell;
+    if (selectable) tr.addEventListener("click", () => onSelect(row.id));
+  }
+}
+
+function showToday(t) {
+  $("now").textContent = "现在: " + t.now;
+  $("dayKind").textContent = "今天: " + t.dayKind;
+  $("nextPlan").textContent = t.next.due
+    ? "下一个计划: " + t.next.start + "  " + t.next.kind + "  " + t.next.name + "  还有 " + t.next.countDown
+    : "今天没有待播放的计划";
+  $("btnPlay").disabled = !t.player.playEnabled;
+  $("btnPause").disabled = !t.player.pauseEnabled;
+  $("btnStop").disabled = !t.player.stopEnabled;
+  $("remaining").textContent = t.player.stopEnabled
+    ? ["剩余 " + t.player.remainingTime, t.player.holdNote].filter((x) => x).join("  ")
+    : "";
+  if (!t.queue.rows.some((r) => r.id === state.selectedEntry)) state.selectedEntry = "";
+  fillTable($("queue"), t.queue, true, state.selectedEntry, (id) => {
+    state.selectedEntry = id;
+    showToday(t);
+  });
+  $("stopSelected").disabled = !state.selectedEntry;
+  const list = $("messages");
+  list.replaceChildren();
+  for (const m of t.messages) {
+    const li = document.createElement("li");
+    li.textContent = m.first + "  " + m.count + "次  " + m.text;
+    list.appendChild(li);
+  }
+  if (t.planRevision !== state.planRevision) {
+    state.planRevision = t.planRevision;
+    loadPlans();
+  }
+}
+
+async function loadPlans() {
+  const r = await call("GET", "/api/plans?kind=" + state.kind);
+  if (r.status === 200) fillTable($("plans"), r.data, false);
+}
+
+function listen() {
+  if (state.events) state.events.close();
+  state.events = new EventSource("/api/events");
+  state.events.addEventListener("today", (e) => showToday(JSON.parse(e.data)));
+}
+
+function enter(session) {
+  state.csrf = session.csrf;
+  $("who").textContent = session.user + "（" + session.role + "）";
+  $("login").hidden = true;
+  $("app").hidden = false;
+  $("planForm").hidden = !session.mayEditPlans;
+  for (const b of document.querySelectorAll(".player button, #stopSelected")) b.hidden = !session.mayPlay;
+  listen();
+  loadPlans();
+}
+
+function leave() {
+  if (state.events) state.events.close();
+  state.events = null;
+  state.csrf = "";
+  $("app").hidden = true;
+  $("login").hidden = false;
+  $("loginPassword").value = "";
+}
+
+function showKindFields() {
+  for (const el of document.querySelectorAll("[data-for]")) {
+    const f = el.dataset.for;
+    el.hidden = !(f === state.kind || (f === "recurring" && state.kind !== "once"));
+  }
+}
+
+function planFromForm() {
+  const weekdays = [...document.querySelectorAll("#weekdays input:checked")].map((i) => Number(i.value));
+  return {
+    kind: state.kind,
+    name: $("planName").value,
+    playDate: $("playDate").value,
+    weekdays,
+    monthDay: Number($("monthDay").value),
+    begin: $("begin").value,
+    end: $("end").value,
+    music: $("music").value,
+    unlimited: !$("limited").checked,
+    limitBegin: $("limitBegin").value,
+    limitEnd: $("limitEnd").value,
+    schedule: $("schedule").value,
+  };
+}
+
+function setup() {
+  ["一", "二", "三", "四", "五", "六", "日"].forEach((d, i) => {
+    const label = document.createElement("label");
+    const box = document.createElement("input");
+    box.type = "checkbox";
+    box.value = String(i + 1);
+    label.append(box, "周" + d);
+    $("weekdays").appendChild(label);
+  });
+  $("loginForm").addEventListener("submit", async (e) => {
+    e.preventDefault();
+    const r = await call("POST", "/api/login", { name: $("loginName").value, password: $("loginPassword").value });
+    $("loginPassword").value = "";
+    if (r.status === 200) { show($("loginMsg"), ""); enter(r.data); } else show($("loginMsg"), r.data.error);
+  });
+  $("logout").addEventListener("click", async () => {
+    await call("POST", "/api/logout", {});
+    leave();
+  });
+  for (const b of document.querySelectorAll(".tab")) {
+    b.addEventListener("click", () => {
+      for (const o of document.querySelectorAll(".tab")) o.classList.toggle("active", o === b);
+      for (const v of document.querySelectorAll(".view")) v.hidden = v.id !== "view-" + b.dataset.view;
+    });
+  }
+  for (const b of document.querySelectorAll(".kind")) {
+    b.addEventListener("click", () => {
+      state.kind = b.dataset.kind;
+      for (const o of document.querySelectorAll(".kind")) o.classList.toggle("active", o === b);
+      showKindFields();
+      loadPlans();
+    });
+  }
+  for (const b of document.querySelectorAll(".player button")) {
+    b.addEventListener("click", async () => {
+      const r = await call("POST", "/api/player", { action: b.dataset.action });
+      show($("todayMsg"), r.status === 200 ? "" : r.data.error);
+    });
+  }
+  $("stopSelected").addEventListener("click", async () => {
+    const r = await call("POST", "/api/queue/stop", { entryId: state.selectedEntry });
+    show($("todayMsg"), r.status === 200 ? "" : r.data.error);
+  });
+  $("planForm").addEventListener("submit", async (e) => {
+    e.preventDefault();
+    const r = await call("POST", "/api/plans", planFromForm());
+    show($("planMsg"), r.data.message || r.data.error, r.status === 200);
+    if (r.status === 200) loadPlans();
+  });
+  showKindFields();
+  call("GET", "/api/session").then((r) => (r.status === 200 ? enter(r.data) : leave()));
+}
+
+document.addEventListener("DOMContentLoaded", setup);

@@ -1,0 +1,135 @@
+// The web page in a real browser (Debian's chromium through playwright-core) against a real
+// engine: log in, see 今天, add a plan whose name holds HTML and see it listed as text, log out.
+// Screenshots at a phone's and a desktop's width go to TPM_SCREENSHOTS/web-*.png (the build folder).
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn, spawnSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, chmodSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { chromium } from "playwright-core";
+
+const program = process.env.TPM_PROGRAM;
+const shots = process.env.TPM_SCREENSHOTS;
+const home = mkdtempSync(path.join(tmpdir(), "tpm-web-"));
+const data = path.join(home, "data");
+const runtime = path.join(home, "runtime");
+mkdirSync(data);
+mkdirSync(runtime);
+chmodSync(runtime, 0o700);
+const env = {
+  ...process.env,
+  HOME: home,
+  XDG_RUNTIME_DIR: runtime,
+  XDG_CONFIG_HOME: path.join(home, "config"),
+  TIMINGPLAY_DATA_DIR: data,
+  QT_QPA_PLATFORM: "offscreen",
+  SDL_AUDIODRIVER: "dummy",
+};
+delete env.DISPLAY;
+
+let engine, browser, base;
+
+before(async () => {
+  const added = spawnSync(program, ["--add-user", "张老师", "管理"], { env, input: "secret-pw\n" });
+  assert.equal(added.status, 0, String(added.stderr));
+  engine = spawn(program, ["--headless", "--web", "127.0.0.1:0"], { env });
+  base = await new Promise((resolve, reject) => {
+    let log = "";
+    const timer = setTimeout(() => reject(new Error("no web address in: " + log)), 15000);
+    engine.stderr.on("data", (chunk) => {
+      log += chunk;
+      const m = /网页: (http:\/\/127\.0\.0\.1:\d+\/)/.exec(log);
+      if (m) { clearTimeout(timer); resolve(m[1]); }
+    });
+  });
+  browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox", "--lang=zh-CN"] });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (engine && engine.exitCode === null) {
+    const exited = new Promise((resolve) => engine.once("exit", resolve));
+    engine.kill("SIGTERM");
+    await exited;
+  }
+  rmSync(home, { recursive: true, force: true });
+});
+
+async function logIn(page) {
+  await page.goto(base);
+  await page.fill("#loginName", "张老师");
+  await page.fill("#loginPassword", "secret-pw");
+  await page.click("#loginForm button[type=submit]");
+  await page.waitForSelector("#app:not([hidden])");
+}
+
+test("log in, see 今天, add a plan, see it listed, log out", async () => {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 }, locale: "zh-CN" });
+  const alerts = [];
+  page.on("dialog", (d) => { alerts.push(d.message()); d.dismiss(); });
+  await page.goto(base);
+  await page.fill("#loginName", "张老师");
+  await page.fill("#loginPassword", "wrong");
+  await page.click("#loginForm button[type=submit]");
+  await page.waitForFunction(() => document.getElementById("loginMsg").textContent !== "");
+  assert.equal(await page.textContent("#loginMsg"), "用户名或密码错误。");
+
+  await logIn(page);
+  await page.waitForFunction(() => document.getElementById("dayKind").textContent.includes("常规"));
+  assert.match(await page.textContent("#who"), /张老师（管理）/);
+  // Live: the clock line moves on by itself.
+  const first = await page.textContent("#now");
+  await page.waitForFunction((t) => document.getElementById("now").textContent !== t, first, { timeout: 3000 });
+
+  await page.click("button[data-view=plans]");
+  const name = "<img src=x onerror=alert(1)>早读铃";
+  await page.fill("#planName", name);
+  await page.fill("#playDate", "2030-09-01");
+  await page.fill("#begin", "07:30:00");
+  await page.fill("#end", "07:35:00");
+  await page.fill("#music", "/srv/music/bell.mp3");
+  await page.click("#planForm button[type=submit]");
+  await page.waitForFunction(() => document.getElementById("planMsg").textContent.startsWith("提示: 添加成功！"));
+  const cell = page.locator("#plans td", { hasText: "早读铃" });
+  await cell.waitFor();
+  assert.equal(await cell.textContent(), name);
+  assert.equal(await page.locator("#plans img").count(), 0);
+  assert.deepEqual(alerts, []);
+
+  // The editor's check, in its own words.
+  await page.fill("#planName", "反了");
+  await page.fill("#begin", "08:00:00");
+  await page.fill("#end", "07:00:00");
+  await page.click("#planForm button[type=submit]");
+  await page.waitForFunction(() => document.getElementById("planMsg").textContent.includes("必须大于"));
+
+  await page.click("button[data-view=plans]");
+  await page.screenshot({ path: path.join(shots, "web-plans-1280x800.png") });
+  await page.click("button[data-view=today]");
+  await page.screenshot({ path: path.join(shots, "web-today-1280x800.png") });
+
+  await page.click("#logout");
+  await page.waitForSelector("#login:not([hidden])");
+  const again = await page.evaluate(async () => (await fetch("/api/today")).status);
+  assert.equal(again, 401);
+  await page.close();
+});
+
+test("fits a phone's width", async () => {
+  const page = await browser.newPage({ viewport: { width: 375, height: 812 }, locale: "zh-CN" });
+  await page.goto(base);
+  await page.screenshot({ path: path.join(shots, "web-login-375x812.png") });
+  await logIn(page);
+  await page.waitForFunction(() => document.getElementById("dayKind").textContent.includes("常规"));
+  const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+  assert.ok(overflow <= 0, "page wider than the screen by " + overflow + " px");
+  await page.screenshot({ path: path.join(shots, "web-today-375x812.png"), fullPage: true });
+  await page.click("button[data-view=plans]");
+  await page.waitForSelector("#plans td");
+  // Only the once list's own inputs show.
+  assert.equal(await page.isVisible("#monthDay"), false);
+  assert.equal(await page.isVisible("#playDate"), true);
+  await page.screenshot({ path: path.join(shots, "web-plans-375x812.png"), fullPage: true });
+  await page.close();
+});
