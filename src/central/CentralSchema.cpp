@@ -26,7 +26,7 @@ const char* const kSchema[] = {
     " deleted boolean NOT NULL DEFAULT false, revision bigint NOT NULL DEFAULT 0)",
     "CREATE TABLE tpm_player ("
     " name text PRIMARY KEY, zone text NOT NULL, last_contact timestamptz,"
-    " applied_revision bigint NOT NULL DEFAULT 0)",
+    " applied_revision bigint NOT NULL DEFAULT 0, uploaded_log_id bigint NOT NULL DEFAULT 0)",
     "CREATE TABLE tpm_run_log ("
     " player text NOT NULL, local_id bigint NOT NULL, createtime text, plantype text,"
     " status text, planname text, playdate text, begintime text, endtime text, musicurl text,"

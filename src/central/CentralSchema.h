@@ -8,7 +8,8 @@ class PgConnection;
 //   tpm_plan      plans, each for all zones (zones NULL) or for the zones listed;
 //   tpm_holiday   holiday periods, for all zones;
 //   tpm_day_rule  day rules, for all zones;
-//   tpm_player    every player: its zone, its last contact and the revision it has applied;
+//   tpm_player    every player: its zone, its last contact, the revision it has applied and
+//                 the highest local run-log row id the server holds from it;
 //   tpm_run_log   run-log rows, keyed by player and the player's local row id.
 // Every insert or change of a schedule row stamps it with the next revision (one writer at a
 // time, so revisions are committed in their order) and notifies kCentralChannel; a delete only

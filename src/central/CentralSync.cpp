@@ -16,6 +16,9 @@ namespace {
 
 constexpr int kContactEveryMs = 30000;
 constexpr int kRetryAfterFailureMs = 5000;
+// How often the local run log is looked at for new rows, and how many go up in one transaction.
+constexpr int kLogPollMs = 2000;
+constexpr int kLogBatch = 200;
 
 // Takes the revision off the end of each row; the highest seen raises *revision.
 void takeRevisions(QList<QStringList>* rows, qint64* revision) {
@@ -103,13 +106,62 @@ bool CentralSync::contact(PgConnection& db, QString* error) {
                    {m_config.player, m_config.zone, QString::number(m_applied)}, nullptr, error);
 }
 
+bool CentralSync::uploadBatch(PgConnection& db, const QList<QStringList>& rows, QString* error) {
+    bool ok = db.exec("BEGIN", {}, nullptr, error);
+    for (int i = 0; ok && i < rows.size(); ++i) {
+        ok = db.exec("INSERT INTO tpm_run_log (player, local_id, createtime, plantype, status,"
+                     " planname, playdate, begintime, endtime, musicurl, limitbegindate,"
+                     " limitenddate) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)"
+                     " ON CONFLICT (player, local_id) DO NOTHING",
+                     QStringList{m_config.player} + rows[i], nullptr, error);
+    }
+    // In the same transaction: the server's mark never runs ahead of the rows it holds.
+    ok = ok &&
+         db.exec("INSERT INTO tpm_player (name, zone, uploaded_log_id) VALUES ($1, $2, $3)"
+                 " ON CONFLICT (name) DO UPDATE SET uploaded_log_id ="
+                 " greatest(tpm_player.uploaded_log_id, EXCLUDED.uploaded_log_id)",
+                 {m_config.player, m_config.zone, rows.last().first()}, nullptr, error) &&
+         db.exec("COMMIT", {}, nullptr, error);
+    if (!ok) {
+        QString ignored;
+        db.exec("ROLLBACK", {}, nullptr, &ignored);
+    }
+    return ok;
+}
+
+bool CentralSync::upload(PgConnection& db, LocalCopy& local, QString* error) {
+    if (m_uploaded < 0) {
+        PgRows mark;
+        if (!db.exec("SELECT uploaded_log_id FROM tpm_player WHERE name = $1", {m_config.player},
+                     &mark, error))
+            return false;
+        m_uploaded = mark.value(0, 0).toLongLong(); // no row yet: 0
+    }
+    int sent = 0;
+    while (!m_stop) { // a long backlog goes up in batches; stopping waits for one at most
+        QList<QStringList> rows;
+        if (!local.logRowsAfter(m_uploaded, kLogBatch, &rows, error))
+            return false;
+        if (rows.isEmpty())
+            break;
+        if (!uploadBatch(db, rows, error))
+            return false;
+        // Only now, with the server's commit confirmed.
+        m_uploaded = rows.last().first().toLongLong();
+        sent += int(rows.size());
+    }
+    if (sent > 0)
+        m_config.log(QStringLiteral("运行日志 %1 条已上传到中心数据库").arg(sent));
+    return true;
+}
+
 void CentralSync::run() {
     LocalCopy local(m_config.localPath, m_config.localKey, m_config.zone);
     PgConnection db;
     int backoff = 500;
-    bool down = false, pending = false;
-    QElapsedTimer sinceContact, sinceFailure;
-    QString lastFailure;
+    bool down = false, pending = false, logDue = false;
+    QElapsedTimer sinceContact, sinceFailure, sinceLogPoll;
+    QString lastFailure, lastLogFailure;
     while (!m_stop) {
         QString error;
         if (!db.isOpen()) {
@@ -130,6 +182,7 @@ void CentralSync::run() {
             down = false;
             backoff = 500;
             pending = true;
+            m_uploaded = -1; // a commit lost with the connection may or may not have happened
         }
         if (pending || (sinceFailure.isValid() && sinceFailure.elapsed() > kRetryAfterFailureMs)) {
             pending = false;
@@ -137,6 +190,7 @@ void CentralSync::run() {
             if (pull(db, local, &error)) {
                 lastFailure.clear();
                 sinceContact.invalidate(); // the new revision is reported at once
+                logDue = true;
             } else {
                 if (error != lastFailure) // a repeat of the same failure is not logged again
                     m_config.log(QStringLiteral("同步中心数据库失败: ") + error);
@@ -147,6 +201,22 @@ void CentralSync::run() {
         if (db.isOpen() && (!sinceContact.isValid() || sinceContact.elapsed() > kContactEveryMs)) {
             if (contact(db, &error))
                 sinceContact.start();
+        }
+        if (db.isOpen() &&
+            (logDue || !sinceLogPoll.isValid() || sinceLogPoll.elapsed() > kLogPollMs)) {
+            sinceLogPoll.start();
+            QString logError;
+            qint64 last = 0;
+            if (!logDue && local.lastLogId(&last, &logError))
+                logDue = m_uploaded < 0 || last > m_uploaded;
+            if (logDue && upload(db, local, &logError)) {
+                lastLogFailure.clear();
+            } else if (!logError.isEmpty()) {
+                if (logError != lastLogFailure)
+                    m_config.log(QStringLiteral("上传运行日志失败: ") + logError);
+                lastLogFailure = logError;
+            }
+            logDue = false; // after a failure, the next poll tries again
         }
         if (!db.isOpen())
             continue;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -29,7 +31,9 @@ struct CentralPlayerConfig {
 // start, after every reconnection and on every notification) and writes them in one local
 // transaction, which the engine picks up through PRAGMA data_version. It records its contact on
 // the server. When the server goes away it tries again with a growing pause; the engine goes
-// on ringing from the local copy meanwhile.
+// on ringing from the local copy meanwhile. It also uploads the local run log (tb_Log) after
+// every catch-up and whenever the log's highest id has grown, keyed by player and local row id,
+// so that a repeated upload adds nothing; the server keeps the highest id it holds.
 class CentralSync {
 public:
     explicit CentralSync(CentralPlayerConfig config);
@@ -44,10 +48,13 @@ private:
     void run();
     bool pull(PgConnection& db, LocalCopy& local, QString* error);
     bool contact(PgConnection& db, QString* error);
+    bool upload(PgConnection& db, LocalCopy& local, QString* error);
+    bool uploadBatch(PgConnection& db, const QList<QStringList>& rows, QString* error);
     void pause(int ms) const;
 
     CentralPlayerConfig m_config;
     std::atomic_bool m_stop{false};
     qint64 m_applied = 0;
+    qint64 m_uploaded = -1; // the server's highest run-log id from us; -1 until read
     std::thread m_thread;
 };

@@ -125,3 +125,49 @@ bool LocalCopy::apply(const CentralChanges& changes, QString* error) {
     run("ROLLBACK", {}, &ignored); // the failure that counts is in *error already
     return false;
 }
+
+bool LocalCopy::readFailed(QString* error) const {
+    *error = QStringLiteral("读取本地数据库失败: ") + QString::fromUtf8(sqlite3_errmsg(m_db));
+    return false;
+}
+
+bool LocalCopy::lastLogId(qint64* id, QString* error) {
+    *id = 0;
+    if (!open(error))
+        return false;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "SELECT max(ID) FROM tb_Log", -1, &st, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        *id = sqlite3_column_int64(st, 0);
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_OK || readFailed(error);
+}
+
+bool LocalCopy::logRowsAfter(qint64 after, int limit, QList<QStringList>* rows, QString* error) {
+    rows->clear();
+    if (!open(error))
+        return false;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(m_db,
+                                "SELECT ID, CreateTime, PlanType, Status, PlanName, PlayDate,"
+                                " BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate"
+                                " FROM tb_Log WHERE ID > ? ORDER BY ID LIMIT ?",
+                                -1, &st, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_int64(st, 1, after);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_int(st, 2, limit);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QStringList row;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            row << (text ? QString::fromUtf8(text) : QString());
+        }
+        rows->append(row);
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE || readFailed(error);
+}

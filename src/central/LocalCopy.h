@@ -32,10 +32,16 @@ public:
     bool appliedRevision(qint64* revision, QString* error);
     // Applies the changes and the new revision in one local transaction: all or nothing.
     bool apply(const CentralChanges& changes, QString* error);
+    // The highest tb_Log row id (0 when the log is empty): one step down the primary key.
+    bool lastLogId(qint64* id, QString* error);
+    // Up to `limit` tb_Log rows with ids above `after`, by id: the id, then the stored texts in
+    // the table's column order.
+    bool logRowsAfter(qint64 after, int limit, QList<QStringList>* rows, QString* error);
 
 private:
     bool open(QString* error);
     bool run(const char* sql, const QStringList& params, QString* error);
+    bool readFailed(QString* error) const;
 
     QString m_path;
     QByteArray m_key;

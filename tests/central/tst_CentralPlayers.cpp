@@ -2,7 +2,8 @@
 // --central-init takes a data folder in and is idempotent; a plan for one zone reaches that
 // zone's local copy within a second and rings there only; holidays reach every zone; a plan
 // moved to another zone or deleted follows; with the server stopped the player rings from its
-// copy, and a change made after the server is back arrives.
+// copy, and a change made after the server is back arrives; the players' run logs reach the
+// server once each, also after a restart that sends them again.
 
 #include "Mp3Fixture.h"
 #include "PgServer.h"
@@ -16,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
+#include <utility>
 
 class TestCentralPlayers : public QObject {
     Q_OBJECT
@@ -114,6 +117,27 @@ private:
                      QDate::currentDate().toString("yyyy-MM-dd"), begin.toString("HH:mm:ss"),
                      begin.addSecs(60).toString("HH:mm:ss"),
                      QDir(m_music.path()).filePath("bell.mp3"), UnlimitedText()));
+    }
+
+    // A player's run log as "id|plan|status", locally and on the server, sorted alike.
+    static QStringList localRunLog(const QString& dataDir) {
+        return localColumn(
+            dataDir, QStringLiteral("select ID || '|' || PlanName || '|' || Status from tb_Log"));
+    }
+    QStringList centralRunLog(const QString& player) {
+        QStringList rows = central(QStringLiteral("SELECT local_id || '|' || planname || '|' ||"
+                                                  " status FROM tpm_run_log WHERE player = '%1'")
+                                       .arg(player))
+                               .split('\n', Qt::SkipEmptyParts);
+        rows.sort();
+        return rows;
+    }
+    QString uploadedMark(const QString& player) {
+        return central(
+            QStringLiteral("SELECT uploaded_log_id FROM tpm_player WHERE name = '%1'").arg(player));
+    }
+    static QString lastLocalId(const QString& dataDir) {
+        return localColumn(dataDir, QStringLiteral("select max(ID) from tb_Log")).value(0);
     }
 
     QString playerLogs() const {
@@ -252,6 +276,44 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(holidaysOf(m_dataA.path()).contains(QStringLiteral("恢复后")),
                                   qPrintable(playerLogs()), 8000);
         QVERIFY(!playerLogs().contains("password"));
+    }
+
+    // Every local run-log row, the ones rung with the server down among them, is on the server
+    // once, under its player and local id, and the server's mark is the highest local id.
+    void runLogRowsReachTheServerOnce() {
+        for (const auto& [dir, player] : {std::pair{m_dataA.path(), QStringLiteral("一号楼")},
+                                          std::pair{m_dataB.path(), QStringLiteral("二号楼")}}) {
+            const QStringList local = localRunLog(dir);
+            QVERIFY(std::any_of(local.cbegin(), local.cend(), [](const QString& row) {
+                return row.endsWith(QStringLiteral("|断网铃|成功完成"));
+            }));
+            QTRY_COMPARE_WITH_TIMEOUT(centralRunLog(player), local, 8000);
+            QTRY_COMPARE_WITH_TIMEOUT(uploadedMark(player), lastLocalId(dir), 2000);
+        }
+    }
+
+    // Killed, with the server's mark lost and one row gone from the server, a restarted player
+    // sends its log again: the missing row returns, the others stay single; a row rung after
+    // the catch-up goes up too.
+    void restartedPlayerSendsAgainWithoutDoubles() {
+        ::kill(pid_t(m_a.processId()), SIGKILL);
+        QVERIFY(m_a.waitForFinished(5000));
+        const QString player = QStringLiteral("一号楼");
+        central(QStringLiteral("UPDATE tpm_player SET uploaded_log_id = 0 WHERE name = '%1';"
+                               " DELETE FROM tpm_run_log WHERE player = '%1'"
+                               " AND planname = '甲区铃'")
+                    .arg(player));
+        const QStringList before = localRunLog(m_dataA.path());
+        QVERIFY(startPlayer(m_a, m_dataA.path(), QStringLiteral("甲"), player, false));
+        QTRY_COMPARE_WITH_TIMEOUT(centralRunLog(player), localRunLog(m_dataA.path()), 8000);
+        QVERIFY(centralRunLog(player).size() >= before.size());
+        QTRY_COMPARE_WITH_TIMEOUT(uploadedMark(player), lastLocalId(m_dataA.path()), 2000);
+
+        QVERIFY(!addOncePlan(QStringLiteral("重启后"), 3, "ARRAY['甲']").isEmpty());
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            centralRunLog(player).join(',').contains(QStringLiteral("|重启后|成功完成")),
+            qPrintable(playerLogs()), 15000);
+        QCOMPARE(centralRunLog(player), localRunLog(m_dataA.path()));
     }
 };
 
