@@ -47,5 +47,9 @@ int RunStatus(int argc, char* argv[]) {
     print(QStringLiteral("消息:\t%1").arg(status.messages.size()));
     for (const QString& message : status.messages)
         print(QLatin1Char('\t') + message);
+    if (!engine.webPage().isEmpty())
+        print(QStringLiteral("网页:\t") + engine.webPage());
+    if (!engine.webFingerprint().isEmpty())
+        print(QStringLiteral("网页证书指纹 (SHA-256):\t") + engine.webFingerprint());
     return 0;
 }

@@ -157,6 +157,11 @@ void EngineStatus::dismissMessage(quint64 id) {
     m_engine.messageCenter().dismiss(id);
 }
 
+void EngineStatus::showWebPage(const QString& url, const QString& fingerprint) {
+    setWebPage(url);
+    setWebFingerprint(fingerprint);
+}
+
 void EngineStatus::activate() {
     emit activationRequested();
 }

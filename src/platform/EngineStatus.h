@@ -33,6 +33,8 @@ public:
     int reloadPlans() override;
     bool reloadSettings() override;
     void dismissMessage(quint64 id) override;
+    // Where the web page is served and its certificate's fingerprint; empty: it is not served.
+    void showWebPage(const QString& url, const QString& fingerprint);
 
 signals:
     void activationRequested();

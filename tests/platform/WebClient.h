@@ -2,7 +2,8 @@
 
 // A small HTTP/1.1 client over a plain socket for the web tests: it sends exactly what it is
 // given (paths are not cleaned up, bodies may be announced larger than sent) and reads the
-// answer until the server closes.
+// answer until the server closes. Over TLS it trusts the server's certificate only by its
+// SHA-256 fingerprint (pinned), as an operator would who checked it against the log.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -10,6 +11,8 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
+#include <QSslCertificate>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 struct WebReply {
@@ -28,18 +31,34 @@ struct WebReply {
 
 class WebClient {
 public:
-    explicit WebClient(quint16 port) : m_port(port) {}
+    explicit WebClient(quint16 port, bool tls = false) : m_port(port), m_tls(tls) {}
 
     QByteArray cookie; // "tpm_session=..." once logged in
     QByteArray csrf;
+    // Over TLS: the fingerprint ("AB:CD:...") the server's certificate must have; nothing is
+    // sent to a server with another one.
+    QByteArray pinned;
+    mutable QByteArray seenFingerprint; // of the last TLS server connected to
 
     // raw: the whole request as sent; the answer read until the server closes (or 10 s), or
     // only until its head is in (headOnly).
     WebReply send(const QByteArray& raw, bool headOnly = false) const {
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
-        if (!socket.waitForConnected(5000))
-            return {};
+        QSslSocket socket;
+        if (m_tls) {
+            // The certificate is self-signed: it is checked by its fingerprint below.
+            socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+            socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_port);
+            if (!socket.waitForEncrypted(5000))
+                return {};
+            seenFingerprint =
+                socket.peerCertificate().digest(QCryptographicHash::Sha256).toHex(':').toUpper();
+            if (seenFingerprint != pinned)
+                return {};
+        } else {
+            socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+            if (!socket.waitForConnected(5000))
+                return {};
+        }
         socket.write(raw);
         socket.waitForBytesWritten(5000);
         QByteArray answer;
@@ -103,4 +122,5 @@ public:
 
 private:
     quint16 m_port;
+    bool m_tls;
 };

@@ -107,8 +107,9 @@ private slots:
         QCOMPARE(login.status, 200);
         QCOMPARE(login.json()["role"].toString(), QStringLiteral("管理"));
         const QByteArray cookie = login.header("set-cookie");
+        // Plain HTTP (loopback): a cookie marked Secure would not come back.
         QVERIFY2(cookie.contains("HttpOnly") && cookie.contains("SameSite=Strict") &&
-                     cookie.contains("Max-Age="),
+                     cookie.contains("Max-Age=") && !cookie.contains("Secure"),
                  cookie.constData());
         const WebReply today = c.get("/api/today");
         QCOMPARE(today.status, 200);
@@ -289,22 +290,22 @@ private slots:
         QVERIFY2(timer.elapsed() < 4000, QByteArray::number(timer.elapsed()).constData());
     }
 
-    // Plain HTTP only on a loopback address: another one, from --web or from [Web] in
-    // Config.ini, is refused with the reason; the schedule runs on.
+    // An address that cannot be served, from --web or from [Web] in Config.ini, is refused with
+    // the reason; the schedule runs on.
     void otherAddressesRefused_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("config");
         QTest::addColumn<QString>("said");
-        const QString plain = QStringLiteral("加密连接（HTTPS）尚未实现");
-        QTest::newRow("--web any address")
-            << QStringList{"--web", "0.0.0.0:8080"} << QByteArray() << plain;
-        QTest::newRow("--web other address")
-            << QStringList{"--web", "192.0.2.1:8080"} << QByteArray() << plain;
+        const QString notHere = QStringLiteral("无法在 192.0.2.1 端口 8080 上监听");
+        QTest::newRow("--web address not of this machine")
+            << QStringList{"--web", "192.0.2.1:8080"} << QByteArray() << notHere;
         QTest::newRow("--web unreadable") << QStringList{"--web", "8080"} << QByteArray()
                                           << QStringLiteral("--web 需要“地址:端口”");
-        QTest::newRow("[Web] other address")
-            << QStringList{} << QByteArray("[Web]\nEnabled=1\nAddress=0.0.0.0\nPort=8080\n")
-            << plain;
+        QTest::newRow("--web not an IP address") << QStringList{"--web", "example.org:8080"}
+                                                 << QByteArray() << QStringLiteral("不是 IP 地址");
+        QTest::newRow("[Web] address not of this machine")
+            << QStringList{} << QByteArray("[Web]\nEnabled=1\nAddress=192.0.2.1\nPort=8080\n")
+            << notHere;
     }
     void otherAddressesRefused() {
         QFETCH(QStringList, arguments);

@@ -102,6 +102,8 @@ Settings ReadSettings(const QString& fileName) {
         const uint number = port.toUInt(&ok);
         s.webPort = ok && number <= 65535 ? quint16(number) : 0;
     }
+    s.webCertFile = file.readString(web, QStringLiteral("CertFile"), QString()).trimmed();
+    s.webKeyFile = file.readString(web, QStringLiteral("KeyFile"), QString()).trimmed();
     return s;
 }
 

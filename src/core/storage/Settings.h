@@ -51,6 +51,10 @@ struct Settings {
     bool webEnabled = false;
     QString webAddress = QStringLiteral("127.0.0.1");
     quint16 webPort = 8080;
+    // [Web] CertFile, KeyFile: the certificate and its private key (PEM) for HTTPS on an address
+    // other than loopback; a relative path is taken from the data folder. Empty: the program
+    // makes its own.
+    QString webCertFile, webKeyFile;
 
     static QList<TimedPowerSlot> defaultPowerSlots();
 

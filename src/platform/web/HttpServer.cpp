@@ -2,21 +2,23 @@
 
 #include <httplib.h>
 
-#include <QUrl>
+#include <QFile>
 
 #include <cstdlib>
 #include <thread>
 
 struct HttpServer::Impl {
-    httplib::Server server;
+    std::unique_ptr<httplib::Server> server;
     std::thread thread;
     Handler handler;
+    bool secure = false;
 };
 
 namespace {
 
-HttpRequest requestOf(const httplib::Request& in) {
+HttpRequest requestOf(const httplib::Request& in, bool secure) {
     HttpRequest out;
+    out.secure = secure;
     out.method = QByteArray::fromStdString(in.method);
     out.path = QString::fromUtf8(QByteArray::fromStdString(in.path));
     for (const auto& [name, value] : in.headers)
@@ -53,9 +55,17 @@ void answer(const HttpResponse& in, httplib::Response& out) {
 
 } // namespace
 
-HttpServer::HttpServer(Handler handler, Limits limits) : m_impl(std::make_unique<Impl>()) {
+HttpServer::HttpServer(Handler handler, Limits limits, const std::optional<Tls>& tls)
+    : m_impl(std::make_unique<Impl>()) {
     m_impl->handler = std::move(handler);
-    httplib::Server& s = m_impl->server;
+    m_impl->secure = tls.has_value();
+    if (tls)
+        m_impl->server =
+            std::make_unique<httplib::SSLServer>(QFile::encodeName(tls->certFile).constData(),
+                                                 QFile::encodeName(tls->keyFile).constData());
+    else
+        m_impl->server = std::make_unique<httplib::Server>();
+    httplib::Server& s = *m_impl->server;
     s.set_payload_max_length(size_t(limits.maxBody));
     s.set_read_timeout(limits.readTimeoutSeconds, 0);
     s.set_write_timeout(limits.writeTimeoutSeconds, 0);
@@ -64,7 +74,7 @@ HttpServer::HttpServer(Handler handler, Limits limits) : m_impl(std::make_unique
     s.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     Impl* impl = m_impl.get();
     auto route = [impl](const httplib::Request& req, httplib::Response& res) {
-        const HttpResponse response = impl->handler(requestOf(req));
+        const HttpResponse response = impl->handler(requestOf(req, impl->secure));
         // The library would compress a stream and hold its events back until a block fills;
         // the request it decides by is its own local object, not a constant.
         if (response.stream)
@@ -98,7 +108,11 @@ HttpServer::~HttpServer() {
 }
 
 bool HttpServer::listen(const QString& address, quint16 port, QString* error) {
-    httplib::Server& s = m_impl->server;
+    httplib::Server& s = *m_impl->server;
+    if (!s.is_valid()) {
+        *error = QStringLiteral("网页证书或私钥无法载入。");
+        return false;
+    }
     const std::string host = address.toStdString();
     int bound = port;
     if (port == 0)
@@ -112,13 +126,13 @@ bool HttpServer::listen(const QString& address, quint16 port, QString* error) {
         return false;
     }
     m_port = quint16(bound);
-    m_impl->thread = std::thread([impl = m_impl.get()] { impl->server.listen_after_bind(); });
+    m_impl->thread = std::thread([impl = m_impl.get()] { impl->server->listen_after_bind(); });
     return true;
 }
 
 void HttpServer::stop() {
     if (!m_impl->thread.joinable())
         return;
-    m_impl->server.stop();
+    m_impl->server->stop();
     m_impl->thread.join();
 }

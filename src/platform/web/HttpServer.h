@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // One request as the web service sees it: header names in lower case.
 struct HttpRequest {
@@ -17,6 +18,7 @@ struct HttpRequest {
     QHash<QString, QString> query;
     QByteArray body;
     QString remoteAddress;
+    bool secure = false; // came over TLS
 
     QByteArray header(const QByteArray& lowerName) const { return headers.value(lowerName); }
 };
@@ -47,9 +49,14 @@ public:
         int writeTimeoutSeconds = 5;
         int threads = 24;
     };
+    // The certificate and private key (PEM files) to serve HTTPS with.
+    struct Tls {
+        QString certFile, keyFile;
+    };
     using Handler = std::function<HttpResponse(const HttpRequest&)>;
 
-    HttpServer(Handler handler, Limits limits);
+    // With tls: HTTPS only; a plain HTTP request on the port gets no answer.
+    HttpServer(Handler handler, Limits limits, const std::optional<Tls>& tls = std::nullopt);
     ~HttpServer(); // stops
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

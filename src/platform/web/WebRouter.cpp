@@ -40,9 +40,11 @@ QByteArray cookieOf(const HttpRequest& request) {
     return {};
 }
 
-QByteArray sessionCookie(const QByteArray& token, qint64 maxAge) {
+// Secure over TLS, so that the browser never sends it over plain HTTP.
+QByteArray sessionCookie(const QByteArray& token, qint64 maxAge, bool secure) {
     return kCookie + '=' + token +
-           "; Path=/; HttpOnly; SameSite=Strict; Max-Age=" + QByteArray::number(maxAge);
+           "; Path=/; HttpOnly; SameSite=Strict; Max-Age=" + QByteArray::number(maxAge) +
+           (secure ? "; Secure" : "");
 }
 
 } // namespace
@@ -114,7 +116,7 @@ HttpResponse WebRouter::handle(const HttpRequest& request) {
     if (request.path == QLatin1String("/api/logout") && change) {
         m_sessions.close(session->token);
         HttpResponse r = JsonResponse(200, {{"ok", true}});
-        r.headers << qMakePair(QByteArray("Set-Cookie"), sessionCookie("", 0));
+        r.headers << qMakePair(QByteArray("Set-Cookie"), sessionCookie("", 0, request.secure));
         return r;
     }
     if (request.path == QLatin1String("/api/events") && !change)
@@ -166,8 +168,9 @@ HttpResponse WebRouter::login(const HttpRequest& request) {
     m_throttle.succeeded(name, address);
     const WebSessions::Session session = m_sessions.open(*user, address);
     HttpResponse r = JsonResponse(200, SessionJson(session));
-    r.headers << qMakePair(QByteArray("Set-Cookie"),
-                           sessionCookie(session.token, WebSessions::kLongestSeconds));
+    r.headers << qMakePair(
+        QByteArray("Set-Cookie"),
+        sessionCookie(session.token, WebSessions::kLongestSeconds, request.secure));
     return r;
 }
 

@@ -1,7 +1,10 @@
 #include "platform/web/WebService.h"
 
+#include "core/storage/DataFolder.h"
 #include "core/storage/Settings.h"
+#include "platform/EngineStatus.h"
 #include "platform/web/HttpServer.h"
+#include "platform/web/WebCertificate.h"
 #include "platform/web/WebEngineSide.h"
 #include "platform/web/WebFeed.h"
 #include "platform/web/WebRouter.h"
@@ -42,7 +45,7 @@ std::optional<WebAddress> WebAddressToServe(const QStringList& arguments, QStrin
 }
 
 WebService::WebService(Engine& engine, EngineStatus& status, QObject* parent)
-    : QObject(parent), m_feed(std::make_unique<WebFeed>()) {
+    : QObject(parent), m_status(status), m_feed(std::make_unique<WebFeed>()) {
     m_side = new WebEngineSide(engine, status, *m_feed, this);
     m_router = std::make_unique<WebRouter>(*m_side, *m_feed);
 }
@@ -60,20 +63,31 @@ bool WebService::start(const WebAddress& address, QString* error) {
         *error = QStringLiteral("网页服务的地址“%1”不是 IP 地址。").arg(address.host);
         return false;
     }
+    // Plain HTTP only where nobody else can listen in.
+    std::optional<HttpServer::Tls> tls;
+    WebCertificate certificate;
     if (!parsed.isLoopback()) {
-        *error = QStringLiteral("网页服务只能在本机地址（127.0.0.1 或 ::1）上以 HTTP 提供；"
-                                "加密连接（HTTPS）尚未实现，未在 %1 上启动。")
-                     .arg(address.host);
-        return false;
+        const Settings settings = ReadSettings();
+        if (!WebCertificateFor(DataFolder(), settings.webCertFile, settings.webKeyFile,
+                               &certificate, error))
+            return false;
+        tls = HttpServer::Tls{certificate.certFile, certificate.keyFile};
     }
     WebRouter* router = m_router.get();
     m_server = std::make_unique<HttpServer>(
         [router](const HttpRequest& request) { return router->handle(request); },
-        HttpServer::Limits{});
+        HttpServer::Limits{}, tls);
     if (!m_server->listen(host, address.port, error)) {
         m_server.reset();
         return false;
     }
+    const bool v6 = host.contains(QLatin1Char(':'));
+    m_url = QStringLiteral("%1://%2:%3/")
+                .arg(tls ? QStringLiteral("https") : QStringLiteral("http"),
+                     v6 ? QLatin1Char('[') + host + QLatin1Char(']') : host)
+                .arg(m_server->port());
+    m_fingerprint = certificate.fingerprint;
+    m_status.showWebPage(m_url, m_fingerprint);
     return true;
 }
 
@@ -87,6 +101,9 @@ void WebService::stop() {
     if (m_server)
         m_server->stop();
     m_server.reset();
+    m_url.clear();
+    m_fingerprint.clear();
+    m_status.showWebPage(QString(), QString());
 }
 
 void StartWebPage(WebService& web, const QStringList& arguments,
@@ -102,8 +119,7 @@ void StartWebPage(WebService& web, const QStringList& arguments,
         log(QStringLiteral("网页未启动: ") + error);
         return;
     }
-    const bool v6 = address->host.contains(QLatin1Char(':'));
-    log(QStringLiteral("网页: http://%1:%2/")
-            .arg(v6 ? QLatin1Char('[') + address->host + QLatin1Char(']') : address->host)
-            .arg(web.port()));
+    log(QStringLiteral("网页: ") + web.url());
+    if (!web.fingerprint().isEmpty())
+        log(QStringLiteral("网页证书指纹 (SHA-256): ") + web.fingerprint());
 }

@@ -32,13 +32,21 @@ public:
     WebService(Engine& engine, EngineStatus& status, QObject* parent = nullptr);
     ~WebService() override; // stops the server before the engine goes
 
-    // Serves on the address; false with *error (in Chinese) when it cannot. Plain HTTP only on a
-    // loopback address: another one is refused (encrypted connections are not done yet).
+    // Serves on the address; false with *error (in Chinese) when it cannot. Plain HTTP on a
+    // loopback address; on any other, HTTPS only, with the certificate of [Web] CertFile and
+    // KeyFile or one made in the data folder (see WebCertificateFor). The engine's status tells
+    // where it is served and the certificate's fingerprint.
     bool start(const WebAddress& address, QString* error);
     quint16 port() const;
+    // "http://127.0.0.1:8080/" or "https://...": empty when not serving.
+    QString url() const { return m_url; }
+    // The SHA-256 fingerprint of the certificate over HTTPS; empty otherwise.
+    QString fingerprint() const { return m_fingerprint; }
     void stop();
 
 private:
+    EngineStatus& m_status;
+    QString m_url, m_fingerprint;
     std::unique_ptr<WebFeed> m_feed;
     WebEngineSide* m_side = nullptr;
     std::unique_ptr<WebRouter> m_router;
