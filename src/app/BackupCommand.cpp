@@ -13,14 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-int say(FILE* to, const QString& text, int status) {
-    std::fprintf(to, "%s\n", qPrintable(text));
-    return status;
-}
-
-} // namespace
+namespace {} // namespace
 
 bool IsBackupCommand(int argc, char* argv[]) {
     return argc > 1 &&
@@ -33,31 +26,33 @@ int RunBackupCommand(int argc, char* argv[]) {
     const QStringList args = QCoreApplication::arguments();
     const bool backup = args.at(1) == QLatin1String("--backup");
     if (args.size() != 3)
-        return say(stderr, QStringLiteral("用法: timingplaymusic %1 文件").arg(args.at(1)), 2);
+        return PrintLine(stderr, QStringLiteral("用法: timingplaymusic %1 文件").arg(args.at(1)),
+                         2);
     const QString file = QFileInfo(args.at(2)).absoluteFilePath();
 
     ApplyDataFolderSetting(false); // the folder is never created here
     const QString database = GetDBFileName(kDataDbName);
     if (backup) {
         if (!QFileInfo(database).isFile())
-            return say(stderr,
-                       QStringLiteral("没有数据库文件 %1").arg(QDir::toNativeSeparators(database)),
-                       2);
+            return PrintLine(
+                stderr, QStringLiteral("没有数据库文件 %1").arg(QDir::toNativeSeparators(database)),
+                2);
         const DbResult done = BackupDatabase(file);
         if (!done)
-            return say(stderr, done.error(), 2);
-        return say(stdout, QStringLiteral("已备份到 %1").arg(QDir::toNativeSeparators(file)), 0);
+            return PrintLine(stderr, done.error(), 2);
+        return PrintLine(stdout, QStringLiteral("已备份到 %1").arg(QDir::toNativeSeparators(file)),
+                         0);
     }
 
     // Held while the file is replaced, so that no program starts on the folder meanwhile.
     SingleInstance guard(DataFolder());
     if (!guard.tryStart())
-        return say(stderr,
-                   QStringLiteral("有程序正在此数据文件夹上运行，请先关闭它再恢复: %1")
-                       .arg(QDir::toNativeSeparators(DataFolder())),
-                   3);
+        return PrintLine(stderr,
+                         QStringLiteral("有程序正在此数据文件夹上运行，请先关闭它再恢复: %1")
+                             .arg(QDir::toNativeSeparators(DataFolder())),
+                         3);
     const DbResult done = RestoreDatabase(file);
     if (!done)
-        return say(stderr, done.error(), 2);
-    return say(stdout, QStringLiteral("已从 %1 恢复").arg(QDir::toNativeSeparators(file)), 0);
+        return PrintLine(stderr, done.error(), 2);
+    return PrintLine(stdout, QStringLiteral("已从 %1 恢复").arg(QDir::toNativeSeparators(file)), 0);
 }

@@ -18,13 +18,9 @@
 
 namespace {
 
-void line(FILE* to, const QString& text) {
-    std::fprintf(to, "%s\n", qPrintable(text));
-}
-
+// A refusal: the reason on standard error, exit status 2.
 int fail(const QString& text) {
-    line(stderr, text);
-    return 2;
+    return PrintLine(stderr, text, 2);
 }
 
 // The value after `option`; null when it is missing.
@@ -46,19 +42,19 @@ int initCentral(const QString& connInfo, const QString& zone) {
         return fail(QStringLiteral("中心数据库出错: ") + error);
     if (exists) {
         db.exec("ROLLBACK", {}, nullptr, &error);
-        line(stdout, QStringLiteral("中心数据库的表已存在，没有改动。"));
+        PrintLine(stdout, QStringLiteral("中心数据库的表已存在，没有改动。"));
         return 0;
     }
     CentralImport counts;
     if (!CreateCentralSchema(db, &error) || !ImportLocalSchedule(db, zone, &counts, &error) ||
         !db.exec("COMMIT", {}, nullptr, &error))
         return fail(QStringLiteral("建立中心数据库失败，没有写入任何内容: ") + error);
-    line(stdout,
-         QStringLiteral("已建立中心数据库：区域 %1 的计划 %2 条，节假日 %3 条，规则 %4 条。")
-             .arg(zone)
-             .arg(counts.plans)
-             .arg(counts.holidays)
-             .arg(counts.rules));
+    PrintLine(stdout,
+              QStringLiteral("已建立中心数据库：区域 %1 的计划 %2 条，节假日 %3 条，规则 %4 条。")
+                  .arg(zone)
+                  .arg(counts.plans)
+                  .arg(counts.holidays)
+                  .arg(counts.rules));
     return 0;
 }
 

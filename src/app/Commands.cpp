@@ -65,3 +65,9 @@ void ApplyDataFolderSetting(bool create) {
         SetDataFolderOverride(QDir(dataDir).absolutePath());
     }
 }
+
+int PrintLine(FILE* to, const QString& text, int status) {
+    std::fprintf(to, "%s\n", qPrintable(text));
+    std::fflush(to); // a prompt or an answer shows before the command reads or ends
+    return status;
+}

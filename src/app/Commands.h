@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdio>
+
 // The program's modes besides the window, chosen by the first argument.
 
 // "--headless": the schedule with no window and no display; messages go to standard error with
@@ -27,3 +29,7 @@ void LogLine(const QString& text);
 // The text with its control characters (and line and paragraph separators) written as escapes:
 // "\n", "\r", "\t", "\x00", "\u2028".
 QString EscapeControls(const QString& text);
+
+// Prints the text and a line end to `to` (standard output or error) and returns `status`, so
+// that a command can end with it: `return PrintLine(stderr, reason, 2);`.
+int PrintLine(FILE* to, const QString& text, int status = 0);

@@ -17,13 +17,9 @@
 
 namespace {
 
-void line(FILE* to, const QString& text) {
-    std::fprintf(to, "%s\n", qPrintable(text));
-}
-
+// A refusal: the reason on standard error, exit status 2.
 int fail(const QString& text) {
-    line(stderr, text);
-    return 2;
+    return PrintLine(stderr, text, 2);
 }
 
 // A stored text on one line: control characters are written as escapes.
@@ -48,22 +44,22 @@ int runImport(const QString& file, bool write) {
         return fail(proposal.error);
     int toAdd = 0;
     for (const ImportRow& row : proposal.rows) {
-        line(stdout, rowLine(row));
+        PrintLine(stdout, rowLine(row));
         toAdd += !row.exists && row.kind != ImportKind::Skip;
     }
     for (const QString& note : proposal.notes)
-        line(stderr, QStringLiteral("未导入: ") + cell(note));
+        PrintLine(stderr, QStringLiteral("未导入: ") + cell(note));
     if (!write) {
-        line(stdout,
-             QStringLiteral("将添加 %1 条；这只是预览，没有写入。加 --yes 写入。").arg(toAdd));
+        PrintLine(stdout,
+                  QStringLiteral("将添加 %1 条；这只是预览，没有写入。加 --yes 写入。").arg(toAdd));
         return 0;
     }
     const ImportWritten written = WriteImportRows(proposal.rows, nullptr, Actor::LocalCommand());
     if (!written.ok())
         return fail(QStringLiteral("导入失败，没有写入任何内容: ") + written.error);
     for (const QString& skipped : written.skipped)
-        line(stderr, QStringLiteral("未导入: ") + cell(skipped));
-    line(stdout, QStringLiteral("已添加 %1 条。").arg(written.added));
+        PrintLine(stderr, QStringLiteral("未导入: ") + cell(skipped));
+    PrintLine(stdout, QStringLiteral("已添加 %1 条。").arg(written.added));
     return 0;
 }
 
@@ -96,7 +92,7 @@ int RunExchangeCommand(int argc, char* argv[]) {
     } else {
         const QString refused = ExportCsvFile(file);
         status = refused.isEmpty()
-                     ? (line(stdout, QStringLiteral("已导出到 %1").arg(DisplayPath(file))), 0)
+                     ? (PrintLine(stdout, QStringLiteral("已导出到 %1").arg(DisplayPath(file))), 0)
                      : fail(refused);
     }
     CloseAllDatabases();

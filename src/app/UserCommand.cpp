@@ -15,12 +15,6 @@
 
 namespace {
 
-int say(FILE* to, const QString& text, int status) {
-    std::fprintf(to, "%s\n", qPrintable(text));
-    std::fflush(to);
-    return status;
-}
-
 // The terminal's settings while echo is off, put back also when Ctrl-C ends the program.
 termios g_savedTerminal;
 volatile std::sig_atomic_t g_echoOff = 0;
@@ -97,28 +91,29 @@ QByteArray readPassword(QString* refusal) {
 int addUser(const QString& name, const QString& roleText) {
     const std::optional<Role> role = RoleFromText(roleText);
     if (!role)
-        return say(stderr,
-                   QStringLiteral("未知的角色: %1 (可用的角色: %2、%3、%4)")
-                       .arg(roleText, RoleText(Role::Viewer), RoleText(Role::Operator),
-                            RoleText(Role::Admin)),
-                   2);
+        return PrintLine(stderr,
+                         QStringLiteral("未知的角色: %1 (可用的角色: %2、%3、%4)")
+                             .arg(roleText, RoleText(Role::Viewer), RoleText(Role::Operator),
+                                  RoleText(Role::Admin)),
+                         2);
     if (const QString refusal = UserStore::NameRefusal(name); !refusal.isEmpty())
-        return say(stderr, refusal, 2);
+        return PrintLine(stderr, refusal, 2);
     bool exists = false;
     if (const DbResult r = UserStore::UserExists(name, &exists); !r)
-        return say(stderr, r.error(), 2);
+        return PrintLine(stderr, r.error(), 2);
     if (exists)
-        return say(stderr, QStringLiteral("用户已存在: %1").arg(name), 2);
+        return PrintLine(stderr, QStringLiteral("用户已存在: %1").arg(name), 2);
 
     QString refusal;
     QByteArray password = readPassword(&refusal);
     if (!refusal.isEmpty())
-        return say(stderr, refusal, 2);
+        return PrintLine(stderr, refusal, 2);
     const DbResult added = UserStore::AddUser(name, *role, password);
     WipeSecret(password);
     if (!added)
-        return say(stderr, added.error(), 2);
-    return say(stdout, QStringLiteral("已添加用户 %1 (角色: %2)").arg(name, RoleText(*role)), 0);
+        return PrintLine(stderr, added.error(), 2);
+    return PrintLine(stdout, QStringLiteral("已添加用户 %1 (角色: %2)").arg(name, RoleText(*role)),
+                     0);
 }
 
 } // namespace
@@ -132,7 +127,7 @@ int RunAddUserCommand(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("timingplaymusic"));
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 4)
-        return say(stderr, QStringLiteral("用法: timingplaymusic --add-user 用户名 角色"), 2);
+        return PrintLine(stderr, QStringLiteral("用法: timingplaymusic --add-user 用户名 角色"), 2);
     ApplyDataFolderSetting();
     const int status = addUser(args.at(2), args.at(3));
     CloseAllDatabases();
