@@ -6,13 +6,6 @@
 
 namespace {
 
-DbResult takeRowId(qint64 id) {
-    if (id > 0)
-        return {};
-    return DbResult::failure(DbResult::Kind::BadRowId,
-                             QStringLiteral("记录ID无效: ") + QString::number(id));
-}
-
 // Runs a statement on the rule table; without the table there are no rows to change.
 DbResult onRules(const QString& sql, const SqlParams& params = {}) {
     bool present = false;
@@ -55,7 +48,7 @@ DbResult DayRuleStore::AddRule(const DayRule& rule) {
 }
 
 DbResult DayRuleStore::ModifyRule(const DayRule& rule) {
-    if (DbResult refused = takeRowId(rule.id); !refused)
+    if (DbResult refused = TakeRowId(rule.id); !refused)
         return refused;
     const QStringList fields = DayRuleFields(rule);
     return onRules(QStringLiteral("update tb_DayRule set RuleName =?, RuleType =?, BeginDate =?, "
@@ -64,13 +57,13 @@ DbResult DayRuleStore::ModifyRule(const DayRule& rule) {
 }
 
 DbResult DayRuleStore::DeleteRule(qint64 id) {
-    if (DbResult refused = takeRowId(id); !refused)
+    if (DbResult refused = TakeRowId(id); !refused)
         return refused;
     return onRules(QStringLiteral("delete from tb_DayRule where ID =?"), {id});
 }
 
 DbResult DayRuleStore::SetRuleStatus(qint64 id, Status status) {
-    if (DbResult refused = takeRowId(id); !refused)
+    if (DbResult refused = TakeRowId(id); !refused)
         return refused;
     return onRules(QStringLiteral("update tb_DayRule set Status =? where ID =?"),
                    {StatusText(status), id});

@@ -5,13 +5,6 @@
 
 namespace {
 
-DbResult takeRowId(qint64 id) {
-    if (id > 0)
-        return {};
-    return DbResult::failure(DbResult::Kind::BadRowId,
-                             QStringLiteral("记录ID无效: ") + QString::number(id));
-}
-
 // Whether a statement storing the plan also stores its schedule, after adding the column a
 // schedule other than the regular one needs. A file without the column keeps every plan
 // regular, so a regular plan is stored there without it. A regular plan being added needs no
@@ -54,6 +47,9 @@ DbResult PlanStore::HolidayIdExists(qint64 id, bool* exists) {
 }
 
 DbResult PlanStore::AddPlan(const Plan& plan) {
+    bool schedule = false;
+    if (DbResult r = withSchedule(plan, true, &schedule); !r)
+        return r;
     const QString sql = SqlLines({QStringLiteral(" insert into tb_Plan "),
                                   QStringLiteral("(PlanType,        "),
                                   QStringLiteral(" Status,          "),
@@ -64,6 +60,7 @@ DbResult PlanStore::AddPlan(const Plan& plan) {
                                   QStringLiteral(" MusicUrl,        "),
                                   QStringLiteral(" LimitBeginDate,  "),
                                   QStringLiteral(" LimitEndDate     "),
+                                  schedule ? QStringLiteral(",Schedule") : QString(),
                                   QStringLiteral(" ) values (       "),
                                   QStringLiteral("?,"),
                                   QStringLiteral("?,"),
@@ -73,28 +70,20 @@ DbResult PlanStore::AddPlan(const Plan& plan) {
                                   QStringLiteral("?,"),
                                   QStringLiteral("?,"),
                                   QStringLiteral("?,"),
-                                  QStringLiteral("?)")});
+                                  schedule ? QStringLiteral("?,?)") : QStringLiteral("?)")});
     Plan enabled = plan;
     enabled.status = Status::Enabled;
     SqlParams params;
     for (const QString& field : PlanFields(enabled))
         params << field;
-    bool schedule = false;
-    if (DbResult r = withSchedule(plan, true, &schedule); !r)
-        return r;
-    if (!schedule)
-        return InsertSQL(sql, params);
-    params << plan.schedule;
-    QString withColumn = sql;
-    withColumn
-        .replace(QStringLiteral(" LimitEndDate     "), QStringLiteral(" LimitEndDate, Schedule"))
-        .replace(QStringLiteral("?)"), QStringLiteral("?,?)"));
-    return InsertSQL(withColumn, params);
+    if (schedule)
+        params << plan.schedule;
+    return InsertSQL(sql, params);
 }
 
 DbResult PlanStore::ModifyPlan(const Plan& plan) {
     const qint64 id = plan.id;
-    if (DbResult refused = takeRowId(id); !refused)
+    if (DbResult refused = TakeRowId(id); !refused)
         return refused;
     bool schedule = false;
     if (DbResult r = withSchedule(plan, false, &schedule); !r)
@@ -115,7 +104,7 @@ DbResult PlanStore::ModifyPlan(const Plan& plan) {
 }
 
 DbResult PlanStore::DeletePlan(PlanKind kind, qint64 id) {
-    if (DbResult refused = takeRowId(id); !refused)
+    if (DbResult refused = TakeRowId(id); !refused)
         return refused;
     return DeleteSQL(SqlLines({QStringLiteral(" delete from tb_Plan "),
                                QStringLiteral(" where PlanType =?"), QStringLiteral(" and ID =?")}),
@@ -123,7 +112,7 @@ DbResult PlanStore::DeletePlan(PlanKind kind, qint64 id) {
 }
 
 DbResult PlanStore::SetPlanStatus(qint64 id, Status status) {
-    if (DbResult refused = takeRowId(id); !refused)
+    if (DbResult refused = TakeRowId(id); !refused)
         return refused;
     return UpdateSQL(SqlLines({QStringLiteral(" update tb_Plan set "), QStringLiteral(" Status =?"),
                                QStringLiteral(" where  ID =?")}),
@@ -159,7 +148,7 @@ DbResult PlanStore::AddHoliday(const Holiday& holiday) {
 
 DbResult PlanStore::ModifyHoliday(const Holiday& holiday) {
     const qint64 id = holiday.id;
-    if (DbResult refused = takeRowId(id); !refused)
+    if (DbResult refused = TakeRowId(id); !refused)
         return refused;
     const QString sql =
         SqlLines({QStringLiteral(" update tb_Holiday set "), QStringLiteral(" HolidayName =?"),
@@ -169,7 +158,7 @@ DbResult PlanStore::ModifyHoliday(const Holiday& holiday) {
 }
 
 DbResult PlanStore::DeleteHoliday(qint64 id) {
-    if (DbResult refused = takeRowId(id); !refused)
+    if (DbResult refused = TakeRowId(id); !refused)
         return refused;
     return DeleteSQL(
         SqlLines({QStringLiteral(" delete from tb_Holiday "), QStringLiteral(" where ID =?")}),
@@ -177,7 +166,7 @@ DbResult PlanStore::DeleteHoliday(qint64 id) {
 }
 
 DbResult PlanStore::SetHolidayStatus(qint64 id, Status status) {
-    if (DbResult refused = takeRowId(id); !refused)
+    if (DbResult refused = TakeRowId(id); !refused)
         return refused;
     return UpdateSQL(SqlLines({QStringLiteral(" update tb_Holiday set "),
                                QStringLiteral(" Status=?"), QStringLiteral(" where ID =?")}),

@@ -584,8 +584,18 @@ bool ParseId(const QString& cell, qint64* id) {
     return true;
 }
 
+namespace {
+
+DbResult badRowId(const QString& shown) {
+    return DbResult::failure(DbResult::Kind::BadRowId, QStringLiteral("记录ID无效: ") + shown);
+}
+
+} // namespace
+
 DbResult TakeRowId(const QString& cell, qint64* id) {
-    if (ParseId(cell, id))
-        return {};
-    return DbResult::failure(DbResult::Kind::BadRowId, QStringLiteral("记录ID无效: ") + cell);
+    return ParseId(cell, id) ? DbResult() : badRowId(cell);
+}
+
+DbResult TakeRowId(qint64 id) {
+    return id > 0 ? DbResult() : badRowId(QString::number(id));
 }

@@ -121,3 +121,5 @@ bool ParseId(const QString& cell, qint64* id);
 
 // ParseId for a command: a cell that is not a whole number refuses it ("记录ID无效: <cell>").
 DbResult TakeRowId(const QString& cell, qint64* id);
+// The same refusal for an id no stored row can have (0 or less).
+DbResult TakeRowId(qint64 id);
