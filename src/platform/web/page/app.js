@@ -4,6 +4,10 @@
 
 const state = { csrf: "", kind: "once", selectedEntry: "", planRevision: -1, events: null };
 const $ = (id) => document.getElementById(id);
+// Views beyond 今天 and 计划 register here from their own files:
+// views[name] = { enter(session), open(), today(t) }, each optional.
+const views = {};
+const eachView = (hook, arg) => Object.values(views).forEach((v) => v[hook] && v[hook](arg));
 
 function show(el, text, ok) {
   el.textContent = text || "";
@@ -70,6 +74,7 @@ function showToday(t) {
     state.planRevision = t.planRevision;
     loadPlans();
   }
+  eachView("today", t);
 }
 
 async function loadPlans() {
@@ -90,6 +95,7 @@ function enter(session) {
   $("app").hidden = false;
   $("planForm").hidden = !session.mayEditPlans;
   for (const b of document.querySelectorAll(".player button, #stopSelected")) b.hidden = !session.mayPlay;
+  eachView("enter", session);
   listen();
   loadPlans();
 }
@@ -151,6 +157,8 @@ function setup() {
     b.addEventListener("click", () => {
       for (const o of document.querySelectorAll(".tab")) o.classList.toggle("active", o === b);
       for (const v of document.querySelectorAll(".view")) v.hidden = v.id !== "view-" + b.dataset.view;
+      const view = views[b.dataset.view];
+      if (view && view.open) view.open();
     });
   }
   for (const b of document.querySelectorAll(".kind")) {
