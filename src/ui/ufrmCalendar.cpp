@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
+#include "core/schedule/CalendarDay.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -136,30 +137,16 @@ CalendarDayCell* TfrmCalendar::cellOf(const QDate& date) const {
     return nullptr;
 }
 
+static_assert(int(TfrmCalendar::CellKind::Special) == int(CalendarCellKind::Special) &&
+              int(TfrmCalendar::CellKind::MakeUp) == int(CalendarCellKind::MakeUp) &&
+              int(TfrmCalendar::CellKind::Holiday) == int(CalendarCellKind::Holiday));
+
 TfrmCalendar::CellKind TfrmCalendar::KindOf(const DayKind& day) {
-    if (day.holiday)
-        return CellKind::Holiday;
-    if (day.makeUp)
-        return CellKind::MakeUp;
-    if (day.special)
-        return CellKind::Special;
-    return CellKind::Regular;
+    return static_cast<CellKind>(CalendarKindOf(day));
 }
 
 QStringList TfrmCalendar::KindLines(const DayKind& day) {
-    if (day.holiday) {
-        QStringList lines{QStringLiteral("节假日"), day.holiday->name};
-        // A rule on the date gives way; the tooltip names it.
-        if (day.hasRule())
-            lines << QStringLiteral("节假日优先");
-        return lines;
-    }
-    QStringList lines;
-    if (day.makeUp)
-        lines << QStringLiteral("调休") << QStringLiteral("按%1").arg(WeekdayText(day.weekday()));
-    if (day.special)
-        lines << ScheduleText(day.schedule());
-    return lines.isEmpty() ? QStringList{RegularScheduleText()} : lines;
+    return CalendarKindLines(day);
 }
 
 QColor TfrmCalendar::KindColour(CellKind kind) {

@@ -39,7 +39,7 @@ private:
 class TfrmCalendar : public QDialog {
     Q_OBJECT
 public:
-    // What a date's cell shows, each kind in its own colour.
+    // What a date's cell shows, each kind in its own colour (as CalendarCellKind).
     enum class CellKind { Regular, Holiday, MakeUp, Special };
     struct Openers {
         std::function<void(qint64 holidayId)> holiday;

@@ -53,6 +53,35 @@ private:
         return rows;
     }
 
+    // Each row of a list (a plan list's "/api/plans?kind=once", "/api/holidays", "/api/rules")
+    // as its cells joined by tabs, after its id.
+    QStringList listRows(const WebClient& c, const QByteArray& path) {
+        QStringList rows;
+        for (const QJsonValue row : c.get(path).json()["rows"].toArray()) {
+            QStringList cells{row["id"].toString()};
+            for (const QJsonValue cell : row["cells"].toArray())
+                cells << cell.toString();
+            rows << cells.join('\t');
+        }
+        return rows;
+    }
+    // The id of the row of the list that shows the name; empty when none does.
+    QString idOf(const WebClient& c, const QByteArray& path, const QString& name) {
+        for (const QString& row : listRows(c, path))
+            if (row.split('\t').contains(name))
+                return row.section('\t', 0, 0);
+        return {};
+    }
+    // All that the page may change: the plan lists, the holidays and the rules.
+    QStringList everything(const WebClient& c) {
+        QStringList all;
+        for (const QByteArray path :
+             {"/api/plans?kind=once", "/api/plans?kind=day", "/api/plans?kind=week",
+              "/api/plans?kind=month", "/api/holidays", "/api/rules"})
+            all << listRows(c, path);
+        return all;
+    }
+
     // Reads the engine's database through a connection of this process.
     template <class F> auto readDatabase(F f) {
         SetDataFolderOverride(m_data.path());
@@ -78,6 +107,20 @@ private:
                 {"music", music}};
     }
 
+    static QJsonObject holiday(const QString& name, const QString& begin, const QString& end) {
+        return {{"name", name}, {"begin", begin}, {"end", end}};
+    }
+    static QJsonObject makeUpRule(const QString& name, const QString& date, int weekday) {
+        return {{"name", name},
+                {"kind", "makeUp"},
+                {"begin", date},
+                {"end", date},
+                {"weekday", weekday}};
+    }
+
+    // A plan, a holiday and a rule that the refused calls aim at.
+    QString m_seedPlan, m_seedHoliday, m_seedRule;
+
 private slots:
     void initTestCase() {
         QVERIFY(HeadlessProcess::makeRuntimeFolder(m_home.path()));
@@ -93,6 +136,23 @@ private slots:
             (m_log += m_engine.readAllStandardError(), served.match(m_log).hasMatch()), 10000);
         m_port = quint16(served.match(QString::fromUtf8(m_log)).captured(1).toUInt());
         QVERIFY(m_port > 0);
+
+        WebClient admin = loggedIn(QStringLiteral("张老师"), "admin-pw");
+        QJsonObject seed = oncePlan(QStringLiteral("种子计划"), QTime(6, 0), "/x.mp3");
+        seed["playDate"] = "2030-01-01";
+        QCOMPARE(admin.post("/api/plans", seed).status, 200);
+        QCOMPARE(admin
+                     .post("/api/holidays",
+                           holiday(QStringLiteral("种子假期"), "2030-01-01", "2030-01-02"))
+                     .status,
+                 200);
+        QCOMPARE(admin.post("/api/rules", makeUpRule(QStringLiteral("种子调休"), "2030-01-05", 1))
+                     .status,
+                 200);
+        m_seedPlan = idOf(admin, "/api/plans?kind=once", QStringLiteral("种子计划"));
+        m_seedHoliday = idOf(admin, "/api/holidays", QStringLiteral("种子假期"));
+        m_seedRule = idOf(admin, "/api/rules", QStringLiteral("种子调休"));
+        QVERIFY(!m_seedPlan.isEmpty() && !m_seedHoliday.isEmpty() && !m_seedRule.isEmpty());
     }
 
     void cleanupTestCase() {
@@ -169,6 +229,54 @@ private slots:
                                           << QByteArray("/api/plans") << true << plan;
         QTest::newRow("管理 without CSRF token")
             << admin << QByteArray("admin-pw") << QByteArray("/api/plans") << false << plan;
+
+        const QString operatorName = QStringLiteral("王师傅");
+        const QByteArray op("operator-pw"), view("viewer-pw");
+        QJsonObject modified = plan;
+        modified["id"] = m_seedPlan;
+        const QJsonObject seedPlan{{"kind", "once"}, {"id", m_seedPlan}};
+        const QJsonObject seedHoliday{{"id", m_seedHoliday}};
+        const QJsonObject seedRule{{"id", m_seedRule}};
+        const QJsonObject newHoliday =
+            holiday(QStringLiteral("不该有的假期"), "2030-02-01", "2030-02-02");
+        const QJsonObject newRule = makeUpRule(QStringLiteral("不该有的调休"), "2030-02-03", 2);
+        const auto with = [](QJsonObject o, const QJsonObject& more) {
+            for (auto it = more.begin(); it != more.end(); ++it)
+                o.insert(it.key(), it.value());
+            return o;
+        };
+        const QJsonObject disable{{"enabled", false}};
+        QTest::newRow("查看 modifies a plan")
+            << viewer << view << QByteArray("/api/plans/modify") << true << modified;
+        QTest::newRow("操作 deletes a plan")
+            << operatorName << op << QByteArray("/api/plans/delete") << true << seedPlan;
+        QTest::newRow("操作 disables a plan")
+            << operatorName << op << QByteArray("/api/plans/status") << true
+            << with(seedPlan, disable);
+        QTest::newRow("操作 adds a holiday")
+            << operatorName << op << QByteArray("/api/holidays") << true << newHoliday;
+        QTest::newRow("查看 modifies a holiday")
+            << viewer << view << QByteArray("/api/holidays/modify") << true
+            << with(newHoliday, seedHoliday);
+        QTest::newRow("操作 deletes a holiday")
+            << operatorName << op << QByteArray("/api/holidays/delete") << true << seedHoliday;
+        QTest::newRow("查看 adds a rule")
+            << viewer << view << QByteArray("/api/rules") << true << newRule;
+        QTest::newRow("操作 modifies a rule")
+            << operatorName << op << QByteArray("/api/rules/modify") << true
+            << with(newRule, seedRule);
+        QTest::newRow("操作 disables a rule")
+            << operatorName << op << QByteArray("/api/rules/status") << true
+            << with(seedRule, disable);
+        QTest::newRow("管理 without CSRF token deletes a plan")
+            << admin << QByteArray("admin-pw") << QByteArray("/api/plans/delete") << false
+            << seedPlan;
+        QTest::newRow("管理 without CSRF token modifies a holiday")
+            << admin << QByteArray("admin-pw") << QByteArray("/api/holidays/modify") << false
+            << with(newHoliday, seedHoliday);
+        QTest::newRow("管理 without CSRF token deletes a rule")
+            << admin << QByteArray("admin-pw") << QByteArray("/api/rules/delete") << false
+            << seedRule;
     }
     void refusedChangesChangeNothing() {
         QFETCH(QString, user);
@@ -178,17 +286,18 @@ private slots:
         QFETCH(QJsonObject, body);
         WebClient c = loggedIn(user, QString::fromUtf8(password));
         QVERIFY(!c.csrf.isEmpty());
-        const QStringList before = planRows(c, "once");
+        const QStringList before = everything(c);
+        QVERIFY(before.join('\n').contains(QStringLiteral("种子假期")));
         const qsizetype audited = audit().size();
         const WebReply r = c.post(path, body, withCsrf);
         QCOMPARE(r.status, 403);
         QVERIFY(!r.json()["error"].toString().isEmpty());
-        QCOMPARE(planRows(c, "once"), before);
+        QCOMPARE(everything(c), before);
         QCOMPARE(audit().size(), audited);
         // A wrong token is no token.
         c.csrf = "wrong";
         QCOMPARE(c.post(path, body).status, 403);
-        QCOMPARE(planRows(c, "once"), before);
+        QCOMPARE(everything(c), before);
     }
 
     // The editor's checks, with the editor's words; nothing stored.
@@ -242,6 +351,269 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             readDatabase([] { return LogEntries(); }).contains(name + QStringLiteral("=成功完成")),
             20000);
+    }
+
+    // Each change of plans, holidays and rules from the page: the window's texts, one audit row
+    // with the user and address, the list changed, and the live plan revision moved on.
+    void editsAreAudited_data() {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("message");
+        const QString modified = QStringLiteral("修改成功！");
+        const QString added = QStringLiteral("添加成功！");
+        QTest::newRow("plan modified")
+            << QByteArray("plans") << QByteArray("modify") << QStringLiteral("修改计划")
+            << modified + QStringLiteral(" 注意: 音乐文件不存在！");
+        QTest::newRow("plan disabled") << QByteArray("plans") << QByteArray("status")
+                                       << QStringLiteral("设置计划状态") << QString();
+        QTest::newRow("plan deleted") << QByteArray("plans") << QByteArray("delete")
+                                      << QStringLiteral("删除计划") << QString();
+        QTest::newRow("holiday added")
+            << QByteArray("holidays") << QByteArray() << QStringLiteral("添加节假日") << added;
+        QTest::newRow("holiday modified") << QByteArray("holidays") << QByteArray("modify")
+                                          << QStringLiteral("修改节假日") << modified;
+        QTest::newRow("holiday disabled") << QByteArray("holidays") << QByteArray("status")
+                                          << QStringLiteral("设置节假日状态") << QString();
+        QTest::newRow("holiday deleted") << QByteArray("holidays") << QByteArray("delete")
+                                         << QStringLiteral("删除节假日") << QString();
+        QTest::newRow("rule added")
+            << QByteArray("rules") << QByteArray() << QStringLiteral("添加规则") << added;
+        QTest::newRow("rule modified") << QByteArray("rules") << QByteArray("modify")
+                                       << QStringLiteral("修改规则") << modified;
+        QTest::newRow("rule disabled") << QByteArray("rules") << QByteArray("status")
+                                       << QStringLiteral("设置规则状态") << QString();
+        QTest::newRow("rule deleted") << QByteArray("rules") << QByteArray("delete")
+                                      << QStringLiteral("删除规则") << QString();
+    }
+    void editsAreAudited() {
+        QFETCH(QByteArray, list);
+        QFETCH(QByteArray, command);
+        QFETCH(QString, action);
+        QFETCH(QString, message);
+        WebClient c = loggedIn(QStringLiteral("张老师"), "admin-pw");
+        const QString name = QStringLiteral("甲·") + QLatin1String(QTest::currentDataTag());
+        const QString renamed = name + QStringLiteral("·改");
+        const QByteArray listPath = list == "plans" ? "/api/plans?kind=once" : "/api/" + list;
+        const auto bodyNamed = [&](const QString& n) {
+            QJsonObject plan = oncePlan(n, QTime(6, 0), "/no/such.mp3");
+            plan["playDate"] = "2030-03-01";
+            return list == "plans"      ? plan
+                   : list == "holidays" ? holiday(n, "2030-03-01", "2030-03-02")
+                                        : makeUpRule(n, "2030-03-03", 3);
+        };
+        QString id;
+        if (!command.isEmpty()) {
+            const QByteArray addPath = "/api/" + list;
+            QCOMPARE(c.post(addPath, bodyNamed(name)).status, 200);
+            id = idOf(c, listPath, name);
+            QVERIFY(!id.isEmpty());
+        }
+        QJsonObject body = command == "modify" ? bodyNamed(renamed)
+                           : command.isEmpty() ? bodyNamed(name)
+                                               : QJsonObject{{"kind", "once"}};
+        if (!id.isEmpty())
+            body["id"] = id;
+        if (command == "status")
+            body["enabled"] = false;
+        const int revision = c.get("/api/today").json()["planRevision"].toInt();
+
+        const WebReply r =
+            c.post("/api/" + list + (command.isEmpty() ? QByteArray() : "/" + command), body);
+        QVERIFY2(r.status == 200, r.body.constData());
+        if (!message.isEmpty())
+            QCOMPARE(r.json()["message"].toString(), message);
+
+        const AuditEntry entry = audit().value(0);
+        QCOMPARE(entry.user, QStringLiteral("张老师"));
+        QCOMPARE(entry.address, QStringLiteral("127.0.0.1"));
+        QCOMPARE(entry.action, action);
+        QCOMPARE(entry.before.isEmpty(), command.isEmpty());
+        QCOMPARE(entry.after.isEmpty(), command == "delete");
+        const QString after = idOf(c, listPath, command == "modify" ? renamed : name);
+        if (command == "delete") {
+            QVERIFY(entry.before.contains(name));
+            QVERIFY(after.isEmpty());
+        } else {
+            QVERIFY(!after.isEmpty());
+            QVERIFY(entry.after.contains(command == "modify" ? renamed : name));
+        }
+        if (command == "status")
+            QVERIFY(listRows(c, listPath).filter(name).value(0).contains(QStringLiteral("已禁用")));
+        // Open pages hear of it within a second.
+        QTRY_VERIFY_WITH_TIMEOUT(c.get("/api/today").json()["planRevision"].toInt() > revision,
+                                 1000);
+    }
+
+    // A row deleted meanwhile (by another page or the window): the window's refusal, nothing
+    // audited.
+    void modifyOfDeletedRowRefused_data() {
+        QTest::addColumn<QByteArray>("list");
+        QTest::newRow("plan") << QByteArray("plans");
+        QTest::newRow("holiday") << QByteArray("holidays");
+        QTest::newRow("rule") << QByteArray("rules");
+    }
+    void modifyOfDeletedRowRefused() {
+        QFETCH(QByteArray, list);
+        WebClient c = loggedIn(QStringLiteral("张老师"), "admin-pw");
+        const QString name = QStringLiteral("已删·") + QLatin1String(list);
+        QJsonObject body = list == "plans"      ? oncePlan(name, QTime(6, 0), "/x.mp3")
+                           : list == "holidays" ? holiday(name, "2030-04-01", "2030-04-01")
+                                                : makeUpRule(name, "2030-04-02", 4);
+        QCOMPARE(c.post("/api/" + list, body).status, 200);
+        const QByteArray listPath = list == "plans" ? "/api/plans?kind=once" : "/api/" + list;
+        body["id"] = idOf(c, listPath, name);
+        QCOMPARE(c.post("/api/" + list + "/delete", body).status, 200);
+        const QStringList before = everything(c);
+        const qsizetype audited = audit().size();
+        const WebReply r = c.post("/api/" + list + "/modify", body);
+        QCOMPARE(r.status, 409);
+        QCOMPARE(r.json()["message"].toString(), QStringLiteral("修改失败！此记录已被删除。"));
+        QCOMPARE(everything(c), before);
+        QCOMPARE(audit().size(), audited);
+        if (list == "plans")
+            QCOMPARE(c.get("/api/plan?kind=once&id=" + body["id"].toString().toLatin1()).status,
+                     404);
+    }
+
+    // The holiday and rule editors' checks, in their words; nothing stored.
+    void holidayAndRuleChecks_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("holiday ends before it begins")
+            << QByteArray("/api/holidays")
+            << holiday(QStringLiteral("倒"), "2030-05-02", "2030-05-01")
+            << QStringLiteral("提示: 【结束日期】不能小于【开始日期】！") << "dates";
+        QTest::newRow("holiday name taken")
+            << QByteArray("/api/holidays")
+            << holiday(QStringLiteral("种子假期"), "2030-05-01", "2030-05-01")
+            << QStringLiteral("此节假日名称已存在: 种子假期") << "name";
+        QTest::newRow("special schedule without one")
+            << QByteArray("/api/rules")
+            << QJsonObject{{"name", QStringLiteral("考试周")},
+                           {"kind", "special"},
+                           {"begin", "2030-05-01"},
+                           {"end", "2030-05-03"},
+                           {"schedule", "常规"}}
+            << QStringLiteral("提示: 请选择常规以外的作息方案！") << "rule";
+        QTest::newRow("rule modify without a name")
+            << QByteArray("/api/rules/modify")
+            << QJsonObject{{"id", m_seedRule},      {"name", " "},         {"kind", "makeUp"},
+                           {"begin", "2030-05-01"}, {"end", "2030-05-01"}, {"weekday", 1}}
+            << QStringLiteral("提示: 请填写规则名称！") << "name";
+    }
+    void holidayAndRuleChecks() {
+        QFETCH(QByteArray, path);
+        QFETCH(QJsonObject, body);
+        QFETCH(QString, message);
+        QFETCH(QString, field);
+        WebClient c = loggedIn(QStringLiteral("张老师"), "admin-pw");
+        const QStringList before = everything(c);
+        const WebReply r = c.post(path, body);
+        QCOMPARE(r.status, 422);
+        QCOMPARE(r.json()["message"].toString(), message);
+        QCOMPARE(r.json()["field"].toString(), field);
+        QCOMPARE(everything(c), before);
+    }
+
+    // The editor is filled from the plan's typed values, not from the list's cells.
+    void planValuesForTheEditor() {
+        WebClient c = loggedIn(QStringLiteral("小李"), "viewer-pw");
+        WebClient admin = loggedIn(QStringLiteral("张老师"), "admin-pw");
+        const QJsonObject week{{"kind", "week"},
+                               {"name", QStringLiteral("周一三升旗")},
+                               {"weekdays", QJsonArray{3, 1}},
+                               {"begin", "07:30"},
+                               {"end", "07:40:00"},
+                               {"music", "/m/flag.mp3"},
+                               {"unlimited", false},
+                               {"limitBegin", "2030-09-01"},
+                               {"limitEnd", "2031-01-20"},
+                               {"schedule", QStringLiteral("考试")}};
+        QCOMPARE(admin.post("/api/plans", week).status, 200);
+        const QString id = idOf(c, "/api/plans?kind=week", QStringLiteral("周一三升旗"));
+        const WebReply r = c.get("/api/plan?kind=week&id=" + id.toLatin1());
+        QCOMPARE(r.status, 200);
+        const QJsonObject plan = r.json()["plan"].toObject();
+        QCOMPARE(plan["id"].toString(), id);
+        QCOMPARE(plan["weekdays"].toArray(), (QJsonArray{1, 3}));
+        QCOMPARE(plan["begin"].toString(), QStringLiteral("07:30:00"));
+        QCOMPARE(plan["unlimited"].toBool(), false);
+        QCOMPARE(plan["limitEnd"].toString(), QStringLiteral("2031-01-20"));
+        QCOMPARE(plan["schedule"].toString(), QStringLiteral("考试"));
+        QCOMPARE(plan["status"].toString(), QStringLiteral("已启用"));
+        QCOMPARE(c.get("/api/plan?kind=day&id=" + id.toLatin1()).status, 404);
+    }
+
+    // A holiday holds the daily plans in 计划预览 (with its name as the reason), colours 校历,
+    // and a rule on its dates is listed with the window's overlap note.
+    void holidayShownInPreviewCalendarAndRules() {
+        WebClient admin = loggedIn(QStringLiteral("张老师"), "admin-pw");
+        const QJsonObject daily{{"kind", "day"},
+                                {"name", QStringLiteral("晨读")},
+                                {"begin", "07:00:00"},
+                                {"end", "07:05:00"},
+                                {"music", "/m/read.mp3"},
+                                {"unlimited", false},
+                                {"limitBegin", "2031-10-01"},
+                                {"limitEnd", "2031-10-31"}};
+        QCOMPARE(admin.post("/api/plans", daily).status, 200);
+        QCOMPARE(
+            admin.post("/api/holidays", holiday(QStringLiteral("国庆"), "2031-10-01", "2031-10-07"))
+                .status,
+            200);
+        QCOMPARE(admin.post("/api/rules", makeUpRule(QStringLiteral("国庆调休"), "2031-10-04", 5))
+                     .status,
+                 200);
+        WebClient c = loggedIn(QStringLiteral("小李"), "viewer-pw");
+
+        const QJsonObject held = c.get("/api/preview?date=2031-10-02").json();
+        QCOMPARE(held["dayKind"].toString(), QStringLiteral("节假日：国庆"));
+        QCOMPARE(held["holidayNote"].toString(),
+                 QStringLiteral("节假日“国庆”: 每天/每周/每月计划当天不播放"));
+        const QJsonArray heldRows = held["rows"].toArray();
+        QCOMPARE(heldRows.size(), 1);
+        const QJsonArray cells = heldRows[0]["cells"].toArray();
+        QCOMPARE(cells[5].toString(), QStringLiteral("晨读"));
+        QCOMPARE(cells[0].toString(), QStringLiteral("--:--:--"));
+        QCOMPARE(cells[7].toString(), QStringLiteral("节假日停播(国庆)"));
+        QCOMPARE(heldRows[0]["tone"].toString(), QStringLiteral("held"));
+        // The day after: it rings (its file is missing, so the preview says so).
+        const QJsonObject free = c.get("/api/preview?date=2031-10-08").json();
+        QCOMPARE(free["dayKind"].toString(), QStringLiteral("常规"));
+        QCOMPARE(free["rows"].toArray().size(), 1);
+        const QJsonArray freeCells = free["rows"].toArray()[0].toObject()["cells"].toArray();
+        QCOMPARE(freeCells[0].toString(), QStringLiteral("07:00:00"));
+        QCOMPARE(freeCells[7].toString(), QStringLiteral("文件缺失"));
+        QCOMPARE(c.get("/api/preview?date=2031-13-01").status, 400);
+
+        const QJsonObject month = c.get("/api/calendar?month=2031-10").json();
+        QCOMPARE(month["title"].toString(), QStringLiteral("2031年10月"));
+        QCOMPARE(month["previous"].toString(), QStringLiteral("2031-09"));
+        const QJsonArray days = month["days"].toArray();
+        QCOMPARE(days.size(), 42);
+        // 2031-10-01 is a Wednesday: the grid starts on Monday 2031-09-29.
+        QCOMPARE(days[0]["date"].toString(), QStringLiteral("2031-09-29"));
+        QCOMPARE(days[0]["inMonth"].toBool(), false);
+        const QJsonObject national = days[5].toObject(); // 2031-10-04, under the holiday
+        QCOMPARE(national["kind"].toString(), QStringLiteral("holiday"));
+        QCOMPARE(national["lines"].toArray(),
+                 (QJsonArray{QStringLiteral("节假日"), QStringLiteral("国庆"),
+                             QStringLiteral("节假日优先")}));
+        QCOMPARE(days[9]["kind"].toString(), QStringLiteral("regular")); // 2031-10-08
+        QCOMPARE(days[9]["lines"].toArray(), (QJsonArray{QStringLiteral("常规")}));
+
+        QVERIFY2(listRows(c, "/api/rules")
+                     .filter(QStringLiteral("国庆调休"))
+                     .value(0)
+                     .endsWith(QStringLiteral("（与节假日“国庆”重叠，节假日优先）")),
+                 qPrintable(listRows(c, "/api/rules").join('\n')));
+        QVERIFY(listRows(c, "/api/holidays")
+                    .filter(QStringLiteral("国庆"))
+                    .value(0)
+                    .contains(QStringLiteral("2031-10-07")));
     }
 
     // Stored text comes back as data: the JSON holds the name as typed, the answer is JSON

@@ -265,8 +265,7 @@ void PredictQueue(const std::vector<PreviewRow*>& rows, const MusicLengthFn& len
     QueueWalk(rows, length).run();
 }
 
-DayPreview PreviewDay(const PlanLists& lists, const QDate& date, const MusicLengthFn& length,
-                      const QDateTime& now) {
+DayPreview ListDayPlans(const PlanLists& lists, const QDate& date, const QDateTime& now) {
     const int passedBefore = PassedBefore(date, now);
     DayPreview day;
     day.date = date;
@@ -280,10 +279,24 @@ DayPreview PreviewDay(const PlanLists& lists, const QDate& date, const MusicLeng
             ListRowsOn(kind, lists.ForKind(kind), day.kind, passedBefore);
     std::vector<PreviewRow>* const lists4[4] = {&byKind[0], &byKind[1], &byKind[2], &byKind[3]};
     const std::vector<PreviewRow*> order = QueueOrder(lists4);
-    PredictQueue(order, length);
     day.rows.reserve(static_cast<qsizetype>(order.size()));
     for (PreviewRow* row : order)
         day.rows.push_back(std::move(*row));
+    return day;
+}
+
+void PredictDay(DayPreview* day, const MusicLengthFn& length) {
+    std::vector<PreviewRow*> order;
+    order.reserve(static_cast<size_t>(day->rows.size()));
+    for (PreviewRow& row : day->rows)
+        order.push_back(&row);
+    PredictQueue(order, length);
+}
+
+DayPreview PreviewDay(const PlanLists& lists, const QDate& date, const MusicLengthFn& length,
+                      const QDateTime& now) {
+    DayPreview day = ListDayPlans(lists, date, now);
+    PredictDay(&day, length);
     return day;
 }
 

@@ -98,6 +98,10 @@ struct DayPreview {
 // "等待播放" is in the queue: it is walked like an enabled one.
 DayPreview PreviewDay(const PlanLists& lists, const QDate& date, const MusicLengthFn& length,
                       const QDateTime& now = {});
+// PreviewDay in two steps, for callers that read the lists on one thread and the music files
+// on another: the day's rows in queue order with nothing predicted, then the prediction.
+DayPreview ListDayPlans(const PlanLists& lists, const QDate& date, const QDateTime& now = {});
+void PredictDay(DayPreview* day, const MusicLengthFn& length);
 
 // The steps of PreviewDay, for callers that keep the rows of each list between changes.
 // The enabled plans of one list that ring on the day, or would but for its holiday, its rule or

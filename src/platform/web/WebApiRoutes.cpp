@@ -10,31 +10,11 @@ namespace {
 
 const QString kNoAnswerText = QStringLiteral("播放程序没有及时回答，请稍后再试。");
 
-QString fieldName(EditField field) {
-    switch (field) {
-    case EditField::Name:
-        return QStringLiteral("name");
-    case EditField::PlayDate:
-        return QStringLiteral("playDate");
-    case EditField::Music:
-        return QStringLiteral("music");
-    case EditField::Times:
-        return QStringLiteral("times");
-    case EditField::Limits:
-        return QStringLiteral("limits");
-    case EditField::Dates:
-        return QStringLiteral("dates");
-    case EditField::Rule:
-        return QStringLiteral("rule");
-    case EditField::None:
-        break;
-    }
-    return {};
-}
-
 } // namespace
 
 HttpResponse WebRouter::api(const HttpRequest& request, const WebSessions::Session& session) {
+    if (std::optional<HttpResponse> days = daysApi(request, session))
+        return *days;
     const Role role = session.user.role;
     const auto refused = [role] {
         return ErrorResponse(403,
@@ -110,8 +90,9 @@ HttpResponse WebRouter::addPlan(const QJsonObject& body, const WebSessions::Sess
         [p = *plan, actor](WebEngineSide& side) { return side.addPlan(p, actor); });
     if (!outcome)
         return ErrorResponse(503, kNoAnswerText);
-    QJsonObject answer{
-        {"ok", outcome->ok}, {"message", outcome->message}, {"field", fieldName(outcome->field)}};
+    QJsonObject answer{{"ok", outcome->ok},
+                       {"message", outcome->message},
+                       {"field", EditFieldName(outcome->field)}};
     if (!outcome->ok && outcome->message.isEmpty())
         answer.insert("message", QStringLiteral("提示: 添加失败！"));
     return JsonResponse(outcome->ok ? 200 : 422, answer);

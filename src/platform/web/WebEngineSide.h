@@ -30,6 +30,8 @@ public:
     DbResult findLogin(const QString& name, UserStore::LoginRecord* record) const;
 
     void publish();
+    // For the engine-side calls of other pages (WebDaysSide), on the engine's thread only.
+    Engine& engine() const { return m_engine; }
 
 private:
     Engine& m_engine;

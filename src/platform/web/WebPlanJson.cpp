@@ -1,5 +1,7 @@
 #include "platform/web/WebPlanJson.h"
 
+#include "core/model/StoredText.h"
+
 #include <QJsonArray>
 
 namespace {
@@ -28,16 +30,39 @@ std::optional<PlanKind> PlanKindFromName(const QString& name) {
     return std::nullopt;
 }
 
+QString PlanKindName(PlanKind kind) {
+    switch (kind) {
+    case PlanKind::Once:
+        return QStringLiteral("once");
+    case PlanKind::Day:
+        return QStringLiteral("day");
+    case PlanKind::Week:
+        return QStringLiteral("week");
+    case PlanKind::Month:
+        break;
+    }
+    return QStringLiteral("month");
+}
+
+qint64 RowIdFromJson(const QJsonValue& value) {
+    if (value.isDouble())
+        return value.toInteger();
+    bool ok = false;
+    const qint64 id = value.toString().toLongLong(&ok);
+    return ok ? id : 0;
+}
+
 std::optional<Plan> PlanFromJson(const QJsonObject& json) {
     const std::optional<PlanKind> kind = PlanKindFromName(json.value("kind").toString());
     if (!kind)
         return std::nullopt;
     Plan plan;
     plan.kind = *kind;
+    plan.id = RowIdFromJson(json.value("id"));
     plan.status = Status::Enabled;
     plan.name = json.value("name").toString();
     plan.music = json.value("music").toString();
-    plan.schedule = json.value("schedule").toString();
+    plan.schedule = ScheduleFromText(json.value("schedule").toString()); // "常规" is empty
     plan.begin = timeOf(json.value("begin"));
     plan.end = timeOf(json.value("end"));
     switch (plan.kind) {
@@ -64,4 +89,40 @@ std::optional<Plan> PlanFromJson(const QJsonObject& json) {
         plan.limitEnd = dateOf(json.value("limitEnd"));
     }
     return plan;
+}
+
+QJsonObject PlanToJson(const Plan& plan) {
+    QJsonArray weekdays;
+    for (int d = 1; d <= 7; ++d)
+        if (plan.weekdays & WeekdayBit(d))
+            weekdays << d;
+    return {{"kind", PlanKindName(plan.kind)},     {"id", QString::number(plan.id)},
+            {"status", StatusText(plan.status)},   {"name", plan.name},
+            {"playDate", DateText(plan.playDate)}, {"weekdays", weekdays},
+            {"monthDay", plan.monthDay},           {"begin", TimeText(plan.begin)},
+            {"end", TimeText(plan.end)},           {"music", plan.music},
+            {"unlimited", plan.unlimited},         {"limitBegin", DateText(plan.limitBegin)},
+            {"limitEnd", DateText(plan.limitEnd)}, {"schedule", plan.schedule}};
+}
+
+QString EditFieldName(EditField field) {
+    switch (field) {
+    case EditField::Name:
+        return QStringLiteral("name");
+    case EditField::PlayDate:
+        return QStringLiteral("playDate");
+    case EditField::Music:
+        return QStringLiteral("music");
+    case EditField::Times:
+        return QStringLiteral("times");
+    case EditField::Limits:
+        return QStringLiteral("limits");
+    case EditField::Dates:
+        return QStringLiteral("dates");
+    case EditField::Rule:
+        return QStringLiteral("rule");
+    case EditField::None:
+        break;
+    }
+    return {};
 }

@@ -36,6 +36,9 @@ private:
     HttpResponse events(const QByteArray& token);
     HttpResponse api(const HttpRequest& request, const WebSessions::Session& session);
     HttpResponse addPlan(const QJsonObject& body, const WebSessions::Session& session);
+    // Plan edits, holidays, day rules, 校历 and 计划预览 (WebDaysRoutes.cpp); none for other paths.
+    std::optional<HttpResponse> daysApi(const HttpRequest& request,
+                                        const WebSessions::Session& session);
     std::optional<WebSessions::Session> sessionOf(const HttpRequest& request);
 
     // Runs f on the engine's thread; none when the engine did not answer in time.
