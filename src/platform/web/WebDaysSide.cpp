@@ -13,6 +13,13 @@
 
 namespace {
 
+QJsonArray textArray(const QStringList& texts) {
+    QJsonArray array;
+    for (const QString& t : texts)
+        array << t;
+    return array;
+}
+
 // The visible columns and each row's id, shown cells (cellOf may add to a cell) and values.
 template <class Row>
 QJsonObject listJson(const TypedTable<Row>& table,
@@ -64,13 +71,6 @@ QString toneOf(const PreviewRow& row) {
     return QStringLiteral("plays");
 }
 
-QJsonArray textArray(const QStringList& texts) {
-    QJsonArray array;
-    for (const QString& t : texts)
-        array << t;
-    return array;
-}
-
 } // namespace
 
 namespace WebDays {
@@ -88,15 +88,18 @@ QJsonObject HolidayList(const PlanLists& lists) {
 }
 
 QJsonObject RuleList(const PlanLists& lists) {
-    return listJson<DayRule>(lists.rules, &DayRuleToJson,
-                             [&lists](const DayRule& rule, int column, const QString& text) {
-                                 if (column != kRuleCellEffect)
-                                     return text;
-                                 const QString overlap = HolidayOverlapText(lists.holiday, rule);
-                                 return overlap.isEmpty() ? text
-                                                          : text + QStringLiteral("（") + overlap +
-                                                                QStringLiteral("）");
-                             });
+    QJsonObject list = listJson<DayRule>(
+        lists.rules, &DayRuleToJson,
+        [&lists](const DayRule& rule, int column, const QString& text) {
+            if (column != kRuleCellEffect)
+                return text;
+            const QString overlap = HolidayOverlapText(lists.holiday, rule);
+            return overlap.isEmpty() ? text
+                                     : text + QStringLiteral("（") + overlap + QStringLiteral("）");
+        });
+    // The schedules the rule editor offers, as the window's does.
+    list.insert("schedules", textArray(ScheduleChoices(lists)));
+    return list;
 }
 
 QJsonObject Month(const PlanLists& lists, const QDate& anyDay, const QDate& today) {

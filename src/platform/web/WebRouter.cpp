@@ -54,6 +54,8 @@ QJsonObject SessionJson(const WebSessions::Session& s) {
             {"role", RoleText(s.user.role)},
             {"csrf", QString::fromLatin1(s.csrf)},
             {"mayEditPlans", RoleMay(s.user.role, AccessAction::EditPlans)},
+            {"mayEditHolidays", RoleMay(s.user.role, AccessAction::EditHolidays)},
+            {"mayEditRules", RoleMay(s.user.role, AccessAction::EditRules)},
             {"mayPlay", RoleMay(s.user.role, AccessAction::Play)}};
 }
 

@@ -2,7 +2,7 @@
 // never as HTML.
 "use strict";
 
-const state = { csrf: "", kind: "once", selectedEntry: "", planRevision: -1, events: null };
+const state = { csrf: "", kind: "once", selectedEntry: "", planRevision: -1, events: null, plans: null };
 const $ = (id) => document.getElementById(id);
 // Views beyond 今天 and 计划 register here from their own files:
 // views[name] = { enter(session), open(), today(t) }, each optional.
@@ -77,9 +77,8 @@ function showToday(t) {
   eachView("today", t);
 }
 
-async function loadPlans() {
-  const r = await call("GET", "/api/plans?kind=" + state.kind);
-  if (r.status === 200) fillTable($("plans"), r.data, false);
+function loadPlans() {
+  state.plans.reload();
 }
 
 function listen() {
@@ -93,7 +92,7 @@ function enter(session) {
   $("who").textContent = session.user + "（" + session.role + "）";
   $("login").hidden = true;
   $("app").hidden = false;
-  $("planForm").hidden = !session.mayEditPlans;
+  state.plans.setMay(!!session.mayEditPlans);
   for (const b of document.querySelectorAll(".player button, #stopSelected")) b.hidden = !session.mayPlay;
   eachView("enter", session);
   listen();
@@ -114,6 +113,21 @@ function showKindFields() {
     const f = el.dataset.for;
     el.hidden = !(f === state.kind || (f === "recurring" && state.kind !== "once"));
   }
+}
+
+// The editor filled from a plan's typed values (for 修改).
+function fillPlanForm(v) {
+  $("planName").value = v.name;
+  $("playDate").value = v.playDate;
+  for (const box of document.querySelectorAll("#weekdays input")) box.checked = v.weekdays.includes(Number(box.value));
+  $("monthDay").value = v.monthDay || "";
+  $("begin").value = v.begin;
+  $("end").value = v.end;
+  $("music").value = v.music;
+  $("limited").checked = !v.unlimited;
+  $("limitBegin").value = v.limitBegin;
+  $("limitEnd").value = v.limitEnd;
+  $("schedule").value = v.schedule;
 }
 
 function planFromForm() {
@@ -164,6 +178,7 @@ function setup() {
   for (const b of document.querySelectorAll(".kind")) {
     b.addEventListener("click", () => {
       state.kind = b.dataset.kind;
+      state.plans.addMode();
       for (const o of document.querySelectorAll(".kind")) o.classList.toggle("active", o === b);
       showKindFields();
       loadPlans();
@@ -179,11 +194,18 @@ function setup() {
     const r = await call("POST", "/api/queue/stop", { entryId: state.selectedEntry });
     show($("todayMsg"), r.status === 200 ? "" : r.data.error);
   });
-  $("planForm").addEventListener("submit", async (e) => {
-    e.preventDefault();
-    const r = await call("POST", "/api/plans", planFromForm());
-    show($("planMsg"), r.data.message || r.data.error, r.status === 200);
-    if (r.status === 200) loadPlans();
+  state.plans = rowEditor({
+    table: $("plans"), form: $("planForm"), title: $("planFormTitle"),
+    submit: $("planForm").querySelector("button[type=submit]"), msg: $("planMsg"),
+    bar: $("planCommands"), base: "/api/plans", addPath: "/api/plans", extra: () => ({ kind: state.kind }),
+    load: () => "/api/plans?kind=" + state.kind,
+    values: async (id) => {
+      const r = await call("GET", "/api/plan?kind=" + state.kind + "&id=" + encodeURIComponent(id));
+      return r.status === 200 ? r.data.plan : null;
+    },
+    fill: fillPlanForm,
+    collect: planFromForm,
+    what: () => document.querySelector(".kind.active").textContent,
   });
   showKindFields();
   call("GET", "/api/session").then((r) => (r.status === 200 ? enter(r.data) : leave()));
