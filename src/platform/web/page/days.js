@@ -56,6 +56,8 @@
       }),
       what: () => "调休与特殊作息",
       loaded: (list) => {
+        // The holiday overlap note in brown, as the window shows it.
+        for (const td of $("rules").querySelectorAll("td")) td.classList.toggle("note", td.textContent.endsWith("节假日优先）"));
         const choices = $("scheduleChoices");
         choices.replaceChildren();
         for (const s of list.schedules || []) {

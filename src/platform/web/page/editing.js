@@ -123,8 +123,9 @@ function rowEditor(o) {
     const r = await call("POST", modifying ? o.base + "/modify" : o.addPath || o.base, body);
     show(o.msg, r.data.message || r.data.error, r.status === 200);
     if (r.status !== 200) return;
+    // As the window's editors: closed after a modify, the name cleared after an add.
     if (modifying) ed.addMode();
-    else if (o.clean) o.clean();
+    if (o.clean) o.clean();
     ed.reload();
   };
 
