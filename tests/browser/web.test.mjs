@@ -242,6 +242,13 @@ test("modify a plan and a holiday, see 校历 and 计划预览", async () => {
   await page.fill("#previewDate", day(12));
   await page.waitForFunction(() => document.getElementById("previewDayKind").textContent === "当天：常规");
   assert.match(await page.locator("#preview tr", { hasText: "晨读" }).textContent(), /07:00:00.*文件缺失/);
+  // A double click on a previewed plan opens it in the plan editor.
+  await page.evaluate(() => { $("planName").value = ""; $("limitEnd").value = ""; });
+  await page.locator("#preview tr", { hasText: "晨读" }).dblclick();
+  await page.waitForFunction(() => document.getElementById("planFormTitle").textContent === "修改");
+  assert.equal(await page.inputValue("#planName"), "晨读");
+  assert.equal(await page.getAttribute("button[data-kind=day]", "class"), "kind active");
+  assert.equal(await page.inputValue("#limitEnd"), day(20));
   await page.close();
 });
 

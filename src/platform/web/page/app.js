@@ -130,6 +130,15 @@ function fillPlanForm(v) {
   $("schedule").value = v.schedule;
 }
 
+// Opens the plan of the list and id in the editor, as 修改 on its row does (from 计划预览).
+async function editPlan(kind, id) {
+  document.querySelector("button[data-view=plans]").click();
+  document.querySelector(".kind[data-kind=" + kind + "]").click();
+  await state.plans.reload();
+  state.plans.select(id);
+  state.plans.modify(id);
+}
+
 function planFromForm() {
   const weekdays = [...document.querySelectorAll("#weekdays input:checked")].map((i) => Number(i.value));
   return {

@@ -52,6 +52,7 @@
   function fillRows(table, columns, rows) {
     fillTable(table, { columns, rows }, false);
     table.querySelectorAll("tbody tr").forEach((tr, i) => {
+      tr.dataset.kind = rows[i].kind;
       if (rows[i].tone) tr.classList.add(rows[i].tone);
       if (rows[i].musicError) tr.cells[6].title = rows[i].musicError;
     });
@@ -77,9 +78,18 @@
   }
 
   let set = false;
-  function setup() {
+  let mayEditPlans = false;
+  function setup(session) {
+    mayEditPlans = !!session.mayEditPlans;
+    for (const hint of document.querySelectorAll(".mayEditPlans")) hint.hidden = !mayEditPlans;
     if (set) return;
     set = true;
+    for (const table of [$("preview"), $("neverPlay")]) {
+      table.addEventListener("dblclick", (e) => {
+        const tr = e.target.closest("tbody tr");
+        if (tr && mayEditPlans) editPlan(tr.dataset.kind, tr.dataset.id);
+      });
+    }
     for (const id of ["calendarPrev", "calendarThis", "calendarNext"])
       $(id).addEventListener("click", () => loadMonth($(id).dataset.month));
     $("previewDate").addEventListener("change", () => {
@@ -94,7 +104,7 @@
   const previewChanged = onPlanRevision(() => shown.date && loadPreview());
 
   views.calendar = {
-    enter() { setup(); },
+    enter(session) { setup(session); },
     open() { loadMonth(shown.month); },
     today(t) {
       const day = t.now.slice(0, 10);
@@ -105,7 +115,7 @@
     },
   };
   views.preview = {
-    enter() { setup(); },
+    enter(session) { setup(session); },
     open() { loadPreview(); },
     today: (t) => previewChanged(t),
   };
