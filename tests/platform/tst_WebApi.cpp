@@ -592,6 +592,7 @@ private slots:
         const QJsonObject month = c.get("/api/calendar?month=2031-10").json();
         QCOMPARE(month["title"].toString(), QStringLiteral("2031年10月"));
         QCOMPARE(month["previous"].toString(), QStringLiteral("2031-09"));
+        QCOMPARE(c.get("/api/calendar?month=2031-13").status, 400);
         const QJsonArray days = month["days"].toArray();
         QCOMPARE(days.size(), 42);
         // 2031-10-01 is a Wednesday: the grid starts on Monday 2031-09-29.
