@@ -157,8 +157,12 @@ HttpResponse WebRouter::login(const HttpRequest& request) {
         WipeSecret(password);
         return ErrorResponse(500, QStringLiteral("无法读取用户：") + record->first.error());
     }
-    // The hash is verified here, off the engine's thread.
-    const std::optional<User> user = UserStore::MatchLogin(record->second, password);
+    // The hash is verified here, off the engine's thread, one at a time: each takes a core.
+    std::optional<User> user;
+    {
+        std::lock_guard lock(m_hashMutex);
+        user = UserStore::MatchLogin(record->second, password);
+    }
     WipeSecret(password);
     std::lock_guard lock(m_throttleMutex);
     if (!user) {
