@@ -124,16 +124,18 @@ double percentile(std::vector<double> v, double p) {
 
 // ---- The open pages (the second process) ----
 
-// --pages PORT COUNT REQUESTS: logs in, opens COUNT event streams and reads them; once each has
-// had its first state it says "ready OPEN REFUSED". Then it makes REQUESTS requests (GET 今天)
-// in a row, or keeps making them (-1), and says "requests N FAILED SECONDS" when done. It ends
-// when its standard input closes.
+// --pages PORT COUNT REQUESTS [lists]: logs in, opens COUNT event streams and reads them; once
+// each has had its first state it says "ready OPEN REFUSED". Then it makes REQUESTS requests
+// (GET 今天, with "lists" every other one the list of daily plans) in a row, or keeps making
+// them (-1), and says "requests N FAILED SECONDS" when done. It ends when its standard input
+// closes.
 int runPages(int argc, char** argv) {
     if (argc < 5)
         return 2;
     const quint16 port = quint16(std::atoi(argv[2]));
     const int count = std::atoi(argv[3]);
     const int requests = std::atoi(argv[4]);
+    const bool lists = argc > 5 && std::strcmp(argv[5], "lists") == 0;
     const std::optional<Session> session = login(port);
     if (!session) {
         std::fprintf(stderr, "pages: login failed\n");
@@ -186,16 +188,22 @@ int runPages(int argc, char** argv) {
                 std::printf("ready %d %d\n", open, refused);
                 std::fflush(stdout);
                 if (requests != 0)
-                    requester = std::thread([&stop, port, requests, cookie = session->cookie] {
-                        QElapsedTimer timer;
-                        timer.start();
-                        int done = 0, failed = 0;
-                        for (; !stop && (requests < 0 || done < requests); ++done)
-                            failed += statusOf(get(port, "/api/today", cookie)) == 200 ? 0 : 1;
-                        std::printf("requests %d %d %.3f\n", done, failed,
-                                    double(timer.nsecsElapsed()) / 1e9);
-                        std::fflush(stdout);
-                    });
+                    requester =
+                        std::thread([&stop, port, requests, lists, cookie = session->cookie] {
+                            QElapsedTimer timer;
+                            timer.start();
+                            int done = 0, failed = 0;
+                            for (; !stop && (requests < 0 || done < requests); ++done)
+                                failed += statusOf(get(port,
+                                                       lists && done % 2 ? "/api/plans?kind=day"
+                                                                         : "/api/today",
+                                                       cookie)) == 200
+                                              ? 0
+                                              : 1;
+                            std::printf("requests %d %d %.3f\n", done, failed,
+                                        double(timer.nsecsElapsed()) / 1e9);
+                            std::fflush(stdout);
+                        });
             }
         }
     }
@@ -474,10 +482,12 @@ public:
 
 QString g_music;
 
-// 0: no web page; 1: served with 50 open pages; 2: and requests in a row all the while.
+// 0: no web page; 1: served with 50 open pages; 2: and requests in a row all the while, every
+// other one for the list of all daily plans. Besides the plans measured, kPlans daily plans
+// from two hours on (none due while measured) make the list long.
 void BM_StartDelayWithPages(benchmark::State& state) {
     const int load = int(state.range(0));
-    constexpr int kStarts = 12, kSpacing = 3, kLead = 8;
+    constexpr int kStarts = 12, kSpacing = 3, kLead = 15;
     for (auto _ : state) {
         QTemporaryDir data;
         CloseAllDatabases();
@@ -499,7 +509,9 @@ void BM_StartDelayWithPages(benchmark::State& state) {
             stored = InsertDailyPlan(QStringLiteral("bell %1").arg(i), due.time(),
                                      due.time().addSecs(1), g_music);
         }
-        stored = stored && bool(ExecuteSQL(QStringLiteral("commit"))) &&
+        stored = stored &&
+                 SeedDailyPlans(kPlans, QTime::currentTime().addSecs(2 * 3600), g_music) &&
+                 bool(ExecuteSQL(QStringLiteral("commit"))) &&
                  bool(UserStore::AddUser(kUser, Role::Admin, kPassword));
         if (!stored) {
             state.SkipWithError("cannot store the plans");
@@ -544,7 +556,8 @@ void BM_StartDelayWithPages(benchmark::State& state) {
                         pages->process.start(QCoreApplication::applicationFilePath(),
                                              {QStringLiteral("--pages"),
                                               QString::number(web.port()), QString::number(kPages),
-                                              QString::number(load == 2 ? -1 : 0)});
+                                              QString::number(load == 2 ? -1 : 0),
+                                              QStringLiteral("lists")});
                     }
                     if (pages->process.canReadLine() ||
                         pages->process.state() == QProcess::NotRunning)
@@ -593,7 +606,7 @@ void BM_StartDelayWithPages(benchmark::State& state) {
     }
     state.SetLabel(load == 0   ? "no web page"
                    : load == 1 ? "50 open pages"
-                               : "50 open pages, requests in a row");
+                               : "50 open pages, requests in a row (lists among them)");
 }
 BENCHMARK(BM_StartDelayWithPages)
     ->Arg(0)

@@ -244,11 +244,11 @@ private slots:
             20000);
     }
 
-    // Stored text comes back as data: the JSON holds the name as typed, the answer is JSON
-    // that no browser takes for a page.
+    // Stored text comes back as data: the JSON holds the name as typed (quotes and backslash
+    // too), the answer is JSON that no browser takes for a page.
     void htmlInANameIsData() {
         WebClient c = loggedIn(QStringLiteral("张老师"), "admin-pw");
-        const QString name = QStringLiteral("<img src=x onerror=alert(1)><b>铃</b>");
+        const QString name = QStringLiteral("<img src=x onerror=alert(1)><b>\"铃\"\\</b>");
         QCOMPARE(c.post("/api/plans", oncePlan(name, QTime(23, 59, 0), "/x.mp3")).status, 200);
         const WebReply list = c.get("/api/plans?kind=once");
         QVERIFY(list.header("content-type").startsWith("application/json"));

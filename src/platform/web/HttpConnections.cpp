@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -48,17 +49,26 @@ void addressOf(int (*get)(int, sockaddr*, socklen_t*), socket_t sock, std::strin
     port = std::atoi(service);
 }
 
+// What a connection has received and not yet handed on; it may hold the start of the next
+// request, so it lives as long as the connection.
+struct ReadBuffer {
+    char data[4096];
+    size_t begin = 0, end = 0;
+    bool empty() const { return begin == end; }
+};
+
 // One request's reading and its answer's writing: reads fail once the request's deadline has
-// passed or its bytes are all taken, each wait is bounded by the read or write timeout.
+// passed or its bytes are all taken, each wait is bounded by the read or write timeout. The
+// library reads a request's head a byte at a time, so reads come from a buffer.
 class ConnectionStream : public httplib::Stream {
 public:
-    ConnectionStream(socket_t sock, SSL* ssl, const HttpConnections::Limits& limits,
-                     SteadyClock::time_point deadline)
-        : m_sock(sock), m_ssl(ssl), m_limits(limits), m_deadline(deadline),
+    ConnectionStream(socket_t sock, SSL* ssl, ReadBuffer& buffer,
+                     const HttpConnections::Limits& limits, SteadyClock::time_point deadline)
+        : m_sock(sock), m_ssl(ssl), m_buffer(buffer), m_limits(limits), m_deadline(deadline),
           m_left(limits.requestBytes) {}
 
     bool is_readable() const override {
-        if (m_ssl && SSL_pending(m_ssl) > 0)
+        if (!m_buffer.empty() || (m_ssl && SSL_pending(m_ssl) > 0))
             return true;
         const milliseconds left = until(m_deadline);
         return left.count() > 0 && waitFor(m_sock, POLLIN, std::min(left, m_limits.read)) > 0;
@@ -66,10 +76,21 @@ public:
     bool is_writable() const override { return waitFor(m_sock, POLLOUT, m_limits.write) > 0; }
 
     ssize_t read(char* ptr, size_t size) override {
-        const ssize_t n = readSome(ptr, std::min(size, m_left));
-        if (n > 0)
-            m_left -= size_t(n);
-        return n;
+        size = std::min(size, m_left);
+        if (size == 0)
+            return -1;
+        if (m_buffer.empty()) {
+            const ssize_t n = readSome(m_buffer.data, sizeof m_buffer.data);
+            if (n <= 0)
+                return n;
+            m_buffer.begin = 0;
+            m_buffer.end = size_t(n);
+        }
+        const size_t n = std::min(size, m_buffer.end - m_buffer.begin);
+        std::memcpy(ptr, m_buffer.data + m_buffer.begin, n);
+        m_buffer.begin += n;
+        m_left -= n;
+        return ssize_t(n);
     }
     ssize_t write(const char* ptr, size_t size) override {
         if (!m_ssl) {
@@ -105,7 +126,7 @@ public:
 
 private:
     ssize_t readSome(char* ptr, size_t size) {
-        if (size == 0 || until(m_deadline).count() <= 0)
+        if (until(m_deadline).count() <= 0)
             return -1;
         if (!m_ssl) {
             if (!is_readable())
@@ -135,6 +156,7 @@ private:
 
     socket_t m_sock;
     SSL* m_ssl;
+    ReadBuffer& m_buffer;
     const HttpConnections::Limits& m_limits;
     SteadyClock::time_point m_deadline;
     size_t m_left; // bytes the request may still take
@@ -192,10 +214,10 @@ bool HttpConnections::handshake(SSL* ssl, socket_t sock) const {
     }
 }
 
-bool HttpConnections::waitForRequest(socket_t sock, SSL* ssl) const {
+bool HttpConnections::waitForRequest(socket_t sock, SSL* ssl, bool buffered) const {
     const SteadyClock::time_point idleUntil = SteadyClock::now() + m_limits.keepAlive;
     while (running()) {
-        if (ssl && SSL_pending(ssl) > 0)
+        if (buffered || (ssl && SSL_pending(ssl) > 0))
             return true;
         const milliseconds left = until(idleUntil);
         if (left.count() <= 0)
@@ -224,10 +246,11 @@ bool HttpConnections::process_and_close_socket(socket_t sock) {
         ready = ssl && SSL_set_fd(ssl, sock) == 1 && handshake(ssl, sock);
     }
     bool served = false;
+    ReadBuffer buffer;
     for (size_t left = keep_alive_max_count_; ready && left > 0 && running(); --left) {
-        if (!waitForRequest(sock, ssl))
+        if (!waitForRequest(sock, ssl, !buffer.empty()))
             break;
-        ConnectionStream stream(sock, ssl, m_limits, SteadyClock::now() + m_limits.request);
+        ConnectionStream stream(sock, ssl, buffer, m_limits, SteadyClock::now() + m_limits.request);
         bool closed = false;
         t_closeAfterAnswer = false;
         served = process_request(stream, left == 1, closed, nullptr);

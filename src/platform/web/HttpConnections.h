@@ -34,8 +34,9 @@ private:
     bool process_and_close_socket(socket_t sock) override;
     bool running() const { return svr_sock_ != INVALID_SOCKET; }
     bool handshake(SSL* ssl, socket_t sock) const;
-    // Waits for the next request's first byte, until the keep-alive time or the server stops.
-    bool waitForRequest(socket_t sock, SSL* ssl) const;
+    // Waits for the next request's first byte (at once when some is buffered), until the
+    // keep-alive time or the server stops.
+    bool waitForRequest(socket_t sock, SSL* ssl, bool buffered) const;
 
     Limits m_limits;
     SSL_CTX* m_tls = nullptr;

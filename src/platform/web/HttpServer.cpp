@@ -87,6 +87,9 @@ HttpServer::HttpServer(Handler handler, Limits limits, const std::optional<Tls>&
                          : std::make_unique<HttpConnections>(connection);
     httplib::Server& s = *m_impl->server;
     s.set_payload_max_length(maxBody);
+    // The library's own timeouts of every accepted socket, as a further bound on each wait.
+    s.set_read_timeout(limits.readTimeoutSeconds, 0);
+    s.set_write_timeout(limits.writeTimeoutSeconds, 0);
     const int threads = limits.threads + limits.streams;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     Impl* impl = m_impl.get();
@@ -115,10 +118,14 @@ HttpServer::HttpServer(Handler handler, Limits limits, const std::optional<Tls>&
     // limit: past it the request is refused and the rest never read.
     s.Post(".*", [route, maxBody](const httplib::Request& req, httplib::Response& res,
                                   const httplib::ContentReader& read) {
+        // A form is no call of the page's: it is passed on without its body and refused there.
+        if (req.is_multipart_form_data()) {
+            HttpConnections::closeAfterAnswer();
+            return route(req, res, std::string());
+        }
         std::string body;
         bool tooLarge = false;
-        // A form is no call of the page's: it is passed on without its body and refused there.
-        const bool whole = !req.is_multipart_form_data() && read([&](const char* data, size_t n) {
+        const bool whole = read([&](const char* data, size_t n) {
             tooLarge = body.size() + n > maxBody;
             if (!tooLarge)
                 body.append(data, n);
@@ -126,8 +133,10 @@ HttpServer::HttpServer(Handler handler, Limits limits, const std::optional<Tls>&
         });
         if (tooLarge)
             return refuseTooLarge(res);
-        if (!whole)
-            HttpConnections::closeAfterAnswer();
+        if (!whole) { // the client stopped or went: nothing of it is acted on
+            res.status = 400;
+            return HttpConnections::closeAfterAnswer();
+        }
         route(req, res, std::move(body));
     });
     s.set_exception_handler(

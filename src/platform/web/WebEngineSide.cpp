@@ -100,6 +100,10 @@ QJsonObject WebEngineSide::planList(PlanKind kind) const {
     return tableOf(table, [&](int r) { return table.At(r).id; });
 }
 
+PlanListSnapshot WebEngineSide::planSnapshot(PlanKind kind) const {
+    return SnapshotOf(m_engine.lists().ForKind(kind));
+}
+
 EditOutcome WebEngineSide::addPlan(const Plan& plan, const Actor& actor) {
     return PlanEditing(m_engine.lists(), actor).AddPlan(plan);
 }

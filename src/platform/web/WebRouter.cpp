@@ -62,9 +62,13 @@ static HttpResponse noAnswer() {
 }
 
 HttpResponse JsonResponse(int status, const QJsonObject& body) {
+    return JsonTextResponse(status, QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+HttpResponse JsonTextResponse(int status, const QByteArray& json) {
     HttpResponse r;
     r.status = status;
-    r.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    r.body = json;
     addCommonHeaders(r);
     return r;
 }

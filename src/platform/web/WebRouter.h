@@ -54,6 +54,7 @@ private:
 
 // The JSON answer with the status; {"error": text} for a refusal.
 HttpResponse JsonResponse(int status, const QJsonObject& body);
+HttpResponse JsonTextResponse(int status, const QByteArray& json);
 HttpResponse ErrorResponse(int status, const QString& text);
 // Who is logged in, their role, the CSRF token and what the page may offer them.
 QJsonObject SessionJson(const WebSessions::Session& session);
