@@ -43,11 +43,12 @@ public:
         pollfd p{m_fd, POLLIN, 0};
         return ::poll(&p, 1, ms) > 0;
     }
-    // What the server sent until it closed (or ms passed without a byte).
-    QByteArray readAll(int ms) {
+    // What the server sent until it closed (or ms passed without a byte); with `until`, only
+    // until that has come.
+    QByteArray readAll(int ms, const QByteArray& until = {}) {
         QByteArray in;
         char buffer[4096];
-        while (answeredOrClosed(ms)) {
+        while ((until.isEmpty() || !in.contains(until)) && answeredOrClosed(ms)) {
             const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
             if (n <= 0)
                 break;

@@ -260,16 +260,21 @@ private slots:
         QTest::addColumn<QByteArray>("path");
         QTest::newRow("parent") << QByteArray("/../../etc/passwd");
         QTest::newRow("encoded parent") << QByteArray("/%2e%2e/%2e%2e/etc/passwd");
+        QTest::newRow("encoded slashes") << QByteArray("/..%2f..%2fetc%2fpasswd");
+        QTest::newRow("parent after a page") << QByteArray("/index.html/../../etc/passwd");
         QTest::newRow("data file") << QByteArray("/Data.dll");
         QTest::newRow("other resource") << QByteArray("/../main/icons/play.svg");
+        QTest::newRow("resource path") << QByteArray("/:/web/index.html");
+        QTest::newRow("resource folder") << QByteArray("/web/app.js");
         QTest::newRow("absolute") << QByteArray("//etc/passwd");
+        QTest::newRow("absolute address") << QByteArray("http://x/../etc/passwd");
     }
     void pathsOutsideThePageRefused() {
         QFETCH(QByteArray, path);
         WebClient c(m_port);
         const WebReply r =
             c.send("GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-        QVERIFY2(r.status == 404 || r.status == 400, QByteArray::number(r.status).constData());
+        QCOMPARE(r.status, 404);
         QVERIFY(!r.body.contains("root:"));
         // The page itself is served, with its policy.
         const WebReply page = c.get("/");

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 qint64 residentKiB(qint64 pid) {
@@ -195,6 +198,35 @@ private slots:
         // Dropped before it got its request in, not when it was done.
         QTRY_VERIFY_WITH_TIMEOUT(slow.dropped(), request.size() * 1000);
         QVERIFY2(slow.sent() < request.size(), QByteArray::number(slow.sent()));
+    }
+
+    // As many open pages as the server keeps updated (64), each with its live updates; one
+    // more is refused; while they are all open, requests are answered as ever.
+    void openPagesLeaveRoomForRequests() {
+        WebClient c(m_port);
+        QCOMPARE(c.login(QStringLiteral("小李"), "viewer-pw").status, 200);
+        const QByteArray events =
+            "GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + c.cookie + "\r\n\r\n";
+        std::vector<std::unique_ptr<RawSocket>> pages;
+        for (int i = 0; i < 64; ++i) {
+            pages.push_back(std::make_unique<RawSocket>(m_port));
+            QVERIFY(pages.back()->send(events));
+            const QByteArray first = pages.back()->readAll(5000, "event: today");
+            QVERIFY2(first.startsWith("HTTP/1.1 200") && first.contains("event: today"),
+                     qPrintable(QStringLiteral("page %1: ").arg(i) + QString::fromUtf8(first)));
+        }
+        RawSocket oneMore(m_port);
+        QVERIFY(oneMore.send(events));
+        const WebReply refused = WebClient::parse(oneMore.readAll(5000, "}"));
+        QCOMPARE(refused.status, 503);
+        QCOMPARE(refused.json()["error"].toString(), QStringLiteral("打开的页面过多。"));
+        for (int i = 0; i < 20; ++i) {
+            QCOMPARE(c.get("/api/today").status, 200);
+            QCOMPARE(c.get("/app.js").status, 200);
+        }
+        // Each page still gets its updates.
+        for (const auto& page : pages)
+            QVERIFY(page->readAll(3000, "event: today").contains("event: today"));
     }
 
     // A thousand requests in a row, logins among them, each answered; the process's resident
