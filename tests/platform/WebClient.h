@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -39,11 +40,16 @@ public:
     // sent to a server with another one.
     QByteArray pinned;
     mutable QByteArray seenFingerprint; // of the last TLS server connected to
+    // The local address to connect from (another loopback address is another client); any
+    // when null.
+    QHostAddress from;
 
     // raw: the whole request as sent; the answer read until the server closes (or 10 s), or
     // only until its head is in (headOnly).
     WebReply send(const QByteArray& raw, bool headOnly = false) const {
         QSslSocket socket;
+        if (!from.isNull() && !socket.bind(from))
+            return {};
         if (m_tls) {
             // The certificate is self-signed: it is checked by its fingerprint below.
             socket.setPeerVerifyMode(QSslSocket::VerifyNone);

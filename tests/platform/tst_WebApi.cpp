@@ -617,11 +617,11 @@ private slots:
                     .contains(QStringLiteral("2031-10-07")));
     }
 
-    // Stored text comes back as data: the JSON holds the name as typed, the answer is JSON
-    // that no browser takes for a page.
+    // Stored text comes back as data: the JSON holds the name as typed (quotes and backslash
+    // too), the answer is JSON that no browser takes for a page.
     void htmlInANameIsData() {
         WebClient c = loggedIn(QStringLiteral("张老师"), "admin-pw");
-        const QString name = QStringLiteral("<img src=x onerror=alert(1)><b>铃</b>");
+        const QString name = QStringLiteral("<img src=x onerror=alert(1)><b>\"铃\"\\</b>");
         QCOMPARE(c.post("/api/plans", oncePlan(name, QTime(23, 59, 0), "/x.mp3")).status, 200);
         const WebReply list = c.get("/api/plans?kind=once");
         QVERIFY(list.header("content-type").startsWith("application/json"));
@@ -633,16 +633,21 @@ private slots:
         QTest::addColumn<QByteArray>("path");
         QTest::newRow("parent") << QByteArray("/../../etc/passwd");
         QTest::newRow("encoded parent") << QByteArray("/%2e%2e/%2e%2e/etc/passwd");
+        QTest::newRow("encoded slashes") << QByteArray("/..%2f..%2fetc%2fpasswd");
+        QTest::newRow("parent after a page") << QByteArray("/index.html/../../etc/passwd");
         QTest::newRow("data file") << QByteArray("/Data.dll");
         QTest::newRow("other resource") << QByteArray("/../main/icons/play.svg");
+        QTest::newRow("resource path") << QByteArray("/:/web/index.html");
+        QTest::newRow("resource folder") << QByteArray("/web/app.js");
         QTest::newRow("absolute") << QByteArray("//etc/passwd");
+        QTest::newRow("absolute address") << QByteArray("http://x/../etc/passwd");
     }
     void pathsOutsideThePageRefused() {
         QFETCH(QByteArray, path);
         WebClient c(m_port);
         const WebReply r =
             c.send("GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-        QVERIFY2(r.status == 404 || r.status == 400, QByteArray::number(r.status).constData());
+        QCOMPARE(r.status, 404);
         QVERIFY(!r.body.contains("root:"));
         // The page itself is served, with its policy.
         const WebReply page = c.get("/");

@@ -1,9 +1,10 @@
 // The web page over HTTPS on an address other than loopback, against a real engine process
 // (--headless --web 0.0.0.0:0): the certificate it makes (private files, reused on restart) or
 // the one given in [Web], its fingerprint in the log and in --status, login over TLS with a
-// Secure cookie, and no page over plain HTTP on that port.
+// Secure cookie, no page over plain HTTP on that port, and a slow handshake dropped.
 
 #include "HeadlessProcess.h"
+#include "SlowClient.h"
 #include "WebClient.h"
 
 #include <QFileInfo>
@@ -201,6 +202,25 @@ private slots:
         c.pinned = engine.fingerprint;
         QCOMPARE(c.login(QStringLiteral("张老师"), "admin-pw").status, 200);
         QVERIFY(!QFile::exists(QDir(data.path()).filePath("WebCert.pem")));
+    }
+
+    // A client sending its handshake one byte a second is dropped before it is done; others
+    // are served over TLS meanwhile.
+    void slowHandshakeDropped() {
+        Engine engine;
+        QVERIFY2(engine.start(m_env, "0.0.0.0:0"), qPrintable(engine.log));
+        // The start of a ClientHello record, announced 512 bytes long.
+        const QByteArray hello =
+            QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) + QByteArray(29, '\x07');
+        SlowClient slow(engine.port, hello);
+        QVERIFY(slow.connected());
+        for (int i = 0; i < 3; ++i) {
+            WebClient c(engine.port, true);
+            c.pinned = engine.fingerprint;
+            QCOMPARE(c.get("/").status, 200);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(slow.dropped(), hello.size() * 1000);
+        QVERIFY2(slow.sent() < hello.size(), QByteArray::number(slow.sent()));
     }
 };
 

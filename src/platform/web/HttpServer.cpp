@@ -1,14 +1,16 @@
 #include "platform/web/HttpServer.h"
 
-#include <httplib.h>
+#include "platform/web/HttpConnections.h"
 
 #include <QFile>
 
 #include <cstdlib>
 #include <thread>
 
+#include <malloc.h>
+
 struct HttpServer::Impl {
-    std::unique_ptr<httplib::Server> server;
+    std::unique_ptr<HttpConnections> server;
     std::thread thread;
     Handler handler;
     bool secure = false;
@@ -16,7 +18,7 @@ struct HttpServer::Impl {
 
 namespace {
 
-HttpRequest requestOf(const httplib::Request& in, bool secure) {
+HttpRequest requestOf(const httplib::Request& in, bool secure, std::string body) {
     HttpRequest out;
     out.secure = secure;
     out.method = QByteArray::fromStdString(in.method);
@@ -26,7 +28,7 @@ HttpRequest requestOf(const httplib::Request& in, bool secure) {
                            QByteArray::fromStdString(value));
     for (const auto& [name, value] : in.params)
         out.query.insert(QString::fromStdString(name), QString::fromStdString(value));
-    out.body = QByteArray::fromStdString(in.body);
+    out.body = QByteArray::fromStdString(body);
     out.remoteAddress = QString::fromStdString(in.remote_addr);
     return out;
 }
@@ -53,28 +55,46 @@ void answer(const HttpResponse& in, httplib::Response& out) {
     out.set_content(in.body.toStdString(), in.contentType.toStdString());
 }
 
+void refuseTooLarge(httplib::Response& res) {
+    res.status = 413;
+    res.set_header("Connection", "close");
+    res.set_content("{\"error\":\"请求内容过大。\"}", "application/json; charset=utf-8");
+    HttpConnections::closeAfterAnswer();
+}
+
 } // namespace
 
 HttpServer::HttpServer(Handler handler, Limits limits, const std::optional<Tls>& tls)
     : m_impl(std::make_unique<Impl>()) {
+    // Large blocks (a password hash's 19 MiB, a long list's answer) go back to the system when
+    // freed. Left to itself the allocator raises this bound to the largest block freed, and
+    // each of the many server threads' heaps would keep such blocks for good.
+    static const bool largeBlocksMapped = mallopt(M_MMAP_THRESHOLD, 1024 * 1024) == 1;
+    Q_UNUSED(largeBlocksMapped);
     m_impl->handler = std::move(handler);
     m_impl->secure = tls.has_value();
-    if (tls)
-        m_impl->server =
-            std::make_unique<httplib::SSLServer>(QFile::encodeName(tls->certFile).constData(),
-                                                 QFile::encodeName(tls->keyFile).constData());
-    else
-        m_impl->server = std::make_unique<httplib::Server>();
+    const size_t maxBody = size_t(limits.maxBody);
+    HttpConnections::Limits connection;
+    connection.read = std::chrono::seconds(limits.readTimeoutSeconds);
+    connection.write = std::chrono::seconds(limits.writeTimeoutSeconds);
+    connection.keepAlive = connection.read;
+    connection.request = std::chrono::seconds(limits.requestSeconds);
+    // Room for the request line and headers besides the body.
+    connection.requestBytes = maxBody + 64 * 1024;
+    m_impl->server = tls ? std::make_unique<HttpConnections>(
+                               connection, QFile::encodeName(tls->certFile).toStdString(),
+                               QFile::encodeName(tls->keyFile).toStdString())
+                         : std::make_unique<HttpConnections>(connection);
     httplib::Server& s = *m_impl->server;
-    s.set_payload_max_length(size_t(limits.maxBody));
+    s.set_payload_max_length(maxBody);
+    // The library's own timeouts of every accepted socket, as a further bound on each wait.
     s.set_read_timeout(limits.readTimeoutSeconds, 0);
     s.set_write_timeout(limits.writeTimeoutSeconds, 0);
-    s.set_keep_alive_timeout(limits.readTimeoutSeconds);
-    const int threads = limits.threads;
+    const int threads = limits.threads + limits.streams;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     Impl* impl = m_impl.get();
-    auto route = [impl](const httplib::Request& req, httplib::Response& res) {
-        const HttpResponse response = impl->handler(requestOf(req, impl->secure));
+    auto route = [impl](const httplib::Request& req, httplib::Response& res, std::string body) {
+        const HttpResponse response = impl->handler(requestOf(req, impl->secure, std::move(body)));
         // The library would compress a stream and hold its events back until a block fills;
         // the request it decides by is its own local object, not a constant.
         if (response.stream)
@@ -82,20 +102,43 @@ HttpServer::HttpServer(Handler handler, Limits limits, const std::optional<Tls>&
         answer(response, res);
     };
     // A body announced past the limit is refused before any of it is read.
-    const size_t maxBody = size_t(limits.maxBody);
     s.set_pre_routing_handler([maxBody](const httplib::Request& req, httplib::Response& res) {
         const std::string length = req.get_header_value("Content-Length");
         char* end = nullptr;
         const unsigned long long announced = std::strtoull(length.c_str(), &end, 10);
         if (length.empty() || (end && *end == '\0' && announced <= maxBody))
             return httplib::Server::HandlerResponse::Unhandled;
-        res.status = 413;
-        res.set_header("Connection", "close");
-        res.set_content("{\"error\":\"请求内容过大。\"}", "application/json; charset=utf-8");
+        refuseTooLarge(res);
         return httplib::Server::HandlerResponse::Handled;
     });
-    s.Get(".*", route);
-    s.Post(".*", route);
+    s.Get(".*", [route](const httplib::Request& req, httplib::Response& res) {
+        route(req, res, std::string());
+    });
+    // A body not announced (in chunks, or until the client closes) is read here, up to the
+    // limit: past it the request is refused and the rest never read.
+    s.Post(".*", [route, maxBody](const httplib::Request& req, httplib::Response& res,
+                                  const httplib::ContentReader& read) {
+        // A form is no call of the page's: it is passed on without its body and refused there.
+        if (req.is_multipart_form_data()) {
+            HttpConnections::closeAfterAnswer();
+            return route(req, res, std::string());
+        }
+        std::string body;
+        bool tooLarge = false;
+        const bool whole = read([&](const char* data, size_t n) {
+            tooLarge = body.size() + n > maxBody;
+            if (!tooLarge)
+                body.append(data, n);
+            return !tooLarge;
+        });
+        if (tooLarge)
+            return refuseTooLarge(res);
+        if (!whole) { // the client stopped or went: nothing of it is acted on
+            res.status = 400;
+            return HttpConnections::closeAfterAnswer();
+        }
+        route(req, res, std::move(body));
+    });
     s.set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
             res.status = 500;

@@ -37,17 +37,23 @@ struct HttpResponse {
     HttpStream stream; // set: the body is streamed instead
 };
 
-// The HTTP server behind the web page: a thin adapter over the packaged header-only library,
-// which only this unit includes. It serves on threads of its own; every request goes to the
-// handler on one of them. Bodies past the limit are refused (413) without being kept, and a
-// client that stops sending or reading is dropped after the timeouts.
+// The HTTP server behind the web page: a thin adapter over the packaged library, which only
+// this unit and its connections (HttpConnections) include. It serves on threads of its own;
+// every request goes to the handler on one of them. Bodies past the limit are refused (413)
+// without being kept, announced or not; a client that stops sending or reading is dropped
+// after the timeouts, and one that sends slowly once its request's time is up.
 class HttpServer {
 public:
     struct Limits {
         qsizetype maxBody = 64 * 1024;
         int readTimeoutSeconds = 5;
         int writeTimeoutSeconds = 5;
-        int threads = 24;
+        // From a request's first byte until its body is in.
+        int requestSeconds = 10;
+        // Threads for requests, and one more for each answer that may stream at once: a
+        // stream holds its thread while it is open, so open pages never take the others'.
+        int threads = 8;
+        int streams = 16;
     };
     // The certificate and private key (PEM files) to serve HTTPS with.
     struct Tls {

@@ -35,9 +35,10 @@ HttpResponse WebRouter::api(const HttpRequest& request, const WebSessions::Sessi
             const std::optional<PlanKind> kind = PlanKindFromName(request.query.value("kind"));
             if (!kind)
                 return ErrorResponse(404, QStringLiteral("没有这个计划列表。"));
-            const auto list = onEngine<QJsonObject>(
-                [k = *kind](WebEngineSide& side) { return side.planList(k); });
-            return list ? JsonResponse(200, *list) : ErrorResponse(503, kNoAnswerText);
+            const auto list = onEngine<PlanListSnapshot>(
+                [k = *kind](WebEngineSide& side) { return side.planSnapshot(k); });
+            return list ? JsonTextResponse(200, PlanListJson(*list))
+                        : ErrorResponse(503, kNoAnswerText);
         }
         return ErrorResponse(404, QStringLiteral("没有这个接口。"));
     }

@@ -95,9 +95,8 @@ QJsonObject WebEngineSide::today() const {
     };
 }
 
-QJsonObject WebEngineSide::planList(PlanKind kind) const {
-    const PlanTable& table = m_engine.lists().ForKind(kind);
-    return tableOf(table, [&](int r) { return table.At(r).id; });
+PlanListSnapshot WebEngineSide::planSnapshot(PlanKind kind) const {
+    return SnapshotOf(m_engine.lists().ForKind(kind));
 }
 
 EditOutcome WebEngineSide::addPlan(const Plan& plan, const Actor& actor) {

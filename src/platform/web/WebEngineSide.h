@@ -4,6 +4,7 @@
 #include "core/model/AuditTrail.h"
 #include "core/model/EditOutcome.h"
 #include "core/model/PlanValues.h"
+#include "platform/web/WebPlanList.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -22,8 +23,9 @@ public:
     WebEngineSide(Engine& engine, EngineStatus& status, WebFeed& feed, QObject* parent = nullptr);
 
     QJsonObject today() const;
-    // The list's visible columns and each row's id and cells, in the window's texts.
-    QJsonObject planList(PlanKind kind) const;
+    // A plan list's rows, for the JSON (visible columns, each row's id and cells in the
+    // window's texts) to be made off the engine's thread.
+    PlanListSnapshot planSnapshot(PlanKind kind) const;
     EditOutcome addPlan(const Plan& plan, const Actor& actor);
     void playerButton(int tag);
     bool stopQueueEntry(quint64 entryId);

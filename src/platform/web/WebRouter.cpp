@@ -64,9 +64,13 @@ static HttpResponse noAnswer() {
 }
 
 HttpResponse JsonResponse(int status, const QJsonObject& body) {
+    return JsonTextResponse(status, QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+HttpResponse JsonTextResponse(int status, const QByteArray& json) {
     HttpResponse r;
     r.status = status;
-    r.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    r.body = json;
     addCommonHeaders(r);
     return r;
 }
@@ -159,8 +163,12 @@ HttpResponse WebRouter::login(const HttpRequest& request) {
         WipeSecret(password);
         return ErrorResponse(500, QStringLiteral("无法读取用户：") + record->first.error());
     }
-    // The hash is verified here, off the engine's thread.
-    const std::optional<User> user = UserStore::MatchLogin(record->second, password);
+    // The hash is verified here, off the engine's thread, one at a time: each takes a core.
+    std::optional<User> user;
+    {
+        std::lock_guard lock(m_hashMutex);
+        user = UserStore::MatchLogin(record->second, password);
+    }
     WipeSecret(password);
     std::lock_guard lock(m_throttleMutex);
     if (!user) {

@@ -25,7 +25,8 @@ class WebFeed;
 class WebRouter {
 public:
     static constexpr int kEngineWaitMs = 3000;
-    static constexpr int kMaxStreams = 16;
+    // Open pages with live updates; each holds one of the server's threads for a stream.
+    static constexpr int kMaxStreams = 64;
 
     WebRouter(WebEngineSide& side, WebFeed& feed) : m_side(&side), m_feed(feed) {}
     HttpResponse handle(const HttpRequest& request);
@@ -49,12 +50,14 @@ private:
     WebSessions m_sessions;
     SystemClock m_clock;
     std::mutex m_throttleMutex;
+    std::mutex m_hashMutex;
     LoginThrottle m_throttle{m_clock};
     std::atomic<int> m_streams{0};
 };
 
 // The JSON answer with the status; {"error": text} for a refusal.
 HttpResponse JsonResponse(int status, const QJsonObject& body);
+HttpResponse JsonTextResponse(int status, const QByteArray& json);
 HttpResponse ErrorResponse(int status, const QString& text);
 // Who is logged in, their role, the CSRF token and what the page may offer them.
 QJsonObject SessionJson(const WebSessions::Session& session);

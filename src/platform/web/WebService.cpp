@@ -74,9 +74,10 @@ bool WebService::start(const WebAddress& address, QString* error) {
         tls = HttpServer::Tls{certificate.certFile, certificate.keyFile};
     }
     WebRouter* router = m_router.get();
+    HttpServer::Limits limits;
+    limits.streams = WebRouter::kMaxStreams;
     m_server = std::make_unique<HttpServer>(
-        [router](const HttpRequest& request) { return router->handle(request); },
-        HttpServer::Limits{}, tls);
+        [router](const HttpRequest& request) { return router->handle(request); }, limits, tls);
     if (!m_server->listen(host, address.port, error)) {
         m_server.reset();
         return false;
