@@ -54,7 +54,12 @@ QJsonObject SessionJson(const WebSessions::Session& s) {
             {"role", RoleText(s.user.role)},
             {"csrf", QString::fromLatin1(s.csrf)},
             {"mayEditPlans", RoleMay(s.user.role, AccessAction::EditPlans)},
-            {"mayPlay", RoleMay(s.user.role, AccessAction::Play)}};
+            {"mayPlay", RoleMay(s.user.role, AccessAction::Play)},
+            {"mayAudition", RoleMay(s.user.role, AccessAction::Audition)},
+            {"mayDismiss", RoleMay(s.user.role, AccessAction::DismissMessages)},
+            {"mayVolume", RoleMay(s.user.role, AccessAction::Volume)},
+            {"maySettings", RoleMay(s.user.role, AccessAction::ViewSettings)},
+            {"mayUsers", RoleMay(s.user.role, AccessAction::ViewUsers)}};
 }
 
 static HttpResponse noAnswer() {
