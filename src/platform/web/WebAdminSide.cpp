@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "core/messages/MessageCenter.h"
 #include "core/model/UserEditing.h"
 #include "core/model/uPlanLists.h"
 #include "platform/EngineStatus.h"
@@ -34,6 +35,9 @@ bool WebEngineSide::dismissMessage(quint64 id) {
 }
 
 bool WebEngineSide::auditionPlan(PlanKind kind, qint64 planId) {
+    // Whoever asked is not at the machine's screen: a music that will not play is kept as a
+    // message, never shown in a box that would hold up the engine.
+    const TimedPathScope noBox;
     return m_engine.AuditionPlan(kind, planId);
 }
 
