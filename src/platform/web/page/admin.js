@@ -113,7 +113,7 @@ function showSettings(s) {
 async function loadSettings() {
   const r = await call("GET", "/api/settings");
   if (r.status === 200) showSettings(r.data);
-  show($("settingsMsg"), r.status === 200 ? "提示: -" : r.data.error);
+  show($("settingsMsg"), r.status === 200 ? "提示: -" : r.data.error, r.status === 200);
 }
 
 function settingsFromForm() {
@@ -122,7 +122,7 @@ function settingsFromForm() {
     powerSlots: slotCaptions.map((_, i) => ({
       action: i < 3 ? "shutdown" : "restart",
       on: $("slotOn" + i).checked,
-      time: ($("slotTime" + i).value + ":00").slice(0, 8),
+      time: $("slotTime" + i).value,
     })),
   };
 }
@@ -183,10 +183,24 @@ async function loadAudit(page) {
   const r = await call("GET", "/api/audit?page=" + page);
   if (r.status !== 200) return;
   admin.auditPage = page;
-  fillTable($("audit"), {
-    columns: ["时间", "用户", "地址", "操作", "修改前", "修改后"],
-    rows: r.data.rows.map((e) => ({ id: e.id, cells: [e.time, e.user, e.address, e.action, e.before, e.after] })),
-  }, false);
+  // One card a row: the changed rows are long, and a table of them would not fit a phone.
+  const list = $("audit");
+  list.replaceChildren();
+  for (const e of r.data.rows) {
+    const li = document.createElement("li");
+    const head = document.createElement("div");
+    head.className = "head";
+    head.textContent = [e.time, e.user, e.address, e.action].filter((x) => x).join("  ");
+    li.appendChild(head);
+    for (const [caption, text] of [["修改前", e.before], ["修改后", e.after]]) {
+      if (!text) continue;
+      const line = document.createElement("div");
+      line.className = "rows";
+      line.textContent = caption + ": " + text;
+      li.appendChild(line);
+    }
+    list.appendChild(li);
+  }
   pager($("auditPager"), page, r.data.more, loadAudit);
 }
 
@@ -199,9 +213,14 @@ function adminSetup() {
     const box = document.createElement("input");
     box.type = "checkbox";
     box.id = "slotOn" + i;
+    // Text, not a time input: a browser may show that in 12 hours, against the caption.
     const time = document.createElement("input");
-    time.type = "time";
-    time.step = "1";
+    time.type = "text";
+    time.inputMode = "numeric";
+    time.required = true;
+    time.size = 8;
+    time.pattern = "([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]";
+    time.placeholder = "00:00:00";
     time.id = "slotTime" + i;
     time.setAttribute("aria-label", caption);
     box.addEventListener("change", () => (time.disabled = !box.checked));
@@ -234,7 +253,7 @@ function adminSetup() {
       box.checked = false;
       box.dispatchEvent(new Event("change"));
     }
-    show($("settingsMsg"), "提示: -");
+    show($("settingsMsg"), "提示: -", true);
   });
 
   $("userAdd").addEventListener("submit", async (e) => {
