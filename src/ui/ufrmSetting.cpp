@@ -3,7 +3,7 @@
 #include "core/Clock.h"
 #include "core/messages/Prompter.h"
 #include "core/model/RegionalFormats.h"
-#include "platform/AutorunHelper.h"
+#include "platform/SettingsSave.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -19,9 +19,8 @@
 
 #include <utility>
 
-const QString TfrmSetting::kAutorunName = QStringLiteral("veltoTimingPlayMusic");
-const QString TfrmSetting::kAutorunKey =
-    QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+const QString TfrmSetting::kAutorunName = ::kAutorunName;
+const QString TfrmSetting::kAutorunKey = ::kAutorunKey;
 
 namespace {
 
@@ -29,8 +28,6 @@ const QString kHint =
     QStringLiteral("提示: \r\n若设置失败或无效，通常是启动项被360、金山等阻止引起，"
                    "\r\n请选择“允许”以保证设置成功生效。\r\n");
 const QString kNoMessage = QStringLiteral("提示: -");
-const QString kAutorunFailed =
-    QStringLiteral("设置【开机自动启动】失败，可能被360、金山等软件阻止！");
 
 } // namespace
 
@@ -189,21 +186,18 @@ void TfrmSetting::btnSaveClick() {
     FKey = kAutorunKey;
     FName = kAutorunName;
 
-    if (!chkAutorun->isChecked()) {
-        DeleteRegValue(FKey, FName); // nothing to remove is fine
-    } else if (QString refusal; !WriteRegString(FKey, FName, FDir, &refusal)) {
-        ShowError(refusal.isEmpty() ? kAutorunFailed : refusal);
+    Settings wanted;
+    wanted.autorun = chkAutorun->isChecked();
+    wanted.powerSlots.clear();
+    for (const SlotControls& slot : slotControls())
+        wanted.powerSlots.append({slot.action, slot.box->isChecked(), slot.picker->time()});
+    const SettingsSaveResult result = SaveWindowSettings(wanted);
+    if (!result.autorunRefusal.isEmpty()) {
+        ShowError(result.autorunRefusal);
         chkAutorun->setChecked(false);
     }
-
-    // WriteSettings saves only what this window edits; the other settings are not touched.
-    Settings settings;
-    settings.autorun = chkAutorun->isChecked();
-    settings.powerSlots.clear();
-    for (const SlotControls& slot : slotControls())
-        settings.powerSlots.append({slot.action, slot.box->isChecked(), slot.picker->time()});
-    if (QString error; !WriteSettings(settings, &error)) {
-        ShowError(error);
+    if (!result.saved) {
+        ShowError(result.error);
         lblMsg->setText(kNoMessage);
         return;
     }

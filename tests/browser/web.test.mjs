@@ -1,7 +1,8 @@
 // The web page in a real browser (Debian's chromium through playwright-core) against a real
 // engine: log in, see 今天, add a plan whose name holds HTML and see it listed as text, log out;
 // modify, disable and delete a plan, modify a holiday (seen live by another open page), see it in
-// 校历 and its plan held in 计划预览; a 查看 user gets no edit controls.
+// 校历 and its plan held in 计划预览; a 查看 user gets no edit controls;
+// the volume, 系统设置, 用户, 审计, 运行日志 and 修改密码, and what 查看 is not offered.
 // Screenshots at a phone's and a desktop's width go to TPM_SCREENSHOTS/web-*.png (the build folder).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -290,6 +291,110 @@ test("fits a phone's width", async () => {
     const wider = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
     assert.ok(wider <= 0, view + ": page wider than the screen by " + wider + " px");
     await page.screenshot({ path: path.join(shots, `web-${view}-375x812.png`), fullPage: true });
+  }
+  await page.close();
+});
+
+const adminViews = ["log", "settings", "users", "audit", "password"];
+
+test("volume, settings, users, audit, run log and own password", async () => {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 }, locale: "zh-CN" });
+  page.on("dialog", (d) => d.accept());
+  await logIn(page);
+  await page.waitForFunction(() => document.getElementById("dayKind").textContent.includes("常规"));
+  // The volume bars: a change reaches the engine and comes back on 今天.
+  await page.evaluate(() => {
+    const bar = document.getElementById("volLeft");
+    bar.value = "77";
+    bar.dispatchEvent(new Event("change"));
+  });
+  await page.waitForFunction(async () => (await (await fetch("/api/today")).json()).volume.left === 77);
+
+  await page.click("button[data-view=settings]");
+  await page.waitForFunction(() => document.getElementById("settingsMsg").textContent === "提示: -");
+  await page.check("#slotOn0");
+  await page.fill("#slotTime0", "21:45:00");
+  await page.click("#settingsForm button[type=submit]");
+  await page.waitForFunction(() => document.getElementById("settingsMsg").textContent.includes("设置保存成功！"));
+  await page.screenshot({ path: path.join(shots, "web-settings-1280x800.png") });
+
+  await page.click("button[data-view=users]");
+  await page.fill("#newUserName", "小王");
+  await page.selectOption("#newUserRole", "查看");
+  await page.fill("#newUserPassword", "wang-1");
+  await page.fill("#newUserConfirm", "wang-2");
+  await page.click("#userAdd button[type=submit]");
+  await page.waitForFunction(() => document.getElementById("userAddMsg").textContent === "两次输入的密码不一致。");
+  await page.fill("#newUserPassword", "wang-1");
+  await page.fill("#newUserConfirm", "wang-1");
+  await page.click("#userAdd button[type=submit]");
+  await page.locator("#users td", { hasText: "小王" }).click();
+  await page.selectOption("#userRole", "操作");
+  await page.click("#userSetRole");
+  await page.locator("#users tr", { hasText: "小王" }).locator("td", { hasText: "操作" }).waitFor();
+  await page.screenshot({ path: path.join(shots, "web-users-1280x800.png") });
+
+  await page.click("button[data-view=audit]");
+  for (const action of ["修改系统设置", "添加用户", "修改用户角色"])
+    await page.locator("#audit li", { hasText: action }).first().waitFor();
+  assert.equal(await page.locator("#audit li", { hasText: "PasswordHash" }).count(), 0);
+  await page.screenshot({ path: path.join(shots, "web-audit-1280x800.png") });
+
+  await page.click("button[data-view=log]");
+  await page.selectOption("#logView", "all");
+  await page.locator("#log th", { hasText: "消息生成时间" }).waitFor();
+  await page.screenshot({ path: path.join(shots, "web-log-1280x800.png") });
+
+  // The new user, now 操作, changes the password and is not offered the admin pages.
+  const other = await browser.newPage({ viewport: { width: 1280, height: 800 }, locale: "zh-CN" });
+  await logIn(other, "小王", "wang-1");
+  assert.equal(await other.isVisible("button[data-view=settings]"), false);
+  assert.equal(await other.isVisible("button[data-view=users]"), false);
+  await other.click("button[data-view=password]");
+  await other.fill("#oldPassword", "wang-1");
+  await other.fill("#ownPassword", "wang-9");
+  await other.fill("#ownConfirm", "wang-9");
+  await other.click("#passwordForm button[type=submit]");
+  await other.waitForFunction(() => document.getElementById("passwordMsg").textContent === "提示: 密码已修改。");
+  await other.screenshot({ path: path.join(shots, "web-password-1280x800.png") });
+  await other.close();
+
+  // Deleted from the users page.
+  await page.click("button[data-view=users]");
+  await page.locator("#users td", { hasText: "小王" }).click();
+  await page.click("#userDelete");
+  await page.locator("#users td", { hasText: "小王" }).waitFor({ state: "detached" });
+  await page.close();
+});
+
+test("查看 sees the controls disabled and no settings or users", async () => {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 }, locale: "zh-CN" });
+  await logIn(page, "小李", "viewer-pw");
+  await page.waitForFunction(() => document.getElementById("dayKind").textContent.includes("常规"));
+  for (const id of ["#volLeft", "#volRight", "#btnAudition", "#auditionPlan", "#dismissSelected"])
+    assert.equal(await page.isDisabled(id), true, id);
+  for (const view of ["settings", "users"])
+    assert.equal(await page.isVisible("button[data-view=" + view + "]"), false, view);
+  const refused = await page.evaluate(async () => [
+    (await fetch("/api/settings")).status,
+    (await fetch("/api/users")).status,
+  ]);
+  assert.deepEqual(refused, [403, 403]);
+  await page.click("button[data-view=audit]");
+  await page.locator("#audit li").first().waitFor();
+  await page.close();
+});
+
+test("the admin pages fit a phone's width", async () => {
+  const page = await browser.newPage({ viewport: { width: 375, height: 812 }, locale: "zh-CN" });
+  await logIn(page);
+  await page.waitForFunction(() => document.getElementById("dayKind").textContent.includes("常规"));
+  for (const view of adminViews) {
+    await page.click("button[data-view=" + view + "]");
+    await page.waitForTimeout(300);
+    const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+    assert.ok(overflow <= 0, view + ": page wider than the screen by " + overflow + " px");
+    await page.screenshot({ path: path.join(shots, "web-" + view + "-375x812.png"), fullPage: true });
   }
   await page.close();
 });

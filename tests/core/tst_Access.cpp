@@ -34,6 +34,7 @@ private slots:
         row("stop", AccessAction::Stop, false, true, true);
         row("audition", AccessAction::Audition, false, true, true);
         row("dismiss", AccessAction::DismissMessages, false, true, true);
+        row("volume", AccessAction::Volume, false, true, true);
         row("edit plans", AccessAction::EditPlans, false, false, true);
         row("edit holidays", AccessAction::EditHolidays, false, false, true);
         row("edit rules", AccessAction::EditRules, false, false, true);

@@ -7,6 +7,7 @@
 #include "Mp3Fixture.h"
 #include "WebClient.h"
 #include "core/PlaybackFixture.h"
+#include "core/access/UserStore.h"
 #include "core/model/AuditTrail.h"
 #include "core/storage/SqliteHelper.h"
 
@@ -96,6 +97,44 @@ private:
             ListAudit(100, &entries);
             return entries;
         });
+    }
+
+    // What a refused change must leave as it was: the settings file, the users, the audit
+    // trail, the volume and the open messages.
+    QString adminState() {
+        QFile config(QDir(m_data.path()).filePath("Config.ini"));
+        const QByteArray settings = config.open(QIODevice::ReadOnly) ? config.readAll() : "";
+        const QStringList users = readDatabase([] {
+            QList<User> list;
+            UserStore::ListUsers(&list);
+            QStringList out;
+            for (const User& u : list)
+                out << u.name + '=' + RoleText(u.role);
+            return out;
+        });
+        const QJsonObject today =
+            loggedIn(QStringLiteral("小李"), "viewer-pw").get("/api/today").json();
+        return QString::fromUtf8(settings) + '\n' + users.join(',') + '\n' +
+               QString::number(audit().size()) + '\n' +
+               QJsonDocument(today["volume"].toObject()).toJson() +
+               QJsonDocument(today["messages"].toArray()).toJson();
+    }
+
+    // The id of the user of that name as the users page lists it; empty when not listed.
+    static QString userId(const WebClient& admin, const QString& name) {
+        for (const QJsonValue u : admin.get("/api/users").json()["users"].toArray())
+            if (u["name"].toString() == name)
+                return u["id"].toString();
+        return {};
+    }
+
+    static QJsonObject settingsBody(bool autorun, const QString& shutdown1) {
+        QJsonArray slotList;
+        for (int i = 0; i < 6; ++i)
+            slotList << QJsonObject{{"action", i < 3 ? "shutdown" : "restart"},
+                                    {"on", i == 0},
+                                    {"time", i == 0 ? shutdown1 : "00:00:00"}};
+        return {{"autorun", autorun}, {"powerSlots", slotList}};
     }
 
     static QJsonObject oncePlan(const QString& name, const QTime& begin, const QString& music) {
@@ -709,6 +748,335 @@ private slots:
         QVERIFY2(log.contains(QStringLiteral("网页未启动: ")) && log.contains(said),
                  qPrintable(log));
         QVERIFY2(!log.contains(QStringLiteral("网页: http")), qPrintable(log));
+    }
+
+    // The operator's controls and the admin pages refused to whoever may not, and to a change
+    // without the CSRF token: 403, and nothing changed.
+    void adminRefusals_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("withCsrf");
+        QTest::addColumn<QJsonObject>("body");
+        const QString viewer = QStringLiteral("小李"), op = QStringLiteral("王师傅"),
+                      admin = QStringLiteral("张老师");
+        const QByteArray vp("viewer-pw"), opp("operator-pw"), ap("admin-pw");
+        const QJsonObject settings = settingsBody(false, "21:00:00");
+        const QJsonObject newUser{
+            {"name", "闯入者"}, {"role", "管理"}, {"password", "x"}, {"confirm", "x"}};
+        QTest::newRow("查看 reads the settings")
+            << viewer << vp << QByteArray("GET") << QByteArray("/api/settings") << true
+            << QJsonObject();
+        QTest::newRow("操作 reads the settings")
+            << op << opp << QByteArray("GET") << QByteArray("/api/settings") << true
+            << QJsonObject();
+        QTest::newRow("操作 reads the users")
+            << op << opp << QByteArray("GET") << QByteArray("/api/users") << true << QJsonObject();
+        QTest::newRow("操作 saves the settings")
+            << op << opp << QByteArray("POST") << QByteArray("/api/settings") << true << settings;
+        QTest::newRow("操作 adds a user")
+            << op << opp << QByteArray("POST") << QByteArray("/api/users") << true << newUser;
+        QTest::newRow("操作 deletes a user")
+            << op << opp << QByteArray("POST") << QByteArray("/api/users/delete") << true
+            << QJsonObject{{"id", "1"}};
+        QTest::newRow("查看 sets the volume")
+            << viewer << vp << QByteArray("POST") << QByteArray("/api/volume") << true
+            << QJsonObject{{"left", 7}, {"right", 7}};
+        QTest::newRow("查看 auditions")
+            << viewer << vp << QByteArray("POST") << QByteArray("/api/audition") << true
+            << QJsonObject{{"kind", "once"}, {"id", "1"}};
+        QTest::newRow("查看 dismisses a message")
+            << viewer << vp << QByteArray("POST") << QByteArray("/api/messages/dismiss") << true
+            << QJsonObject{{"id", "1"}};
+        QTest::newRow("管理 saves settings without CSRF token")
+            << admin << ap << QByteArray("POST") << QByteArray("/api/settings") << false
+            << settings;
+        QTest::newRow("管理 adds a user without CSRF token")
+            << admin << ap << QByteArray("POST") << QByteArray("/api/users") << false << newUser;
+        QTest::newRow("管理 changes own password without CSRF token")
+            << admin << ap << QByteArray("POST") << QByteArray("/api/password") << false
+            << QJsonObject{{"old", "admin-pw"}, {"password", "y"}, {"confirm", "y"}};
+    }
+    void adminRefusals() {
+        QFETCH(QString, user);
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QFETCH(bool, withCsrf);
+        QFETCH(QJsonObject, body);
+        WebClient c = loggedIn(user, QString::fromUtf8(password));
+        const QString before = adminState();
+        const WebReply r = method == "GET" ? c.get(path) : c.post(path, body, withCsrf);
+        QCOMPARE(r.status, 403);
+        QVERIFY(r.json().keys() == QStringList{"error"});
+        QCOMPARE(adminState(), before);
+    }
+
+    // Requests that do not read, or name what is no longer there: refused, nothing changed.
+    void adminBadRequests_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<int>("status");
+        QJsonObject fiveSlots = settingsBody(true, "21:00:00");
+        QJsonArray slotList = fiveSlots["powerSlots"].toArray();
+        slotList.removeLast();
+        fiveSlots["powerSlots"] = slotList;
+        QJsonObject badTime = settingsBody(true, "25:00:00");
+        QTest::newRow("settings with five slots")
+            << QByteArray("/api/settings") << fiveSlots << 400;
+        QTest::newRow("settings with a bad time") << QByteArray("/api/settings") << badTime << 400;
+        QTest::newRow("volume past the bar")
+            << QByteArray("/api/volume") << QJsonObject{{"left", 256}, {"right", 0}} << 400;
+        QTest::newRow("volume not a number")
+            << QByteArray("/api/volume") << QJsonObject{{"left", "9"}, {"right", 0}} << 400;
+        QTest::newRow("audition of no plan")
+            << QByteArray("/api/audition") << QJsonObject{{"kind", "week"}, {"id", "999999"}}
+            << 409;
+        QTest::newRow("dismiss of no message")
+            << QByteArray("/api/messages/dismiss") << QJsonObject{{"id", "999999"}} << 409;
+        QTest::newRow("user with passwords that differ")
+            << QByteArray("/api/users")
+            << QJsonObject{{"name", "新人"}, {"role", "查看"}, {"password", "a"}, {"confirm", "b"}}
+            << 422;
+        QTest::newRow("user with a name taken")
+            << QByteArray("/api/users")
+            << QJsonObject{{"name", "小李"}, {"role", "查看"}, {"password", "a"}, {"confirm", "a"}}
+            << 422;
+        QTest::newRow("user with an unknown role")
+            << QByteArray("/api/users")
+            << QJsonObject{{"name", "新人"}, {"role", "老板"}, {"password", "a"}, {"confirm", "a"}}
+            << 400;
+        QTest::newRow("role of no user") << QByteArray("/api/users/role")
+                                         << QJsonObject{{"id", "999999"}, {"role", "查看"}} << 422;
+    }
+    void adminBadRequests() {
+        QFETCH(QByteArray, path);
+        QFETCH(QJsonObject, body);
+        QFETCH(int, status);
+        WebClient c = loggedIn(QStringLiteral("张老师"), "admin-pw");
+        const QString before = adminState();
+        const WebReply r = c.post(path, body);
+        QCOMPARE(r.status, status);
+        QVERIFY(!r.json()["error"].toString().isEmpty() ||
+                !r.json()["message"].toString().isEmpty());
+        QCOMPARE(adminState(), before);
+    }
+
+    // Saved as the window saves (the settings file and the autostart entry), re-read, and one
+    // audit row with the settings before and after; no secret of the file in the answers or
+    // the row.
+    void settingsSavedAndAudited() {
+        const QString configPath = QDir(m_data.path()).filePath("Config.ini");
+        QFile config(configPath);
+        QVERIFY(config.open(QIODevice::Append));
+        config.write("\n[Central]\nConnInfo=host=db.example password=central-secret\n"
+                     "[Web]\nKeyFile=/etc/key-secret.pem\n");
+        config.close();
+        WebClient c = loggedIn(QStringLiteral("张老师"), "admin-pw");
+        const WebReply read = c.get("/api/settings");
+        QCOMPARE(read.status, 200);
+        QCOMPARE(read.json()["powerSlots"].toArray().size(), 6);
+
+        const qsizetype audited = audit().size();
+        const WebReply saved = c.post("/api/settings", settingsBody(true, "21:30:15"));
+        QCOMPARE(saved.status, 200);
+        QVERIFY(saved.json()["message"].toString().endsWith(QStringLiteral(" 设置保存成功！")));
+        const QString entry =
+            QDir(m_home.path()).filePath("config/autostart/veltoTimingPlayMusic.desktop");
+        QVERIFY(QFile::exists(entry));
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        const QByteArray file = config.readAll();
+        config.close();
+        QVERIFY2(file.contains("Autorun=-1") && file.contains("ShutTime1=21:30:15") &&
+                     file.contains("central-secret"),
+                 file.constData());
+        QCOMPARE(c.get("/api/settings").json()["powerSlots"].toArray().at(0)["time"].toString(),
+                 QStringLiteral("21:30:15"));
+
+        const QList<AuditEntry> entries = audit();
+        QCOMPARE(entries.size(), audited + 1);
+        QCOMPARE(entries.first().action, QStringLiteral("修改系统设置"));
+        QCOMPARE(entries.first().user, QStringLiteral("张老师"));
+        QVERIFY(entries.first().after.contains("21:30:15"));
+        QVERIFY(!entries.first().before.contains("21:30:15"));
+        for (const QByteArray& seen : {read.body, saved.body, entries.first().before.toUtf8(),
+                                       entries.first().after.toUtf8(), c.get("/api/audit").body})
+            QVERIFY2(!seen.contains("secret") && !seen.contains("ConnInfo"), seen.constData());
+
+        // Off again: the entry goes, as from the window.
+        QCOMPARE(c.post("/api/settings", settingsBody(false, "00:00:00")).status, 200);
+        QVERIFY(!QFile::exists(entry));
+    }
+
+    // A password changed ends the user's other sessions, not the one that changed it; the old
+    // password is asked for; the audit rows never hold a hash.
+    void passwordChangeEndsOtherSessions() {
+        WebClient admin = loggedIn(QStringLiteral("张老师"), "admin-pw");
+        QCOMPARE(admin
+                     .post("/api/users", {{"name", "小赵"},
+                                          {"role", "操作"},
+                                          {"password", "zhao-1"},
+                                          {"confirm", "zhao-1"}})
+                     .status,
+                 200);
+        WebClient phone = loggedIn(QStringLiteral("小赵"), "zhao-1");
+        WebClient desk = loggedIn(QStringLiteral("小赵"), "zhao-1");
+        const WebReply wrongOld = phone.post(
+            "/api/password", {{"old", "nope"}, {"password", "zhao-2"}, {"confirm", "zhao-2"}});
+        QCOMPARE(wrongOld.status, 422);
+        QCOMPARE(desk.get("/api/today").status, 200);
+        QCOMPARE(phone
+                     .post("/api/password",
+                           {{"old", "zhao-1"}, {"password", "zhao-2"}, {"confirm", "zhao-2"}})
+                     .status,
+                 200);
+        QCOMPARE(phone.get("/api/today").status, 200);
+        QCOMPARE(desk.get("/api/today").status, 401);
+        QCOMPARE(WebClient(m_port).login(QStringLiteral("小赵"), "zhao-1").status, 401);
+        QCOMPARE(WebClient(m_port).login(QStringLiteral("小赵"), "zhao-2").status, 200);
+
+        // Set by an administrator: every session of the user ends, the administrator's lives.
+        const QString id = userId(admin, QStringLiteral("小赵"));
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(admin
+                     .post("/api/users/password",
+                           {{"id", id}, {"password", "zhao-3"}, {"confirm", "zhao-3"}})
+                     .status,
+                 200);
+        QCOMPARE(phone.get("/api/today").status, 401);
+        QCOMPARE(admin.get("/api/today").status, 200);
+        QCOMPARE(WebClient(m_port).login(QStringLiteral("小赵"), "zhao-3").status, 200);
+
+        const QList<AuditEntry> entries = audit();
+        QCOMPARE(entries.at(0).action, QStringLiteral("修改用户密码"));
+        QCOMPARE(entries.at(0).user, QStringLiteral("张老师"));
+        QCOMPARE(entries.at(1).user, QStringLiteral("小赵"));
+        for (const AuditEntry& e : entries)
+            QVERIFY2(!(e.before + e.after).contains("argon2") &&
+                         !(e.before + e.after).contains("PasswordHash"),
+                     qPrintable(e.before + e.after));
+    }
+
+    // The last 管理 can be neither demoted nor deleted; with another one, either can go. A role
+    // changed holds for the user's open sessions at once.
+    void lastAdminKept() {
+        WebClient admin = loggedIn(QStringLiteral("张老师"), "admin-pw");
+        const QString self = userId(admin, QStringLiteral("张老师"));
+        for (const auto& [path, body] :
+             {std::pair{QByteArray("/api/users/role"), QJsonObject{{"id", self}, {"role", "操作"}}},
+              std::pair{QByteArray("/api/users/delete"), QJsonObject{{"id", self}}}}) {
+            const qsizetype audited = audit().size();
+            const WebReply r = admin.post(path, body);
+            QCOMPARE(r.status, 422);
+            QCOMPARE(r.json()["message"].toString(),
+                     QStringLiteral("至少要保留一个角色为“管理”的用户。"));
+            QCOMPARE(audit().size(), audited);
+        }
+        QCOMPARE(admin.get("/api/settings").status, 200);
+
+        QCOMPARE(admin
+                     .post("/api/users", {{"name", "备用管理"},
+                                          {"role", "管理"},
+                                          {"password", "b-pw"},
+                                          {"confirm", "b-pw"}})
+                     .status,
+                 200);
+        const QString spare = userId(admin, QStringLiteral("备用管理"));
+        WebClient other = loggedIn(QStringLiteral("备用管理"), "b-pw");
+        QCOMPARE(other.get("/api/users").status, 200);
+        QCOMPARE(admin.post("/api/users/role", {{"id", spare}, {"role", "查看"}}).status, 200);
+        QCOMPARE(other.get("/api/users").status, 403);
+        QCOMPARE(other.get("/api/session").json()["role"].toString(), QStringLiteral("查看"));
+        QCOMPARE(audit().first().action, QStringLiteral("修改用户角色"));
+        QVERIFY(audit().first().before.contains(QStringLiteral("管理")));
+        QVERIFY(audit().first().after.contains(QStringLiteral("查看")));
+        QCOMPARE(admin.post("/api/users/delete", {{"id", spare}}).status, 200);
+        QVERIFY(userId(admin, QStringLiteral("备用管理")).isEmpty());
+        QCOMPARE(other.get("/api/today").status, 401);
+        QCOMPARE(audit().first().action, QStringLiteral("删除用户"));
+    }
+
+    // The run log as the window filters it (today or all), newest first, a page at a time; the
+    // audit trail a page at a time too, for every role.
+    void logFilteredAndPaged() {
+        const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+        QVERIFY(readDatabase([&] {
+            DbResult r = ExecuteSQL("BEGIN;");
+            for (int i = 0; i < 60 && r; ++i)
+                r = InsertSQL(
+                    "insert into tb_Log (CreateTime, PlanType, Status, PlanName, BeginTime)"
+                    " values (?, '每天定时播放', '成功完成', ?, '08:00:00')",
+                    {QStringLiteral("2020-01-01 08:%1:00").arg(i, 2, 10, QChar('0')),
+                     QStringLiteral("旧铃%1").arg(i)});
+            if (r)
+                r = InsertSQL(
+                    "insert into tb_Log (CreateTime, PlanType, Status, PlanName, BeginTime)"
+                    " values (?, '每天定时播放', '成功完成', '今天的铃', '00:00:01')",
+                    {today + " 00:00:01"});
+            return r && ExecuteSQL("COMMIT;");
+        }));
+        WebClient c = loggedIn(QStringLiteral("小李"), "viewer-pw");
+        const auto names = [](const QJsonObject& page) {
+            const int name = page["columns"].toArray().toVariantList().indexOf("计划名称");
+            QStringList out;
+            for (const QJsonValue row : page["rows"].toArray())
+                out << row["cells"][name].toString();
+            return out;
+        };
+        const QJsonObject todays = c.get("/api/log?view=today").json();
+        QVERIFY(names(todays).contains(QStringLiteral("今天的铃")));
+        QVERIFY(!names(todays).join(',').contains(QStringLiteral("旧铃")));
+        QCOMPARE(todays["more"].toBool(), false);
+
+        const QJsonObject first = c.get("/api/log?view=all&page=0").json();
+        QCOMPARE(first["rows"].toArray().size(), 50);
+        QVERIFY(first["more"].toBool());
+        QCOMPARE(names(first).indexOf(QStringLiteral("今天的铃")) >= 0, true);
+        QVERIFY(names(first).indexOf(QStringLiteral("旧铃59")) <
+                names(first).indexOf(QStringLiteral("旧铃58")));
+        const QJsonObject second = c.get("/api/log?view=all&page=1").json();
+        QCOMPARE(second["more"].toBool(), false);
+        QVERIFY(names(second).contains(QStringLiteral("旧铃0")));
+        QCOMPARE(second.value("rows")[0]["cells"][0].toString(), QStringLiteral("51"));
+        QCOMPARE(c.get("/api/log?view=week").status, 400);
+
+        const QJsonObject trail = c.get("/api/audit?page=0").json();
+        QVERIFY(!trail["rows"].toArray().isEmpty());
+        QCOMPARE(trail.value("rows")[0]["id"].toString(), QString::number(audit().first().id));
+        QVERIFY(!c.get("/api/audit?page=1000").json()["more"].toBool());
+    }
+
+    // 操作 on 今天: the volume as the bars show it, 试听 of a listed plan, and the message of a
+    // music that would not play (kept, not shown in a box) dismissed by its id.
+    void operatorControls() {
+        WebClient op = loggedIn(QStringLiteral("王师傅"), "operator-pw");
+        QCOMPARE(op.post("/api/volume", {{"left", 100}, {"right", 120}}).status, 200);
+        const QJsonObject volume = op.get("/api/today").json()["volume"].toObject();
+        QCOMPARE(volume["left"].toInt(), 100);
+        QCOMPARE(volume["right"].toInt(), 120);
+
+        // A plan added earlier, whose music is not there.
+        QString planId;
+        for (const QJsonValue row : op.get("/api/plans?kind=once").json()["rows"].toArray())
+            if (row["cells"].toArray().contains(QStringLiteral("/x.mp3")))
+                planId = row["id"].toString();
+        QVERIFY(!planId.isEmpty());
+        QCOMPARE(op.post("/api/audition", {{"kind", "once"}, {"id", planId}}).status, 200);
+        QString messageId;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QJsonValue m : op.get("/api/today").json()["messages"].toArray())
+                    if (m["text"].toString().startsWith(QStringLiteral("无法播放: ")))
+                        messageId = m["id"].toString();
+                return !messageId.isEmpty();
+            }(),
+            5000);
+        QCOMPARE(op.post("/api/messages/dismiss", {{"id", messageId}}).status, 200);
+        const QJsonArray left = op.get("/api/today").json()["messages"].toArray();
+        for (const QJsonValue m : left)
+            QVERIFY(m["id"].toString() != messageId);
+        QCOMPARE(op.post("/api/messages/dismiss", {{"id", messageId}}).status, 409);
     }
 
     // Last: it slows down every login from this address for a while.

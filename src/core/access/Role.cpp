@@ -12,6 +12,7 @@ Role leastRole(AccessAction action) {
     case AccessAction::Stop:
     case AccessAction::Audition:
     case AccessAction::DismissMessages:
+    case AccessAction::Volume:
         return Role::Operator;
     case AccessAction::ViewSettings:
     case AccessAction::ViewUsers:

@@ -7,7 +7,8 @@
 // What a user may do. Each role may do what the one before it may, and more.
 enum class Role {
     Viewer,   // "查看": sees everything but the settings and the users
-    Operator, // "操作": also plays, pauses, stops, auditions and dismisses messages
+    Operator, // "操作": also plays, pauses, stops, auditions, sets the volume and dismisses
+              // messages
     Admin,    // "管理": also edits plans, holidays, rules, settings and users
 };
 
@@ -21,6 +22,7 @@ enum class AccessAction {
     Stop,
     Audition,
     DismissMessages,
+    Volume,
     EditPlans,
     EditHolidays,
     EditRules,

@@ -22,8 +22,9 @@ DbResult totalChanges(qint64* count) {
 }
 
 // The selected rows as JSON: an object for one row, an array for several, empty for none.
-DbResult rowsText(const QString& table, const QString& where, const SqlParams& params,
+DbResult rowsText(const AuditedRows& rows, const QString& where, const SqlParams& params,
                   QString* text) {
+    const QString& table = rows.table;
     text->clear();
     bool present = false;
     if (DbResult r = RecordExists(QStringLiteral("select name from sqlite_master where "
@@ -31,15 +32,16 @@ DbResult rowsText(const QString& table, const QString& where, const SqlParams& p
                                   {table}, &present);
         !r || !present)
         return r;
-    TSQLiteTable rows = QueryTable(
-        QStringLiteral("select * from %1 where %2 order by ID").arg(table, where), params);
-    if (!rows.result())
-        return rows.result();
+    TSQLiteTable found = QueryTable(
+        QStringLiteral("select %1 from %2 where %3 order by ID").arg(rows.columns, table, where),
+        params);
+    if (!found.result())
+        return found.result();
     QJsonArray array;
-    for (; !rows.Eof(); rows.Next()) {
+    for (; !found.Eof(); found.Next()) {
         QJsonObject row;
-        for (int c = 0; c < rows.Columns().size(); ++c)
-            row.insert(rows.Columns().at(c), rows.FieldAsString(c));
+        for (int c = 0; c < found.Columns().size(); ++c)
+            row.insert(found.Columns().at(c), found.FieldAsString(c));
         array.append(row);
     }
     if (array.isEmpty())
@@ -88,11 +90,21 @@ private:
     bool m_own;
 };
 
+DbResult insertRow(const Actor& actor, const QString& action, const QString& before,
+                   const QString& after) {
+    if (DbResult r = EnsureAuditTable(); !r)
+        return r;
+    return InsertSQL(QStringLiteral("insert into tb_Audit (Time, UserName, Address, Action, "
+                                    "Before, After) values (datetime('now','localtime'),"
+                                    "?,?,?,?,?)"),
+                     {actor.user, actor.address, action, before, after});
+}
+
 DbResult auditedBody(const Actor& actor, const QString& action, const AuditedRows& rows,
                      const std::function<DbResult()>& change, bool adding) {
     QString before, after;
     if (!adding)
-        if (DbResult r = rowsText(rows.table, rows.where, rows.params, &before); !r)
+        if (DbResult r = rowsText(rows, rows.where, rows.params, &before); !r)
             return r;
     qint64 changesBefore = 0, changesAfter = 0;
     if (DbResult r = totalChanges(&changesBefore); !r)
@@ -108,18 +120,13 @@ DbResult auditedBody(const Actor& actor, const QString& action, const AuditedRow
         QString id;
         if (DbResult r = scalar(QStringLiteral("select last_insert_rowid()"), &id); !r)
             return r;
-        read = rowsText(rows.table, QStringLiteral("ID =?"), {id.toLongLong()}, &after);
+        read = rowsText(rows, QStringLiteral("ID =?"), {id.toLongLong()}, &after);
     } else {
-        read = rowsText(rows.table, rows.where, rows.params, &after);
+        read = rowsText(rows, rows.where, rows.params, &after);
     }
     if (!read)
         return read;
-    if (DbResult r = EnsureAuditTable(); !r)
-        return r;
-    return InsertSQL(QStringLiteral("insert into tb_Audit (Time, UserName, Address, Action, "
-                                    "Before, After) values (datetime('now','localtime'),"
-                                    "?,?,?,?,?)"),
-                     {actor.user, actor.address, action, before, after});
+    return insertRow(actor, action, before, after);
 }
 
 } // namespace
@@ -132,15 +139,26 @@ DbResult AuditedChange(const Actor& actor, const QString& action, const AuditedR
     return transaction.end(auditedBody(actor, action, rows, change, adding));
 }
 
+DbResult RecordAudit(const Actor& actor, const QString& action, const QString& before,
+                     const QString& after) {
+    if (before == after)
+        return {};
+    return insertRow(actor, action, before, after);
+}
+
 DbResult ListAudit(int limit, QList<AuditEntry>* entries) {
+    return ListAudit(limit, 0, entries);
+}
+
+DbResult ListAudit(int limit, int offset, QList<AuditEntry>* entries) {
     entries->clear();
     bool present = false;
     if (DbResult r = AuditTablePresent(&present); !r || !present)
         return r;
     return QueryEach(
         QStringLiteral("select ID, Time, UserName, Address, Action, Before, After from tb_Audit "
-                       "order by ID desc limit ?"),
-        {qMax(0, limit)},
+                       "order by ID desc limit ? offset ?"),
+        {qMax(0, limit), qMax(0, offset)},
         {QStringLiteral("ID"), QStringLiteral("Time"), QStringLiteral("UserName"),
          QStringLiteral("Address"), QStringLiteral("Action"), QStringLiteral("Before"),
          QStringLiteral("After")},

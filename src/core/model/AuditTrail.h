@@ -30,11 +30,13 @@ struct AuditEntry {
     QString user, address, action, before, after;
 };
 
-// The rows of one table a change touches: "select * from <table> where <where>".
+// The rows of one table a change touches: "select <columns> from <table> where <where>".
+// columns: "*" unless the table holds a secret (a password's hash) that no row may show.
 struct AuditedRows {
     QString table;
     QString where;
     SqlParams params;
+    QString columns = QStringLiteral("*");
 };
 
 // Runs `change` and writes its audit row in one transaction (joining the caller's when one is
@@ -44,5 +46,12 @@ struct AuditedRows {
 DbResult AuditedChange(const Actor& actor, const QString& action, const AuditedRows& rows,
                        const std::function<DbResult()>& change, bool adding = false);
 
-// The newest rows of the audit trail first, at most `limit`; none before the first change.
+// Writes one row for a change kept outside the database (the settings file): before and after
+// as the caller made them, with no secret in either. Nothing when they are the same.
+DbResult RecordAudit(const Actor& actor, const QString& action, const QString& before,
+                     const QString& after);
+
+// The newest rows of the audit trail first, at most `limit`, after skipping `offset` of them;
+// none before the first change.
 DbResult ListAudit(int limit, QList<AuditEntry>* entries);
+DbResult ListAudit(int limit, int offset, QList<AuditEntry>* entries);

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/messages/Prompter.h"
+#include "core/model/RunLogRows.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/storage/SqliteHelper.h"
@@ -107,28 +108,11 @@ bool RunLog::ShowRunLog(bool todayOnly) {
         emit captionChanged(m_caption);
     }
 
-    QString sql = QStringLiteral(" select * \r\n from tb_Log \r\n");
-    SqlParams params;
-    if (todayOnly) {
-        sql += QStringLiteral(" where CreateTime like ?\r\n");
-        params << m_clock.now().date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('%');
-    }
-    sql += QStringLiteral(" order by CreateTime desc \r\n");
-
     // Read everything before touching the list, so that a failure leaves it as it was.
-    const QStringList fields =
-        QStringList{QStringLiteral("ID"), QStringLiteral("CreateTime")} + kPlanColumns.mid(1);
     std::vector<LogEntry> entries;
-    const auto read = [&entries](const QStringList& texts) {
-        LogEntry entry;
-        entry.id = texts[0].toLongLong();
-        entry.created = StampFromText(texts[1]);
-        QStringList plan = texts.mid(1);
-        plan[0] = texts[0]; // the plan's fields: its ID is the row's
-        PlanFromFields(plan, &entry.plan);
-        entries.push_back(std::move(entry));
-    };
-    if (const DbResult result = QueryEach(sql, params, fields, read); !result) {
+    if (const DbResult result = ReadRunLogRows(todayOnly ? RunLogView::Today : RunLogView::All,
+                                               m_clock.now().date(), 0, -1, &entries);
+        !result) {
         ShowDbFailure(result);
         return false;
     }

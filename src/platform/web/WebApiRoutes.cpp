@@ -21,6 +21,8 @@ HttpResponse WebRouter::api(const HttpRequest& request, const WebSessions::Sessi
                              QStringLiteral("您的角色（%1）无权执行此操作。").arg(RoleText(role)));
     };
     const QString& path = request.path;
+    if (std::optional<HttpResponse> answer = adminApi(request, session))
+        return *answer;
     if (request.method == "GET") {
         if (!RoleMay(role, AccessAction::View))
             return refused();

@@ -90,6 +90,8 @@ QJsonObject WebEngineSide::today() const {
                                {"pauseEnabled", player.pauseEnabled()},
                                {"stopEnabled", player.stopEnabled()}}},
         {"messages", messages},
+        {"volume",
+         QJsonObject{{"left", m_engine.GetVolume().left}, {"right", m_engine.GetVolume().right}}},
         {"planRevision", m_status.planRevision()},
         {"logRevision", m_status.logRevision()},
     };

@@ -5,6 +5,8 @@
 #include "core/model/EditOutcome.h"
 #include "core/model/PlanValues.h"
 #include "platform/web/WebPlanList.h"
+#include "core/model/RunLogRows.h"
+#include "core/storage/Settings.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -30,6 +32,23 @@ public:
     void playerButton(int tag);
     bool stopQueueEntry(quint64 entryId);
     DbResult findLogin(const QString& name, UserStore::LoginRecord* record) const;
+
+    // The operator's controls of 今天 and the pages of the run log, the settings, the users and
+    // the audit trail (WebAdminSide.cpp). A page holds kPageRows rows; "more" tells of another.
+    static constexpr int kPageRows = 50;
+    bool dismissMessage(quint64 id);
+    bool auditionPlan(PlanKind kind, qint64 planId);
+    void setVolume(int left, int right);
+    QJsonObject logPage(RunLogView view, int page) const;
+    QJsonObject auditPage(int page) const;
+    QJsonObject settings() const;
+    // Saved as the settings window saves, audited; {ok, message} in the window's words.
+    QJsonObject saveSettings(const Settings& wanted, const Actor& actor);
+    QJsonObject users() const;
+    DbResult addUser(const QString& name, Role role, const QByteArray& hash, const Actor& actor);
+    DbResult setRole(qint64 userId, Role role, const Actor& actor);
+    DbResult setPasswordHash(qint64 userId, const QByteArray& hash, const Actor& actor);
+    DbResult deleteUser(qint64 userId, const Actor& actor);
 
     void publish();
     // For the engine-side calls of other pages (WebDaysSide), on the engine's thread only.

@@ -56,7 +56,12 @@ QJsonObject SessionJson(const WebSessions::Session& s) {
             {"mayEditPlans", RoleMay(s.user.role, AccessAction::EditPlans)},
             {"mayEditHolidays", RoleMay(s.user.role, AccessAction::EditHolidays)},
             {"mayEditRules", RoleMay(s.user.role, AccessAction::EditRules)},
-            {"mayPlay", RoleMay(s.user.role, AccessAction::Play)}};
+            {"mayPlay", RoleMay(s.user.role, AccessAction::Play)},
+            {"mayAudition", RoleMay(s.user.role, AccessAction::Audition)},
+            {"mayDismiss", RoleMay(s.user.role, AccessAction::DismissMessages)},
+            {"mayVolume", RoleMay(s.user.role, AccessAction::Volume)},
+            {"maySettings", RoleMay(s.user.role, AccessAction::ViewSettings)},
+            {"mayUsers", RoleMay(s.user.role, AccessAction::ViewUsers)}};
 }
 
 static HttpResponse noAnswer() {

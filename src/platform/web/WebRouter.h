@@ -40,6 +40,12 @@ private:
     // Plan edits, holidays, day rules, 校历 and 计划预览 (WebDaysRoutes.cpp); none for other paths.
     std::optional<HttpResponse> daysApi(const HttpRequest& request,
                                         const WebSessions::Session& session);
+    // The operator's controls and the admin pages (WebAdminRoutes.cpp); none for other paths.
+    std::optional<HttpResponse> adminApi(const HttpRequest& request,
+                                         const WebSessions::Session& session);
+    HttpResponse changeOwnPassword(const QJsonObject& body, const WebSessions::Session& session);
+    std::optional<HttpResponse> userApi(const HttpRequest& request,
+                                        const WebSessions::Session& session);
     std::optional<WebSessions::Session> sessionOf(const HttpRequest& request);
 
     // Runs f on the engine's thread; none when the engine did not answer in time.

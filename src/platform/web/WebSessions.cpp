@@ -52,6 +52,19 @@ bool WebSessions::alive(const QByteArray& token) {
     return it != m_sessions.constEnd() && !expired(*it, now);
 }
 
+void WebSessions::closeUser(qint64 userId, const QByteArray& keep) {
+    std::lock_guard lock(m_mutex);
+    m_sessions.removeIf(
+        [&](const auto& it) { return it.value().user.id == userId && it.key() != keep; });
+}
+
+void WebSessions::setRole(qint64 userId, Role role) {
+    std::lock_guard lock(m_mutex);
+    for (Session& s : m_sessions)
+        if (s.user.id == userId)
+            s.user.role = role;
+}
+
 void WebSessions::close(const QByteArray& token) {
     std::lock_guard lock(m_mutex);
     m_sessions.remove(token);

@@ -32,6 +32,11 @@ public:
     // Whether the token's session still lives, without restarting its idle time.
     bool alive(const QByteArray& token);
     void close(const QByteArray& token);
+    // Ends every session of the user but the one of `keep` (a password was changed, the user
+    // deleted).
+    void closeUser(qint64 userId, const QByteArray& keep = {});
+    // The user's sessions go on with the new role.
+    void setRole(qint64 userId, Role role);
 
 private:
     bool expired(const Session& s, const QDateTime& now) const;

@@ -2,7 +2,7 @@
 // never as HTML.
 "use strict";
 
-const state = { csrf: "", kind: "once", selectedEntry: "", planRevision: -1, events: null, plans: null };
+const state = { csrf: "", kind: "once", selectedEntry: "", selectedMessage: "", planRevision: -1, events: null, plans: null };
 const $ = (id) => document.getElementById(id);
 // Views beyond 今天 and 计划 register here from their own files:
 // views[name] = { enter(session), open(), today(t) }, each optional.
@@ -65,9 +65,16 @@ function showToday(t) {
   $("stopSelected").disabled = !state.selectedEntry;
   const list = $("messages");
   list.replaceChildren();
+  if (!t.messages.some((m) => m.id === state.selectedMessage)) state.selectedMessage = "";
   for (const m of t.messages) {
     const li = document.createElement("li");
     li.textContent = m.first + "  " + m.count + "次  " + m.text;
+    li.dataset.id = m.id;
+    li.classList.toggle("selected", m.id === state.selectedMessage);
+    li.addEventListener("click", () => {
+      state.selectedMessage = m.id;
+      showToday(t);
+    });
     list.appendChild(li);
   }
   if (t.planRevision !== state.planRevision) {

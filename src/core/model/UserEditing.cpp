@@ -1,0 +1,113 @@
+#include "core/model/UserEditing.h"
+
+#include "core/access/UserStore.h"
+#include "core/storage/AccessSchema.h"
+#include "core/storage/SqliteHelper.h"
+
+namespace {
+
+// The user's rows as the audit trail shows them: never the password's hash.
+AuditedRows userRows(qint64 userId) {
+    return {QStringLiteral("tb_User"),
+            QStringLiteral("ID =?"),
+            {userId},
+            QStringLiteral("ID, UserName, Role")};
+}
+
+DbResult refused(const QString& text) {
+    return DbResult::failure(DbResult::Kind::Statement, text);
+}
+
+// The stored role of the user; none when there is no such user (or no user table).
+DbResult roleOf(qint64 userId, std::optional<Role>* role, bool* exists) {
+    role->reset();
+    *exists = false;
+    bool present = false;
+    if (DbResult r = UserTablePresent(&present); !r || !present)
+        return r;
+    return QueryEach(QStringLiteral("select Role from tb_User where ID =?"), {userId},
+                     {QStringLiteral("Role")}, [&](const QStringList& fields) {
+                         *exists = true;
+                         *role = RoleFromText(fields.value(0));
+                     });
+}
+
+// Refuses taking the role 管理 from the user (by a new role or by deleting the user) when no
+// other user has it.
+DbResult keepAnAdmin(qint64 userId, bool* exists) {
+    std::optional<Role> role;
+    if (DbResult r = roleOf(userId, &role, exists); !r || !*exists || role != Role::Admin)
+        return r;
+    bool other = false;
+    if (DbResult r = RecordExists(QStringLiteral("select ID from tb_User where Role =? and ID <>?"),
+                                  {RoleText(Role::Admin), userId}, &other);
+        !r)
+        return r;
+    return other ? DbResult() : refused(kLastAdminKept);
+}
+
+} // namespace
+
+DbResult UserEditing::AddUser(const QString& name, Role role, const QByteArray& hash) {
+    if (const QString refusal = UserStore::NameRefusal(name); !refusal.isEmpty())
+        return refused(refusal);
+    if (hash.isEmpty())
+        return refused(QStringLiteral("密码不能为空。"));
+    if (DbResult r = EnsureUserTable(); !r)
+        return r;
+    return AuditedChange(
+        m_actor, QStringLiteral("添加用户"), userRows(0),
+        [&]() -> DbResult {
+            bool exists = false;
+            if (DbResult r = UserStore::UserExists(name, &exists); !r)
+                return r;
+            if (exists)
+                return refused(QStringLiteral("用户已存在: %1").arg(name));
+            return InsertSQL(QStringLiteral("insert into tb_User (UserName, Role, PasswordHash) "
+                                            "values (?,?,?)"),
+                             {name, RoleText(role), QString::fromLatin1(hash)});
+        },
+        true);
+}
+
+DbResult UserEditing::SetRole(qint64 userId, Role role) {
+    return AuditedChange(m_actor, QStringLiteral("修改用户角色"), userRows(userId), [&] {
+        bool exists = false;
+        std::optional<Role> current;
+        if (DbResult r = roleOf(userId, &current, &exists); !r)
+            return r;
+        if (!exists)
+            return refused(kUserMissing);
+        if (role != Role::Admin)
+            if (DbResult r = keepAnAdmin(userId, &exists); !r)
+                return r;
+        return UpdateSQL(QStringLiteral("update tb_User set Role =? where ID =? and Role <>?"),
+                         {RoleText(role), userId, RoleText(role)});
+    });
+}
+
+DbResult UserEditing::SetPasswordHash(qint64 userId, const QByteArray& hash) {
+    if (hash.isEmpty())
+        return refused(QStringLiteral("密码不能为空。"));
+    return AuditedChange(m_actor, QStringLiteral("修改用户密码"), userRows(userId), [&] {
+        bool exists = false;
+        std::optional<Role> role;
+        if (DbResult r = roleOf(userId, &role, &exists); !r)
+            return r;
+        if (!exists)
+            return refused(kUserMissing);
+        return UpdateSQL(QStringLiteral("update tb_User set PasswordHash =? where ID =?"),
+                         {QString::fromLatin1(hash), userId});
+    });
+}
+
+DbResult UserEditing::DeleteUser(qint64 userId) {
+    return AuditedChange(m_actor, QStringLiteral("删除用户"), userRows(userId), [&] {
+        bool exists = false;
+        if (DbResult r = keepAnAdmin(userId, &exists); !r)
+            return r;
+        if (!exists)
+            return refused(kUserMissing);
+        return DeleteSQL(QStringLiteral("delete from tb_User where ID =?"), {userId});
+    });
+}

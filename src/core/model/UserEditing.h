@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/access/User.h"
+#include "core/model/AuditTrail.h"
+#include "core/storage/DbResult.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The changes to the users that a front end makes for a logged-in administrator: each one
+// audited with the actor (the rows without their password hashes), and none that would leave
+// no user of the role 管理. Passwords come as argon2id hashes made by the caller
+// (HashPassword), so that the slow hashing runs off the thread that holds the database. A
+// refusal is a failed DbResult whose text, in Chinese, tells why.
+class UserEditing {
+public:
+    explicit UserEditing(Actor actor) : m_actor(std::move(actor)) {}
+
+    DbResult AddUser(const QString& name, Role role, const QByteArray& hash);
+    DbResult SetRole(qint64 userId, Role role);
+    DbResult SetPasswordHash(qint64 userId, const QByteArray& hash);
+    DbResult DeleteUser(qint64 userId);
+
+private:
+    Actor m_actor;
+};
+
+inline const QString kUserMissing = QStringLiteral("没有这个用户。");
+inline const QString kLastAdminKept = QStringLiteral("至少要保留一个角色为“管理”的用户。");
