@@ -89,6 +89,48 @@ DbResult UserStore::ListUsers(QList<User>* users) {
                      });
 }
 
+DbResult UserStore::FindUser(qint64 id, std::optional<User>* user) {
+    user->reset();
+    bool present = false;
+    if (DbResult r = UserTablePresent(&present); !r || !present)
+        return r;
+    return QueryEach(QStringLiteral("select ID, UserName, Role from tb_User where ID =?"), {id},
+                     kUserFields, [user](const QStringList& fields) {
+                         if (User found; userFromFields(fields, &found))
+                             *user = found;
+                     });
+}
+
+DbResult UserStore::CountAdmins(int* count) {
+    *count = 0;
+    bool present = false;
+    if (DbResult r = UserTablePresent(&present); !r || !present)
+        return r;
+    return QueryEach(QStringLiteral("select count(*) as N from tb_User where Role =?"),
+                     {RoleText(Role::Admin)}, {QStringLiteral("N")},
+                     [count](const QStringList& fields) { *count = fields.value(0).toInt(); });
+}
+
+DbResult UserStore::SetRole(qint64 id, Role role) {
+    return UpdateSQL(QStringLiteral("update tb_User set Role =? where ID =?"),
+                     {RoleText(role), id});
+}
+
+DbResult UserStore::SetPassword(qint64 id, const QByteArray& password) {
+    if (password.isEmpty())
+        return DbResult::failure(DbResult::Kind::Statement, QStringLiteral("密码不能为空。"));
+    QString error;
+    const QByteArray hash = HashPassword(password, &error);
+    if (hash.isEmpty())
+        return DbResult::failure(DbResult::Kind::Statement, error);
+    return UpdateSQL(QStringLiteral("update tb_User set PasswordHash =? where ID =?"),
+                     {QString::fromLatin1(hash), id});
+}
+
+DbResult UserStore::DeleteUser(qint64 id) {
+    return DeleteSQL(QStringLiteral("delete from tb_User where ID =?"), {id});
+}
+
 DbResult UserStore::FindLogin(const QString& name, LoginRecord* record) {
     *record = {};
     bool present = false;

@@ -24,6 +24,15 @@ public:
     static DbResult FindUser(const QString& name, std::optional<User>* user);
     // Every user, by name.
     static DbResult ListUsers(QList<User>* users);
+    // The user with this id; none when there is none.
+    static DbResult FindUser(qint64 id, std::optional<User>* user);
+    // How many users have the role 管理.
+    static DbResult CountAdmins(int* count);
+    // The user's role, a new hash of the password (an empty one refuses it), or the user
+    // removed; an id no user has changes nothing. UserEditing adds the rules and the audit.
+    static DbResult SetRole(qint64 id, Role role);
+    static DbResult SetPassword(qint64 id, const QByteArray& password);
+    static DbResult DeleteUser(qint64 id);
     // The user when the name and password match; none otherwise. An unknown name costs as long
     // as a wrong password, so the time taken does not tell which names exist.
     static DbResult CheckLogin(const QString& name, const QByteArray& password,

@@ -21,7 +21,13 @@ DbResult totalChanges(qint64* count) {
     return result;
 }
 
-// The selected rows as JSON: an object for one row, an array for several, empty for none.
+// Columns whose values the audit trail never holds.
+bool secretColumn(const QString& column) {
+    return column.compare(QLatin1String("PasswordHash"), Qt::CaseInsensitive) == 0;
+}
+
+// The selected rows as JSON: an object for one row, an array for several, empty for none; the
+// secret columns left out.
 DbResult rowsText(const QString& table, const QString& where, const SqlParams& params,
                   QString* text) {
     text->clear();
@@ -39,7 +45,8 @@ DbResult rowsText(const QString& table, const QString& where, const SqlParams& p
     for (; !rows.Eof(); rows.Next()) {
         QJsonObject row;
         for (int c = 0; c < rows.Columns().size(); ++c)
-            row.insert(rows.Columns().at(c), rows.FieldAsString(c));
+            if (!secretColumn(rows.Columns().at(c)))
+                row.insert(rows.Columns().at(c), rows.FieldAsString(c));
         array.append(row);
     }
     if (array.isEmpty())
