@@ -4,6 +4,7 @@
 #include "core/messages/Prompter.h"
 #include "core/model/RegionalFormats.h"
 #include "platform/AutorunHelper.h"
+#include "ui/WebSettingsGroup.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -66,6 +67,7 @@ TfrmSetting::TfrmSetting(Clock& clock, std::function<void()> onSaved, QWidget* p
     tpRestart2 = addTimePicker("tpRestart2", chkRestart2);
     chkRestart3 = addCheckBox("chkRestart3", QStringLiteral("定时重启3  (24小时制):"));
     tpRestart3 = addTimePicker("tpRestart3", chkRestart3);
+    grpWeb = new WebSettingsGroup(this);
 
     lblMsg = new QLabel(kNoMessage, this);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
@@ -104,9 +106,12 @@ TfrmSetting::TfrmSetting(Clock& clock, std::function<void()> onSaved, QWidget* p
     }
     grid->addLayout(buttons, row++, 0, 1, 2);
 
+    // The web page's group to the right of the column, as tall as it.
     auto* body = new QHBoxLayout;
     body->addSpacing(66);
     body->addLayout(grid);
+    body->addSpacing(24);
+    body->addWidget(grpWeb, 0, Qt::AlignTop);
     body->addStretch(1);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(5, 5, 5, 12);
@@ -164,6 +169,11 @@ void TfrmSetting::LoadSetting() {
         controls[i].box->setChecked(settings.powerSlots[i].on);
         controls[i].picker->setTime(settings.powerSlots[i].time);
     }
+    grpWeb->load(settings);
+}
+
+void TfrmSetting::showWebPage(const QString& url, const QString& fingerprint) {
+    grpWeb->showServed(url, fingerprint);
 }
 
 void TfrmSetting::showEvent(QShowEvent* event) {
@@ -185,6 +195,11 @@ void TfrmSetting::keyPressEvent(QKeyEvent* event) {
 }
 
 void TfrmSetting::btnSaveClick() {
+    if (const QString refusal = grpWeb->refusal(); !refusal.isEmpty()) {
+        ShowError(refusal);
+        lblMsg->setText(kNoMessage);
+        return;
+    }
     FDir = QCoreApplication::applicationFilePath();
     FKey = kAutorunKey;
     FName = kAutorunName;
@@ -202,16 +217,25 @@ void TfrmSetting::btnSaveClick() {
     settings.powerSlots.clear();
     for (const SlotControls& slot : slotControls())
         settings.powerSlots.append({slot.action, slot.box->isChecked(), slot.picker->time()});
+    grpWeb->store(&settings);
     if (QString error; !WriteSettings(settings, &error)) {
         ShowError(error);
+        lblMsg->setText(kNoMessage);
+        return;
+    }
+    // [Main] is saved and applies whatever becomes of [Web].
+    QString webError;
+    const bool webSaved = WriteWebSettings(settings, &webError);
+    if (m_onSaved)
+        m_onSaved();
+    if (!webSaved) {
+        ShowError(webError);
         lblMsg->setText(kNoMessage);
         return;
     }
 
     lblMsg->setText(QStringLiteral("提示: ") + m_clock.now().toString(QLatin1String(kTimeFormat)) +
                     QStringLiteral(" 设置保存成功！"));
-    if (m_onSaved)
-        m_onSaved();
 }
 
 void TfrmSetting::btnResetClick() {
