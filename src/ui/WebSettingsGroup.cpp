@@ -68,6 +68,8 @@ WebSettingsGroup::WebSettingsGroup(QWidget* parent) : QGroupBox(QStringLiteral("
     lblWebFingerprint->setObjectName(QStringLiteral("lblWebFingerprint"));
     form->addRow(lblWebFingerprint, memWebFingerprint);
 
+    // As wide with the fingerprint's row hidden as with it shown.
+    setMinimumWidth(sizeHint().width());
     connect(edtWebAddress, &QLineEdit::textChanged, this, &WebSettingsGroup::followAddress);
     followAddress();
 }

@@ -151,7 +151,7 @@ TfrmUsers::TfrmUsers(QWidget* parent)
     page->addLayout(body, 1);
     page->addLayout(bottom);
 
-    connect(lstUsers, &QTreeWidget::currentItemChanged, this, &TfrmUsers::followChoice);
+    connect(lstUsers, &QTreeWidget::itemSelectionChanged, this, &TfrmUsers::followChoice);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmUsers::btnAddClick);
     connect(btnSetRole, &QPushButton::clicked, this, &TfrmUsers::btnSetRoleClick);
     connect(btnSetPassword, &QPushButton::clicked, this, &TfrmUsers::btnSetPasswordClick);
@@ -191,7 +191,8 @@ void TfrmUsers::reload(qint64 choose) {
 }
 
 bool TfrmUsers::chosen(qint64* id, QString* name) const {
-    const QTreeWidgetItem* item = lstUsers->currentItem();
+    // The selected row, not merely the current one: focus alone must not choose a user.
+    const QTreeWidgetItem* item = lstUsers->selectedItems().value(0);
     if (!item)
         return false;
     *id = item->data(0, Qt::UserRole).toLongLong();
@@ -207,7 +208,7 @@ void TfrmUsers::followChoice() {
                                                       edtPassword2, btnSetPassword, btnDelete})
         w->setEnabled(any);
     if (any)
-        cmbRole->setCurrentText(lstUsers->currentItem()->text(1));
+        cmbRole->setCurrentText(lstUsers->selectedItems().constFirst()->text(1));
 }
 
 void TfrmUsers::changed(const QString& text, qint64 choose) {

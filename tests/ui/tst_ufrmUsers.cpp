@@ -206,9 +206,20 @@ private slots:
         QVERIFY(rows[4].after.isEmpty());
     }
 
-    void deleteNeedsYes() {
+    // Only a user the person selected is acted on: opened anew with the list in focus, none is.
+    void deleteNeedsChoiceAndYes() {
         add(QStringLiteral("王同学"), Role::Viewer, "pw-2", "pw-2");
+        m_dlg = std::make_unique<TfrmUsers>();
+        m_dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+        m_dlg->activateWindow();
+        child<QTreeWidget>("lstUsers")->setFocus();
+        QTRY_VERIFY(child<QTreeWidget>("lstUsers")->hasFocus());
+        QVERIFY(!child<QPushButton>("btnDelete")->isEnabled());
+        QVERIFY(!child<QPushButton>("btnSetRole")->isEnabled());
+
         choose(QStringLiteral("王同学"));
+        QVERIFY(child<QPushButton>("btnDelete")->isEnabled());
         m_prompter->answers = {false};
         click("btnDelete");
         QCOMPARE(shown(), QStringList{"王同学 查看"});
