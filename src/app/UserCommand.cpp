@@ -2,6 +2,7 @@
 
 #include "app/Commands.h"
 #include "core/access/PasswordHash.h"
+#include "core/model/UserEditing.h"
 #include "core/access/UserStore.h"
 #include "core/storage/SqliteHelper.h"
 
@@ -108,7 +109,7 @@ int addUser(const QString& name, const QString& roleText) {
     QByteArray password = readPassword(&refusal);
     if (!refusal.isEmpty())
         return PrintLine(stderr, refusal, 2);
-    const DbResult added = UserStore::AddUser(name, *role, password);
+    const DbResult added = UserEditing(Actor::LocalCommand()).AddUserWithPassword(name, *role, password);
     WipeSecret(password);
     if (!added)
         return PrintLine(stderr, added.error(), 2);

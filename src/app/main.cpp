@@ -157,7 +157,13 @@ int main(int argc, char* argv[]) {
         if (!server.listen(DataFolder(), &status, &serverError))
             std::fprintf(stderr, "timingplaymusic: status socket unavailable: %s\n",
                          qPrintable(serverError));
-        // The web page, when the settings ask for it; its problems go to standard error.
+        // The web page, when the settings ask for it, restarted when they change; its problems
+        // go to standard error. "系统设置" shows where it is served.
+        const auto showWebPage = [&window, &status] {
+            window.showWebPage(status.webPage(), status.webFingerprint());
+        };
+        QObject::connect(&status, &EngineStatus::webPageChanged, &window, showWebPage);
+        QObject::connect(&status, &EngineStatus::webFingerprintChanged, &window, showWebPage);
         WebService web(window.engine(), status);
         StartWebPage(web, {}, [](const QString& line) {
             std::fprintf(stderr, "timingplaymusic: %s\n", qPrintable(line));

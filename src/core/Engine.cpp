@@ -225,6 +225,7 @@ VolumePositions Engine::GetVolume() const {
 
 void Engine::GetSetting() {
     m_shutdownTick->GetSetting();
+    emit settingsReread();
 }
 
 void Engine::restoreVolume() {

@@ -79,12 +79,16 @@ public:
     void trckbrRightChange(int position);
     // The bar positions of the current volume.
     VolumePositions GetVolume() const;
-    // Re-reads the shutdown and restart slots (the settings were saved).
+    // Re-reads the shutdown and restart slots (the settings were saved) and tells
+    // settingsReread, so that what else follows the settings (the web page) applies them.
     void GetSetting();
 
     // The volume remembered in the settings file, applied to the audio output; and written back.
     void restoreVolume();
     void saveVolume();
+
+signals:
+    void settingsReread();
 
 private:
     void followCountDown();

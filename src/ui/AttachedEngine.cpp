@@ -29,6 +29,8 @@ AttachedEngine::AttachedEngine(EngineClient& client, PlanLists& lists, RunLog& r
     connect(replica, &EngineReplica::logRevisionChanged, this, &AttachedEngine::syncLog);
     connect(replica, &EngineReplica::planRevisionChanged, this, &AttachedEngine::syncPlans);
     connect(replica, &EngineReplica::messagesChanged, this, &AttachedEngine::syncMessages);
+    connect(replica, &EngineReplica::webPageChanged, this, &AttachedEngine::syncWebPage);
+    connect(replica, &EngineReplica::webFingerprintChanged, this, &AttachedEngine::syncWebPage);
     connect(replica, &QRemoteObjectReplica::stateChanged, this,
             [this](QRemoteObjectReplica::State state) {
                 if (state == QRemoteObjectReplica::Suspect ||
@@ -58,6 +60,11 @@ template <typename T, typename Call> std::optional<T> AttachedEngine::confirmed(
     if (answered && reply.error() == QRemoteObjectPendingCall::NoError)
         return reply.returnValue();
     return std::nullopt;
+}
+
+void AttachedEngine::syncWebPage() {
+    const EngineReplica* replica = m_client.replica();
+    emit webPageChanged(replica->webPage(), replica->webFingerprint());
 }
 
 void AttachedEngine::catchUp() {

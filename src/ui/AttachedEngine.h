@@ -47,6 +47,9 @@ public:
     // Plans or holidays were changed in this window: the engine reloads them.
     void plansChanged();
 
+    // Tells webPageChanged with where the engine serves its web page now.
+    void syncWebPage();
+
     // True while the window reloads its lists because the engine's plans changed.
     bool followingEngine() const { return m_following; }
 
@@ -57,6 +60,9 @@ signals:
     // What holds the queue after the pause or stop button (all empty when nothing does).
     void holdChanged(const QString& status, const QString& note, const QDateTime& until);
     void volumeChanged(int left, int right);
+    // Where the engine serves its web page (empty: it does not) and the certificate's
+    // fingerprint (empty: not over HTTPS).
+    void webPageChanged(const QString& url, const QString& fingerprint);
     // The engine is gone (stopped, or its socket closed).
     void engineLost();
 

@@ -241,6 +241,8 @@ void TfrmMain::followAttachedEngine() {
                 showPlayerPanel(remainingPlan, allTime, remainingTime, play, pause, stop);
             });
     connect(m_attached, &AttachedEngine::holdChanged, this, &TfrmMain::showHold);
+    connect(m_attached, &AttachedEngine::webPageChanged, this, &TfrmMain::showWebPage);
+    m_attached->syncWebPage();
     connect(m_attached, &AttachedEngine::volumeChanged, this, [this](int left, int right) {
         const QSignalBlocker blockLeft(trckbrLeft), blockRight(trckbrRight);
         trckbrLeft->setValue(left);
@@ -320,9 +322,17 @@ void TfrmMain::btnSettingClick() {
                     m_attached->reloadSettings();
             },
             this);
+    frmSetting->showWebPage(m_webUrl, m_webFingerprint);
     frmSetting->show();
     frmSetting->raise();
     frmSetting->activateWindow();
+}
+
+void TfrmMain::showWebPage(const QString& url, const QString& fingerprint) {
+    m_webUrl = url;
+    m_webFingerprint = fingerprint;
+    if (frmSetting)
+        frmSetting->showWebPage(url, fingerprint);
 }
 
 void TfrmMain::bringToFront() {

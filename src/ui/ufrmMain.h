@@ -100,7 +100,8 @@ public:
         Calendar,
         ImportCalendar,
         ImportCsv,
-        ExportCsv
+        ExportCsv,
+        Users
     };
     void RunMenuCommand(MenuCommand command);
     // Asks for the file of "备份", "导出CSV…" (save: true), "恢复" or an import; empty when the
@@ -109,6 +110,11 @@ public:
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
     // "系统设置": the settings dialog, created on first use and reused.
     void btnSettingClick();
+    // Where the engine serves the web page now and its certificate's fingerprint (empty: it
+    // does not), shown in "系统设置": told by the engine's status, or by the attached engine.
+    void showWebPage(const QString& url, const QString& fingerprint);
+    // "用户": the users of the other front ends, managed from the machine itself.
+    void showUsers();
     // Brings the window to the front (a second start asked for it).
     void bringToFront();
     // "停止所选计划" on the entry of a queue row, in this window's engine or the one it is
@@ -182,6 +188,7 @@ private:
     FileChooser m_chooseFile;
     EngineCommands& commands();
     TfrmSetting* frmSetting = nullptr;
+    QString m_webUrl, m_webFingerprint;
     bool m_shown = false;
 
     // Controls, named as their objectName.

@@ -20,6 +20,7 @@
 #include "ui/ufrmImportPreview.h"
 #include "ui/ufrmMain.h"
 #include "ui/ufrmPreview.h"
+#include "ui/ufrmUsers.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -46,6 +47,7 @@ const QString kMenuRestore = QStringLiteral("恢复");
 const QString kMenuImportCalendar = QStringLiteral("导入校历…");
 const QString kMenuImportCsv = QStringLiteral("导入CSV…");
 const QString kMenuExportCsv = QStringLiteral("导出CSV…");
+const QString kMenuUsers = QStringLiteral("用户");
 
 // A file beside the executable, or else a copy of the resource in the data folder (written
 // when missing or different, so that a newer program brings its newer copy).
@@ -140,7 +142,8 @@ void TfrmMain::buildMainMenu() {
         MenuCommand command;
     } exchange[] = {{"mniImportCalendar", kMenuImportCalendar, MenuCommand::ImportCalendar},
                     {"mniImportCsv", kMenuImportCsv, MenuCommand::ImportCsv},
-                    {"mniExportCsv", kMenuExportCsv, MenuCommand::ExportCsv}};
+                    {"mniExportCsv", kMenuExportCsv, MenuCommand::ExportCsv},
+                    {"mniUsers", kMenuUsers, MenuCommand::Users}};
     for (const auto& item : exchange) {
         QAction* action = mm1->addAction(item.caption);
         action->setObjectName(QLatin1String(item.name));
@@ -183,6 +186,9 @@ void TfrmMain::RunMenuCommand(MenuCommand command) {
         break;
     case MenuCommand::ExportCsv:
         exportCsv();
+        break;
+    case MenuCommand::Users:
+        showUsers();
         break;
     }
 }
@@ -295,6 +301,15 @@ void TfrmMain::restoreDatabase() {
         return;
     }
     ShowInfo(QStringLiteral("已从 %1 恢复").arg(QDir::toNativeSeparators(file)));
+}
+
+void TfrmMain::showUsers() {
+    auto* users = findChild<TfrmUsers*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!users)
+        users = new TfrmUsers(this);
+    users->show();
+    users->raise();
+    users->activateWindow();
 }
 
 void TfrmMain::showPreview() {

@@ -4,6 +4,7 @@
 #include "core/messages/Prompter.h"
 #include "core/model/RegionalFormats.h"
 #include "platform/SettingsSave.h"
+#include "ui/WebSettingsGroup.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -63,6 +64,7 @@ TfrmSetting::TfrmSetting(Clock& clock, std::function<void()> onSaved, QWidget* p
     tpRestart2 = addTimePicker("tpRestart2", chkRestart2);
     chkRestart3 = addCheckBox("chkRestart3", QStringLiteral("定时重启3  (24小时制):"));
     tpRestart3 = addTimePicker("tpRestart3", chkRestart3);
+    grpWeb = new WebSettingsGroup(this);
 
     lblMsg = new QLabel(kNoMessage, this);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
@@ -101,9 +103,12 @@ TfrmSetting::TfrmSetting(Clock& clock, std::function<void()> onSaved, QWidget* p
     }
     grid->addLayout(buttons, row++, 0, 1, 2);
 
+    // The web page's group to the right of the column, as tall as it.
     auto* body = new QHBoxLayout;
     body->addSpacing(66);
     body->addLayout(grid);
+    body->addSpacing(24);
+    body->addWidget(grpWeb, 0, Qt::AlignTop);
     body->addStretch(1);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(5, 5, 5, 12);
@@ -161,6 +166,11 @@ void TfrmSetting::LoadSetting() {
         controls[i].box->setChecked(settings.powerSlots[i].on);
         controls[i].picker->setTime(settings.powerSlots[i].time);
     }
+    grpWeb->load(settings);
+}
+
+void TfrmSetting::showWebPage(const QString& url, const QString& fingerprint) {
+    grpWeb->showServed(url, fingerprint);
 }
 
 void TfrmSetting::showEvent(QShowEvent* event) {
@@ -182,6 +192,11 @@ void TfrmSetting::keyPressEvent(QKeyEvent* event) {
 }
 
 void TfrmSetting::btnSaveClick() {
+    if (const QString refusal = grpWeb->refusal(); !refusal.isEmpty()) {
+        ShowError(refusal);
+        lblMsg->setText(kNoMessage);
+        return;
+    }
     FDir = QCoreApplication::applicationFilePath();
     FKey = kAutorunKey;
     FName = kAutorunName;
@@ -201,11 +216,21 @@ void TfrmSetting::btnSaveClick() {
         lblMsg->setText(kNoMessage);
         return;
     }
+    // [Main] is saved and applies whatever becomes of [Web].
+    Settings settings = result.stored;
+    grpWeb->store(&settings);
+    QString webError;
+    const bool webSaved = WriteWebSettings(settings, &webError);
+    if (m_onSaved)
+        m_onSaved();
+    if (!webSaved) {
+        ShowError(webError);
+        lblMsg->setText(kNoMessage);
+        return;
+    }
 
     lblMsg->setText(QStringLiteral("提示: ") + m_clock.now().toString(QLatin1String(kTimeFormat)) +
                     QStringLiteral(" 设置保存成功！"));
-    if (m_onSaved)
-        m_onSaved();
 }
 
 void TfrmSetting::btnResetClick() {

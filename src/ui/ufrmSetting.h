@@ -13,13 +13,16 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QTimeEdit;
+class WebSettingsGroup;
 
-// "系统设置": start with the session, three daily shutdown and three daily restart times.
+// "系统设置": start with the session, three daily shutdown and three daily restart times, and
+// the web page (WebSettingsGroup).
 // Created once by the main window and shown modelessly; every time it becomes visible it
 // reloads its controls from the settings file, discarding unsaved changes. "保存" writes the
 // autostart entry and the settings file, then calls onSaved so that the main window re-reads
-// its shutdown and restart slots; a settings file that cannot be written is shown as an error
-// and nothing is said to be saved.
+// its shutdown and restart slots and the engine its web page; a settings file that cannot be
+// written is shown as an error and nothing is said to be saved, as are web page values that
+// cannot be saved (then nothing is saved).
 class TfrmSetting : public QDialog {
     Q_OBJECT
 public:
@@ -28,6 +31,8 @@ public:
     // Loads every control from the settings file (the status line stays as it is; showing the
     // dialog anew and "全部取消" reset it, since nothing is saved then).
     void LoadSetting();
+    // Where the engine serves the web page now and its certificate's fingerprint (empty: not).
+    void showWebPage(const QString& url, const QString& fingerprint);
 
     // The name of the autostart entry and the key path the registration calls still take.
     static const QString kAutorunName;
@@ -68,6 +73,7 @@ private:
     QTimeEdit* tpRestart1;
     QTimeEdit* tpRestart2;
     QTimeEdit* tpRestart3;
+    WebSettingsGroup* grpWeb;
     QLabel* lblMsg;
     QPushButton* btnSave;
     QPushButton* btnReset;

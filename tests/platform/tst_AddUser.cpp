@@ -1,10 +1,11 @@
 // `timingplaymusic --add-user NAME ROLE` as a real process: the password comes from a pipe
 // (one line), the user is stored with a hash of it, also while an engine runs on the folder;
 // an unknown role, a taken name, an empty password or other arguments are refused with exit
-// status 2 and nothing stored.
+// status 2 and nothing stored. An added user is audited as the command line.
 
 #include "HeadlessProcess.h"
 #include "core/access/UserStore.h"
+#include "core/model/AuditTrail.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"
 
@@ -101,6 +102,19 @@ private slots:
         QCOMPARE(user->role, Role::Operator);
         QVERIFY(!login(data.path(), "张三", "春眠 不觉晓\n"));
         QVERIFY(!login(data.path(), "张三", "春眠"));
+
+        // Audited as the command line, without the password's hash.
+        SetDataFolderOverride(data.path());
+        QList<AuditEntry> audit;
+        QVERIFY(ListAudit(10, &audit).ok());
+        CloseAllDatabases();
+        SetDataFolderOverride(QString());
+        QCOMPARE(audit.size(), 1);
+        QCOMPARE(audit[0].user, QStringLiteral("本机命令行"));
+        QCOMPARE(audit[0].action, QStringLiteral("添加用户"));
+        QVERIFY2(audit[0].after.contains(QStringLiteral("\"UserName\":\"张三\"")) &&
+                     !audit[0].after.contains(QStringLiteral("argon2")),
+                 qPrintable(audit[0].after));
     }
 
     void refusals_data() {

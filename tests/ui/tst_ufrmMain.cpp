@@ -354,7 +354,7 @@ private slots:
         QVERIFY(bar);
         QCOMPARE(m_window->menuBar(), bar);
         const QList<QAction*> top = bar->actions();
-        QCOMPARE(top.size(), 10);
+        QCOMPARE(top.size(), 11);
         QCOMPARE(top[0]->objectName(), QStringLiteral("mniN1"));
         QCOMPARE(top[0]->text(), QStringLiteral("官方网站"));
         QCOMPARE(top[1]->objectName(), QStringLiteral("mniN8"));
@@ -363,9 +363,11 @@ private slots:
         QCOMPARE(top[2]->text(), QStringLiteral("创建桌面快捷方式"));
         QCOMPARE(top[3]->objectName(), QStringLiteral("mniPreview"));
         QCOMPARE(top[3]->text(), QStringLiteral("计划预览"));
-        const QStringList names = {"mniCalendar", "mniBackup", "mniRestore",
-                                   "mniImportCalendar", "mniImportCsv", "mniExportCsv"};
-        const QStringList texts = {"校历", "备份", "恢复", "导入校历…", "导入CSV…", "导出CSV…"};
+        const QStringList names = {"mniCalendar",       "mniBackup",    "mniRestore",
+                                   "mniImportCalendar", "mniImportCsv", "mniExportCsv",
+                                   "mniUsers"};
+        const QStringList texts = {"校历",     "备份",     "恢复", "导入校历…",
+                                   "导入CSV…", "导出CSV…", "用户"};
         for (int i = 0; i < names.size(); ++i) {
             QCOMPARE(top[4 + i]->objectName(), names[i]);
             QCOMPARE(top[4 + i]->text(), texts[i]);

@@ -162,7 +162,8 @@ private slots:
         QStringList expected{QStringLiteral("chkAutorun")};
         for (int i = 0; i < kBoxes.size(); ++i)
             expected << kBoxes[i] << kPickers[i];
-        expected << "btnSave"
+        expected << "grpWeb" // the web page's controls, each standing for their group
+                 << "btnSave"
                  << "btnReset"
                  << "btnClose";
         QCOMPARE(order, expected);

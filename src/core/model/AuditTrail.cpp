@@ -21,7 +21,13 @@ DbResult totalChanges(qint64* count) {
     return result;
 }
 
-// The selected rows as JSON: an object for one row, an array for several, empty for none.
+// Columns whose values the audit trail never holds.
+bool secretColumn(const QString& column) {
+    return column.compare(QLatin1String("PasswordHash"), Qt::CaseInsensitive) == 0;
+}
+
+// The selected rows as JSON: an object for one row, an array for several, empty for none; the
+// secret columns left out.
 DbResult rowsText(const AuditedRows& rows, const QString& where, const SqlParams& params,
                   QString* text) {
     const QString& table = rows.table;
@@ -41,7 +47,8 @@ DbResult rowsText(const AuditedRows& rows, const QString& where, const SqlParams
     for (; !found.Eof(); found.Next()) {
         QJsonObject row;
         for (int c = 0; c < found.Columns().size(); ++c)
-            row.insert(found.Columns().at(c), found.FieldAsString(c));
+            if (!secretColumn(found.Columns().at(c)))
+                row.insert(found.Columns().at(c), found.FieldAsString(c));
         array.append(row);
     }
     if (array.isEmpty())

@@ -23,7 +23,8 @@ struct Actor {
 };
 
 // One row of the audit trail. before and after: the changed rows as JSON (an object for one
-// row, an array for several), empty where there was none (an add, a delete).
+// row, an array for several), empty where there was none (an add, a delete); a column that
+// holds a secret (a password's hash) is left out.
 struct AuditEntry {
     qint64 id = 0;
     QString time; // local time, "yyyy-MM-dd HH:mm:ss"

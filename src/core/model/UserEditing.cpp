@@ -1,5 +1,6 @@
 #include "core/model/UserEditing.h"
 
+#include "core/access/PasswordHash.h"
 #include "core/access/UserStore.h"
 #include "core/storage/AccessSchema.h"
 #include "core/storage/SqliteHelper.h"
@@ -44,6 +45,15 @@ DbResult keepAnAdmin(qint64 userId, bool* exists) {
         !r)
         return r;
     return other ? DbResult() : refused(kLastAdminKept);
+}
+
+// The password's hash, or a refusal.
+DbResult hashOf(const QByteArray& password, QByteArray* hash) {
+    if (password.isEmpty())
+        return refused(QStringLiteral("密码不能为空。"));
+    QString error;
+    *hash = HashPassword(password, &error);
+    return hash->isEmpty() ? refused(error) : DbResult();
 }
 
 } // namespace
@@ -110,4 +120,21 @@ DbResult UserEditing::DeleteUser(qint64 userId) {
             return refused(kUserMissing);
         return DeleteSQL(QStringLiteral("delete from tb_User where ID =?"), {userId});
     });
+}
+
+DbResult UserEditing::AddUserWithPassword(const QString& name, Role role,
+                                          const QByteArray& password) {
+    if (const QString refusal = UserStore::NameRefusal(name); !refusal.isEmpty())
+        return refused(refusal);
+    QByteArray hash;
+    if (DbResult r = hashOf(password, &hash); !r)
+        return r;
+    return AddUser(name, role, hash);
+}
+
+DbResult UserEditing::SetPassword(qint64 userId, const QByteArray& password) {
+    QByteArray hash;
+    if (DbResult r = hashOf(password, &hash); !r)
+        return r;
+    return SetPasswordHash(userId, hash);
 }

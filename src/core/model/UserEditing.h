@@ -20,6 +20,10 @@ public:
     DbResult SetRole(qint64 userId, Role role);
     DbResult SetPasswordHash(qint64 userId, const QByteArray& hash);
     DbResult DeleteUser(qint64 userId);
+    // The same with the password itself, hashed here: for the window and the command line,
+    // whose thread may take the hashing's time.
+    DbResult AddUserWithPassword(const QString& name, Role role, const QByteArray& password);
+    DbResult SetPassword(qint64 userId, const QByteArray& password);
 
 private:
     Actor m_actor;

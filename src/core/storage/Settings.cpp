@@ -132,6 +132,22 @@ bool WriteSettings(const Settings& settings, QString* error, const QString& file
     return IniWriteStrings(kMainSection, values, fileName, error);
 }
 
+bool WriteWebSettings(const Settings& settings, QString* error, const QString& fileName) {
+    const Settings stored = ReadSettings(fileName);
+    if (stored.webEnabled == settings.webEnabled && stored.webAddress == settings.webAddress &&
+        stored.webPort == settings.webPort && stored.webCertFile == settings.webCertFile &&
+        stored.webKeyFile == settings.webKeyFile)
+        return true;
+    return IniWriteStrings(
+        QStringLiteral("Web"),
+        {{QStringLiteral("Enabled"), settings.webEnabled ? QStringLiteral("1") : kFalseText},
+         {QStringLiteral("Address"), settings.webAddress},
+         {QStringLiteral("Port"), QString::number(settings.webPort)},
+         {QStringLiteral("CertFile"), settings.webCertFile},
+         {QStringLiteral("KeyFile"), settings.webKeyFile}},
+        fileName, error);
+}
+
 bool WriteVolume(quint32 volume, const QString& fileName) {
     const QString text = QString::number(volume);
     if (IniReadString(kAudioSection, kVolumeKey, QString(), fileName) == text)

@@ -72,6 +72,12 @@ Settings ReadSettings(const QString& fileName = kConfigFileName);
 bool WriteSettings(const Settings& settings, QString* error,
                    const QString& fileName = kConfigFileName);
 
+// Saves what the settings window edits of [Web]: Enabled ("1" or "0"), Address, Port, CertFile
+// and KeyFile, in one replacement of the file, when any of them reads otherwise now; a file
+// that already reads so is left as it is. On failure as WriteSettings.
+bool WriteWebSettings(const Settings& settings, QString* error,
+                      const QString& fileName = kConfigFileName);
+
 // Saves [Audio] Volume when the file holds another text for it (it is saved at every change
 // of the volume). A write refused because of a link is told once through ReportDataNotice.
 bool WriteVolume(quint32 volume, const QString& fileName = kConfigFileName);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -14,6 +15,7 @@ struct HttpServer::Impl {
     std::thread thread;
     Handler handler;
     bool secure = false;
+    bool closed = false;
 };
 
 namespace {
@@ -170,12 +172,23 @@ bool HttpServer::listen(const QString& address, quint16 port, QString* error) {
     }
     m_port = quint16(bound);
     m_impl->thread = std::thread([impl = m_impl.get()] { impl->server->listen_after_bind(); });
+    // The library's stop does nothing until its loop runs: a close right after this must not
+    // be lost.
+    for (int i = 0; i < 2000 && !s.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     return true;
+}
+
+void HttpServer::close() {
+    if (!m_impl->thread.joinable() || m_impl->closed)
+        return;
+    m_impl->closed = true;
+    m_impl->server->stop();
 }
 
 void HttpServer::stop() {
     if (!m_impl->thread.joinable())
         return;
-    m_impl->server->stop();
+    close();
     m_impl->thread.join();
 }

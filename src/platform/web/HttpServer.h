@@ -70,6 +70,9 @@ public:
     // Binds the address and port (0: any free one) and starts serving; false with *error.
     bool listen(const QString& address, quint16 port, QString* error);
     quint16 port() const { return m_port; }
+    // Stops taking connections at once (the port is free again) without waiting for the ones
+    // open; stop() then waits for them to end.
+    void close();
     void stop();
 
 private:
