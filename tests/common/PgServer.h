@@ -157,6 +157,12 @@ public:
             .arg(m_port);
     }
 
+    // The server's main process (from postmaster.pid); 0 when it is not running.
+    qint64 serverPid() const {
+        QFile pidFile(QDir(dataDir()).filePath("postmaster.pid"));
+        return pidFile.open(QIODevice::ReadOnly) ? pidFile.readLine().trimmed().toLongLong() : 0;
+    }
+
     // Runs SQL with psql; the unaligned, tuples-only output (trimmed).
     bool sql(const QString& statements, QString* out, QString* error) {
         QProcess psql;
