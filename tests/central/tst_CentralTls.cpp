@@ -191,7 +191,7 @@ private slots:
         QFETCH(QString, rootFile);
         QTemporaryDir data;
         SetDataFolderOverride(data.path());
-        const QTime begin = QTime::currentTime().addSecs(4);
+        const QTime begin = QTime::currentTime().addSecs(6); // after the engine has started
         QVERIFY(
             StorePlan(StoredPlan{PlanKind::Once, QStringLiteral("本地铃"),
                                  QDate::currentDate().toString("yyyy-MM-dd"),
