@@ -3,6 +3,8 @@
 // What the start-delay benchmarks hear: each plan's due time and the first buffer with sound
 // handed to the device after it, as the audio output's post-mix observer sees it.
 
+#include "WallClock.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -12,12 +14,6 @@
 #include <vector>
 
 constexpr int kMaxPlans = 500;
-
-inline qint64 wallMicros() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 // What the audio thread sees. The due times are written before the observer is installed and
 // only read by it; the rest are atomics.

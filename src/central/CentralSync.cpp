@@ -159,7 +159,7 @@ void CentralSync::run() {
     LocalCopy local(m_config.localPath, m_config.localKey, m_config.zone);
     PgConnection db;
     int backoff = 500;
-    bool down = false, pending = false, logDue = false;
+    bool down = false, pending = false, logDue = false, wasUnverified = false;
     QElapsedTimer sinceContact, sinceFailure, sinceLogPoll;
     QString lastFailure, lastLogFailure;
     while (!m_stop) {
@@ -168,9 +168,17 @@ void CentralSync::run() {
             const QByteArray listen = QByteArray("LISTEN ") + kCentralChannel;
             if (!db.open(m_config.connInfo, 5, &error) ||
                 !db.exec(listen.constData(), {}, nullptr, &error)) {
+                // A server that could not be verified is named as such, not as one that is down.
+                const bool unverified = db.failure() == PgConnection::Failure::Tls;
                 db.close();
-                if (!down)
-                    m_config.log(QStringLiteral("中心数据库不可用，继续按本地副本播放: ") + error);
+                if (!down || unverified != wasUnverified)
+                    m_config.log(unverified
+                                     ? QStringLiteral("拒绝与中心数据库同步，继续按本地副本播放，"
+                                                      "稍后重试: ") +
+                                           error
+                                     : QStringLiteral("中心数据库不可用，继续按本地副本播放: ") +
+                                           error);
+                wasUnverified = unverified;
                 down = true;
                 pause(backoff);
                 backoff = std::min(backoff * 2, m_config.maxBackoffMs);

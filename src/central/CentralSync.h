@@ -30,10 +30,12 @@ struct CentralPlayerConfig {
 // listens for changes, fetches the rows newer than the revision the local copy holds (on
 // start, after every reconnection and on every notification) and writes them in one local
 // transaction, which the engine picks up through PRAGMA data_version. It records its contact on
-// the server. When the server goes away it tries again with a growing pause; the engine goes
-// on ringing from the local copy meanwhile. It also uploads the local run log (tb_Log) after
-// every catch-up and whenever the log's highest id has grown, keyed by player and local row id,
-// so that a repeated upload adds nothing; the server keeps the highest id it holds.
+// the server. When the server goes away, or a server on another machine cannot be verified by
+// its certificate (then nothing is synced and the log says so), it tries again with a growing
+// pause; the engine goes on ringing from the local copy meanwhile. It also uploads the local run
+// log (tb_Log) after every catch-up and whenever the log's highest id has grown, keyed by player
+// and local row id, so that a repeated upload adds nothing; the server keeps the highest id it
+// holds.
 class CentralSync {
 public:
     explicit CentralSync(CentralPlayerConfig config);

@@ -1,29 +1,13 @@
 #include "central/PgConnection.h"
 
+#include <QDeadlineTimer>
+
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <vector>
-
-QString ConnInfoRefusal(const QString& connInfo) {
-    char* parseError = nullptr;
-    PQconninfoOption* options = PQconninfoParse(connInfo.toUtf8().constData(), &parseError);
-    if (!options) {
-        // libpq's message names the fault, never a value.
-        const QString text = parseError ? QString::fromUtf8(parseError).trimmed() : QString();
-        PQfreemem(parseError);
-        return QStringLiteral("中心数据库的连接字符串无法解析: ") + text;
-    }
-    bool password = false;
-    for (PQconninfoOption* o = options; o->keyword; ++o) {
-        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
-            password = true;
-    }
-    PQconninfoFree(options);
-    if (password)
-        return QStringLiteral("中心数据库的连接字符串不得包含密码；请把密码写在 ~/.pgpass 中，"
-                              "或用环境变量 PGPASSWORD 给出。");
-    return {};
-}
 
 PgConnection::PgConnection() = default;
 
@@ -33,18 +17,63 @@ PgConnection::~PgConnection() {
 
 bool PgConnection::open(const QString& connInfo, int timeoutSeconds, QString* error) {
     close();
-    const QByteArray timeout = QByteArray::number(timeoutSeconds);
-    const QByteArray info = connInfo.toUtf8();
-    // Later entries win: the string's own connect_timeout overrides ours.
-    const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
-    const char* values[] = {timeout.constData(), "timingplaymusic", info.constData(), nullptr};
-    m_conn = PQconnectdbParams(keys, values, 1);
-    if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
+    const ConnInfoPlan plan = PlanConnInfo(connInfo);
+    m_failure = plan.refusal.isEmpty() ? connect(connInfo, plan, timeoutSeconds) : Failure::Refused;
+    if (m_failure == Failure::None)
         return true;
-    if (error)
-        *error = lastError();
+    if (error) {
+        if (m_failure == Failure::Refused)
+            *error = plan.refusal;
+        else if (m_failure == Failure::TimedOut)
+            *error = QStringLiteral("连接超时");
+        else if (m_failure == Failure::Tls)
+            *error = QStringLiteral("没有建立经过验证的 TLS 连接 (服务器证书不是由受信任的根证书"
+                                    "签发、与主机名不符，或服务器未开启 SSL)，没有发送登录信息: ") +
+                     lastError();
+        else
+            *error = lastError();
+    }
     close();
     return false;
+}
+
+PgConnection::Failure PgConnection::connect(const QString& connInfo, const ConnInfoPlan& plan,
+                                            int timeoutSeconds) {
+    const QByteArray info = connInfo.toUtf8();
+    // Later entries win: ours come after the string only where the plan raises what it asks.
+    std::vector<const char*> keys{"application_name", "dbname"};
+    std::vector<const char*> values{"timingplaymusic", info.constData()};
+    if (plan.remote) {
+        keys.insert(keys.end(), {"sslmode", "gssencmode"});
+        values.insert(values.end(), {"verify-full", "disable"});
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    m_conn = PQconnectStartParams(keys.data(), values.data(), 1);
+    if (!m_conn || PQstatus(m_conn) == CONNECTION_BAD)
+        return Failure::Other;
+    // Polled here rather than with PQconnectdb, to see the step a failure came in: one during
+    // the TLS handshake is a server that could not be verified.
+    const int seconds = plan.timeoutSeconds > 0 ? std::max(2, plan.timeoutSeconds) : timeoutSeconds;
+    const QDeadlineTimer deadline(qint64(seconds) * 1000);
+    ConnStatusType step = PQstatus(m_conn);
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK) {
+        if (state == PGRES_POLLING_FAILED)
+            return step == CONNECTION_SSL_STARTUP ? Failure::Tls : Failure::Other;
+        pollfd fd{PQsocket(m_conn), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            return Failure::TimedOut;
+        const int ready = ::poll(&fd, 1, int(std::min<qint64>(left, 1000)));
+        if (ready < 0 && errno != EINTR)
+            return Failure::Other;
+        if (ready <= 0)
+            continue;
+        step = PQstatus(m_conn);
+        state = PQconnectPoll(m_conn);
+    }
+    return Failure::None;
 }
 
 void PgConnection::close() {

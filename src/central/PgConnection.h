@@ -1,17 +1,12 @@
 #pragma once
 
+#include "central/ConnInfoPolicy.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
 struct pg_conn;
 struct pg_result;
-
-// Why a connection string cannot be used: it does not parse, or it holds a password (a
-// password comes only from ~/.pgpass or the environment, so that it is never on a command line
-// nor in a settings file). Empty when it can be used. The string itself is never in the text.
-QString ConnInfoRefusal(const QString& connInfo);
 
 // The rows of one statement, read as text; a null QString stands for NULL.
 struct PgRows {
@@ -23,13 +18,25 @@ struct PgRows {
 // parameters (PQexecParams); none is built from values.
 class PgConnection {
 public:
+    // Why the last open() failed.
+    enum class Failure {
+        None,
+        Refused,  // the string may not be used (ConnInfoRefusal); nothing was sent
+        Tls,      // no verified TLS session: wrong root certificate, host name, or no TLS
+        TimedOut, // no answer in time
+        Other,    // unreachable, authentication, ...
+    };
+
     PgConnection();
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
 
-    // Connects (blocking; at most `timeoutSeconds` unless the string sets connect_timeout).
+    // Connects (blocking; at most `timeoutSeconds` unless the string sets connect_timeout), as
+    // PlanConnInfo allows: a server on another machine only over TLS with its certificate
+    // verified, before any password or key is used.
     bool open(const QString& connInfo, int timeoutSeconds, QString* error);
+    Failure failure() const { return m_failure; }
     void close();
     bool isOpen() const;
     pg_conn* handle() const { return m_conn; }
@@ -41,5 +48,8 @@ public:
     QString lastError() const;
 
 private:
+    Failure connect(const QString& connInfo, const ConnInfoPlan& plan, int timeoutSeconds);
+
     pg_conn* m_conn = nullptr;
+    Failure m_failure = Failure::None;
 };
