@@ -114,6 +114,17 @@ DbResult auditedBody(const Actor& actor, const QString& action, const AuditedRow
     }
     if (!read)
         return read;
+    return RecordAudit(actor, action, before, after);
+}
+
+} // namespace
+
+DbResult AuditedRowsText(const AuditedRows& rows, QString* text) {
+    return rowsText(rows.table, rows.where, rows.params, text);
+}
+
+DbResult RecordAudit(const Actor& actor, const QString& action, const QString& before,
+                     const QString& after) {
     if (DbResult r = EnsureAuditTable(); !r)
         return r;
     return InsertSQL(QStringLiteral("insert into tb_Audit (Time, UserName, Address, Action, "
@@ -121,8 +132,6 @@ DbResult auditedBody(const Actor& actor, const QString& action, const AuditedRow
                                     "?,?,?,?,?)"),
                      {actor.user, actor.address, action, before, after});
 }
-
-} // namespace
 
 DbResult AuditedChange(const Actor& actor, const QString& action, const AuditedRows& rows,
                        const std::function<DbResult()>& change, bool adding) {

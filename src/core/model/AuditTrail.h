@@ -44,5 +44,12 @@ struct AuditedRows {
 DbResult AuditedChange(const Actor& actor, const QString& action, const AuditedRows& rows,
                        const std::function<DbResult()>& change, bool adding = false);
 
+// The rows `rows` selects as the audit trail records them; empty for none.
+DbResult AuditedRowsText(const AuditedRows& rows, QString* text);
+// Writes the audit row of a change made elsewhere (on the central server), with the rows as they
+// were and as they are now here.
+DbResult RecordAudit(const Actor& actor, const QString& action, const QString& before,
+                     const QString& after);
+
 // The newest rows of the audit trail first, at most `limit`; none before the first change.
 DbResult ListAudit(int limit, QList<AuditEntry>* entries);
