@@ -89,7 +89,10 @@ void CampusView::showPlayers(const QList<CampusPlayer>& players, const QString& 
     vstCampus->clear();
     int silent = 0;
     for (const CampusPlayer& p : players) {
-        auto* item = new QTreeWidgetItem(vstCampus, CampusCells(p));
+        const QStringList cells = CampusCells(p);
+        auto* item = new QTreeWidgetItem(vstCampus, cells);
+        for (int c = 0; c < cells.size(); ++c) // a long problem text is cut off in its column
+            item->setToolTip(c, cells[c]);
         if (IsSilent(p)) {
             ++silent;
             for (int c = 0; c < vstCampus->columnCount(); ++c)
