@@ -75,8 +75,7 @@ QString CentralUncertainText();
 // Makes a change of the schedule: through the central server when this program follows one,
 // else by `local`; either way with one row of the audit trail (see AuditedChange). Waiting for
 // the server keeps the caller's event loop running, without user input, for a bounded time.
-// A refused central change is a DbResult of kind Central with the text to show; *newId gets
-// an added row's id when asked.
+// A refused central change is a DbResult of kind Central with the text to show.
 DbResult ScheduleEdit(const Actor& actor, const QString& action, const AuditedRows& rows,
                       const ScheduleChange& change, const std::function<DbResult()>& local,
                       bool adding = false);
