@@ -41,7 +41,9 @@ int initCentral(const QString& connInfo, const QString& zone) {
         !CentralSchemaExists(db, &exists, &error))
         return fail(QStringLiteral("中心数据库出错: ") + error);
     if (exists) {
-        db.exec("ROLLBACK", {}, nullptr, &error);
+        // Tables of an earlier version get the columns this one reports into.
+        if (!UpgradeCentralSchema(db, &error) || !db.exec("COMMIT", {}, nullptr, &error))
+            return fail(QStringLiteral("中心数据库出错: ") + error);
         PrintLine(stdout, QStringLiteral("中心数据库的表已存在，没有改动。"));
         return 0;
     }
@@ -84,7 +86,8 @@ int RunCentralInitCommand(int argc, char* argv[]) {
     return status;
 }
 
-std::unique_ptr<CentralSync> CentralPlayerFor(const QStringList& arguments, QString* error) {
+bool CentralPlayerConfigFor(const QStringList& arguments, CentralPlayerConfig* out,
+                            QString* error) {
     CentralPlayerConfig config;
     const qsizetype at = arguments.indexOf(QStringLiteral("--central"));
     if (at >= 0) {
@@ -98,24 +101,25 @@ std::unique_ptr<CentralSync> CentralPlayerFor(const QStringList& arguments, QStr
         config.player = settings.centralPlayer;
     }
     if (at < 0 && config.connInfo.isEmpty())
-        return nullptr;
+        return false;
     if (config.connInfo.isEmpty() || config.zone.isEmpty() || config.player.isEmpty()) {
         *error = QStringLiteral("中心数据库需要连接字符串、区域和播放端名称 (--central 连接字符串 "
                                 "--zone 区域 --player 名称，或设置文件 [Central] 中的 ConnInfo、"
                                 "Zone、Player)");
-        return nullptr;
+        return false;
     }
     if (const QString refused = ConnInfoRefusal(config.connInfo); !refused.isEmpty()) {
         *error = refused;
-        return nullptr;
+        return false;
     }
     // The copy writes day rules and plan schedules: the local file gets their columns first.
     if (const DbResult schema = EnsureCalendarSchema(); !schema) {
         *error = schema.error();
-        return nullptr;
+        return false;
     }
     config.localPath = GetDBFileName(kDataDbName);
     config.localKey = DatabaseKey();
     config.log = LogLine;
-    return std::make_unique<CentralSync>(std::move(config));
+    *out = std::move(config);
+    return true;
 }

@@ -3,9 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
-class CentralSync;
+struct CentralPlayerConfig;
 
 // "--central-init CONNINFO --zone NAME": makes the central schedule's tables on the server, in
 // one transaction, and takes the data folder's plans in as that zone's (its holidays and rules
@@ -14,7 +12,8 @@ class CentralSync;
 bool IsCentralInitCommand(int argc, char* argv[]);
 int RunCentralInitCommand(int argc, char* argv[]);
 
-// The player of a windowless engine: "--central CONNINFO --zone NAME --player NAME" among the
-// arguments, else [Central] of the settings. Null with no error when none is set up; null with
-// *error when it is set up wrongly. The local database must be open already.
-std::unique_ptr<CentralSync> CentralPlayerFor(const QStringList& arguments, QString* error);
+// The player of an engine: "--central CONNINFO --zone NAME --player NAME" among the arguments,
+// else [Central] of the settings. False with no error when none is set up; false with *error
+// when it is set up wrongly. The local database must be open already.
+bool CentralPlayerConfigFor(const QStringList& arguments, CentralPlayerConfig* config,
+                            QString* error);

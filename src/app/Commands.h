@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -13,6 +14,9 @@ int RunHeadless(int argc, char* argv[]);
 // "--status": prints what the engine running on the data folder plays now, its waiting queue,
 // the next plan and the open messages; exit status 3 when no engine runs there.
 int RunStatus(int argc, char* argv[]);
+// "--status --campus [--central CONNINFO]": one line for every player the central server knows
+// (the server of --central, else of [Central]); exit status 2 when it cannot be read.
+int RunCampusStatus(const QStringList& arguments);
 
 // "--help" and "--version": print to standard output and return the exit status (0). They need
 // no display, no data folder and no Qt application object.

@@ -4,7 +4,7 @@
 #include "app/Commands.h"
 
 #include "app/CentralCommand.h"
-#include "central/CentralSync.h"
+#include "app/CentralPlayer.h"
 
 #include "core/Clock.h"
 #include "core/Engine.h"
@@ -129,11 +129,13 @@ int RunHeadless(int argc, char* argv[]) {
             LogLine(QStringLiteral("启动时: ") + error);
         engine.Start();
 
+        EngineStatus status(engine, false);
         // The central schedule, when this engine follows one: its own thread keeps the local
-        // copy current; the engine rings from the local copy whatever the server does.
+        // copy current; the engine rings from the local copy whatever the server does. Edits
+        // made here (the web page) go to the server.
         QString centralError;
-        std::unique_ptr<CentralSync> central =
-            CentralPlayerFor(QCoreApplication::arguments(), &centralError);
+        std::unique_ptr<CentralPlayer> central =
+            CentralPlayer::For(QCoreApplication::arguments(), status, &centralError);
         if (!centralError.isEmpty()) {
             LogLine(QStringLiteral("错误: ") + centralError);
             SetPrompter(nullptr);
@@ -144,7 +146,6 @@ int RunHeadless(int argc, char* argv[]) {
         if (central)
             central->start();
 
-        EngineStatus status(engine, false);
         EngineServer server;
         QString error;
         if (!server.listen(DataFolder(), &status, &error))

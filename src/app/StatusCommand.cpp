@@ -24,6 +24,8 @@ int RunStatus(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("timingplaymusic"));
     ApplyDataFolderSetting(false);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--campus")))
+        return RunCampusStatus(QCoreApplication::arguments());
 
     EngineClient client;
     QString error;

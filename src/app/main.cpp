@@ -3,10 +3,14 @@
 
 #include "app/BackupCommand.h"
 #include "app/CentralCommand.h"
+#include "app/CentralPlayer.h"
 #include "app/Commands.h"
 #include "app/ExchangeCommand.h"
 #include "app/PreviewCommand.h"
 #include "app/UserCommand.h"
+#include "central/CampusQuery.h"
+#include "central/CentralSync.h"
+#include "central/CentralWriter.h"
 #include "core/Clock.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"
@@ -35,6 +39,13 @@
 
 namespace {
 
+// The "校园" view of a window whose engine follows a central schedule.
+TfrmMain::CampusReader campusReader(const QString& connInfo) {
+    return [connInfo](QList<CampusPlayer>* players, QString* error) {
+        return ReadCampus(connInfo, players, error);
+    };
+}
+
 void ShowMainWindow(TfrmMain& window) {
     // Restored, the window has its design size centred on the screen; it opens maximised.
     const QRect screen = window.screen()->availableGeometry();
@@ -61,8 +72,21 @@ int RunAttachedWindow(EngineClient& engine) {
     {
         TfrmMain window(clock, audio, power, engine);
         prompter.setParentWidget(&window);
+        // The engine's player of [Central] keeps the copy; this window's edits go to the server.
+        CentralPlayerConfig central;
+        QString centralError;
+        std::unique_ptr<CentralWriter> writer;
+        if (CentralPlayerConfigFor({}, &central, &centralError)) {
+            writer = std::make_unique<CentralWriter>(CentralWriterConfig{
+                central.connInfo, central.zone, central.localPath, central.localKey, LogLine});
+            SetCentralSchedule(writer.get());
+            window.setCampusReader(campusReader(central.connInfo));
+        } else if (!centralError.isEmpty()) {
+            LogLine(centralError);
+        }
         ShowMainWindow(window);
         result = QApplication::exec();
+        SetCentralSchedule(nullptr);
         prompter.setParentWidget(nullptr);
     }
     SetPrompter(nullptr);
@@ -164,6 +188,16 @@ int main(int argc, char* argv[]) {
         };
         QObject::connect(&status, &EngineStatus::webPageChanged, &window, showWebPage);
         QObject::connect(&status, &EngineStatus::webFingerprintChanged, &window, showWebPage);
+        // The central schedule of [Central], when this engine follows one (see --headless).
+        QString centralError;
+        std::unique_ptr<CentralPlayer> central =
+            CentralPlayer::For(QStringList(), status, &centralError);
+        if (central) {
+            central->start();
+            window.setCampusReader(campusReader(central->connInfo()));
+        } else if (!centralError.isEmpty()) {
+            LogLine(centralError);
+        }
         WebService web(window.engine(), status);
         StartWebPage(web, {}, [](const QString& line) {
             std::fprintf(stderr, "timingplaymusic: %s\n", qPrintable(line));

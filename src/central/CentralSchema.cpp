@@ -26,7 +26,9 @@ const char* const kSchema[] = {
     " deleted boolean NOT NULL DEFAULT false, revision bigint NOT NULL DEFAULT 0)",
     "CREATE TABLE tpm_player ("
     " name text PRIMARY KEY, zone text NOT NULL, last_contact timestamptz,"
-    " applied_revision bigint NOT NULL DEFAULT 0, uploaded_log_id bigint NOT NULL DEFAULT 0)",
+    " applied_revision bigint NOT NULL DEFAULT 0, uploaded_log_id bigint NOT NULL DEFAULT 0,"
+    " playing text, next_start time, next_name text,"
+    " problem_count integer NOT NULL DEFAULT 0, problem_text text)",
     "CREATE TABLE tpm_run_log ("
     " player text NOT NULL, local_id bigint NOT NULL, createtime text, plantype text,"
     " status text, planname text, playdate text, begintime text, endtime text, musicurl text,"
@@ -58,6 +60,14 @@ const char* const kSchema[] = {
     " FOR EACH ROW EXECUTE FUNCTION tpm_keep_deleted()",
 };
 
+// Columns later versions added, for tables made before them.
+const char* const kUpgrade[] = {
+    "ALTER TABLE tpm_player ADD COLUMN IF NOT EXISTS playing text,"
+    " ADD COLUMN IF NOT EXISTS next_start time, ADD COLUMN IF NOT EXISTS next_name text,"
+    " ADD COLUMN IF NOT EXISTS problem_count integer NOT NULL DEFAULT 0,"
+    " ADD COLUMN IF NOT EXISTS problem_text text",
+};
+
 bool localRows(const QString& table, const QStringList& columns, const QStringList& optional,
                QList<QStringList>* rows, QString* error) {
     const DbResult read = QueryEach(
@@ -85,6 +95,14 @@ bool CentralSchemaExists(PgConnection& db, bool* exists, QString* error) {
 
 bool CreateCentralSchema(PgConnection& db, QString* error) {
     for (const char* statement : kSchema) {
+        if (!db.exec(statement, {}, nullptr, error))
+            return false;
+    }
+    return true;
+}
+
+bool UpgradeCentralSchema(PgConnection& db, QString* error) {
+    for (const char* statement : kUpgrade) {
         if (!db.exec(statement, {}, nullptr, error))
             return false;
     }

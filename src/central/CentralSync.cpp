@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kContactEveryMs = 30000;
+constexpr int kContactEveryMs = 5000;
 constexpr int kRetryAfterFailureMs = 5000;
 // How often the local run log is looked at for new rows, and how many go up in one transaction.
 constexpr int kLogPollMs = 2000;
@@ -24,6 +24,10 @@ constexpr int kLogBatch = 200;
 void takeRevisions(QList<QStringList>* rows, qint64* revision) {
     for (QStringList& row : *rows)
         *revision = std::max(*revision, row.takeLast().toLongLong());
+}
+
+QString nullIfEmpty(const QString& text) {
+    return text.isEmpty() ? QString() : text;
 }
 
 } // namespace
@@ -99,11 +103,18 @@ bool CentralSync::pull(PgConnection& db, LocalCopy& local, QString* error) {
 }
 
 bool CentralSync::contact(PgConnection& db, QString* error) {
-    return db.exec("INSERT INTO tpm_player (name, zone, last_contact, applied_revision)"
-                   " VALUES ($1, $2, now(), $3) ON CONFLICT (name) DO UPDATE SET"
-                   " zone = EXCLUDED.zone, last_contact = now(),"
-                   " applied_revision = EXCLUDED.applied_revision",
-                   {m_config.player, m_config.zone, QString::number(m_applied)}, nullptr, error);
+    const PlayerReport r = m_config.report ? m_config.report() : PlayerReport{};
+    return db.exec(
+        "INSERT INTO tpm_player (name, zone, last_contact, applied_revision, playing, next_start,"
+        " next_name, problem_count, problem_text) VALUES ($1, $2, now(), $3, $4, $5::time, $6,"
+        " $7, $8) ON CONFLICT (name) DO UPDATE SET zone = EXCLUDED.zone, last_contact = now(),"
+        " applied_revision = EXCLUDED.applied_revision, playing = EXCLUDED.playing,"
+        " next_start = EXCLUDED.next_start, next_name = EXCLUDED.next_name,"
+        " problem_count = EXCLUDED.problem_count, problem_text = EXCLUDED.problem_text",
+        {m_config.player, m_config.zone, QString::number(m_applied), nullIfEmpty(r.playing),
+         r.nextStart.isValid() ? r.nextStart.toString(QStringLiteral("HH:mm:ss")) : QString(),
+         nullIfEmpty(r.nextName), QString::number(r.problems), nullIfEmpty(r.latestProblem)},
+        nullptr, error);
 }
 
 bool CentralSync::uploadBatch(PgConnection& db, const QList<QStringList>& rows, QString* error) {
@@ -161,7 +172,7 @@ void CentralSync::run() {
     int backoff = 500;
     bool down = false, pending = false, logDue = false, wasUnverified = false;
     QElapsedTimer sinceContact, sinceFailure, sinceLogPoll;
-    QString lastFailure, lastLogFailure;
+    QString lastFailure, lastLogFailure, lastContactFailure;
     while (!m_stop) {
         QString error;
         if (!db.isOpen()) {
@@ -207,8 +218,14 @@ void CentralSync::run() {
             }
         }
         if (db.isOpen() && (!sinceContact.isValid() || sinceContact.elapsed() > kContactEveryMs)) {
-            if (contact(db, &error))
-                sinceContact.start();
+            // A failure is tried again at the next contact; only a new one is logged.
+            QString contactError;
+            if (contact(db, &contactError))
+                lastContactFailure.clear();
+            else if (contactError != lastContactFailure)
+                m_config.log(QStringLiteral("向中心数据库报告状态失败: ") +
+                             (lastContactFailure = contactError));
+            sinceContact.start();
         }
         if (db.isOpen() &&
             (logDue || !sinceLogPoll.isValid() || sinceLogPoll.elapsed() > kLogPollMs)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/model/CampusReport.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -21,6 +23,9 @@ struct CentralPlayerConfig {
     QByteArray localKey; // its key
     // Called on the sync thread with one line; must be safe to call from any thread.
     std::function<void(const QString&)> log;
+    // What the player reports with its contact; called on the sync thread, so it must be safe
+    // to call from any thread. None: nothing but the contact itself.
+    std::function<PlayerReport()> report;
     // The longest wait between two attempts to reach the server.
     int maxBackoffMs = 5000;
 };
@@ -30,12 +35,13 @@ struct CentralPlayerConfig {
 // listens for changes, fetches the rows newer than the revision the local copy holds (on
 // start, after every reconnection and on every notification) and writes them in one local
 // transaction, which the engine picks up through PRAGMA data_version. It records its contact on
-// the server. When the server goes away, or a server on another machine cannot be verified by
-// its certificate (then nothing is synced and the log says so), it tries again with a growing
-// pause; the engine goes on ringing from the local copy meanwhile. It also uploads the local run
-// log (tb_Log) after every catch-up and whenever the log's highest id has grown, keyed by player
-// and local row id, so that a repeated upload adds nothing; the server keeps the highest id it
-// holds.
+// the server every few seconds, with what the player reports (what plays, the next plan, its
+// open problems), so that the campus can be seen from any machine. When the server goes away,
+// or a server on another machine cannot be verified by its certificate (then nothing is synced
+// and the log says so), it tries again with a growing pause; the engine goes on ringing from the
+// local copy meanwhile. It also uploads the local run log (tb_Log) after every catch-up and
+// whenever the log's highest id has grown, keyed by player and local row id, so that a repeated
+// upload adds nothing; the server keeps the highest id it holds.
 class CentralSync {
 public:
     explicit CentralSync(CentralPlayerConfig config);

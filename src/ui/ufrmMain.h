@@ -12,6 +12,7 @@
 
 class AttachedEngine;
 class AudioOutput;
+struct CampusPlayer;
 class EngineClient;
 class Clock;
 class GridTreeView;
@@ -121,6 +122,10 @@ public:
     // attached to.
     void stopQueueRow(int row);
     bool isAttached() const { return m_attached != nullptr; }
+    // The engine follows a central schedule: the main menu gets "校园", the players of the
+    // campus, read by `read` on a thread of its own.
+    using CampusReader = std::function<bool(QList<CampusPlayer>*, QString*)>;
+    void setCampusReader(CampusReader read);
     // The editors and commands of the plan, holiday and rule lists.
     PlanListMenus* planListMenus() const { return m_planListMenus; }
 

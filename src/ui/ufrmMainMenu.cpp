@@ -13,6 +13,7 @@
 #include "core/storage/Settings.h"
 #include "platform/DesktopShortcut.h"
 #include "platform/MusicLength.h"
+#include "ui/CampusView.h"
 #include "ui/GridTreeView.h"
 #include "ui/PlanListMenus.h"
 #include "ui/WebPage.h"
@@ -48,6 +49,7 @@ const QString kMenuImportCalendar = QStringLiteral("导入校历…");
 const QString kMenuImportCsv = QStringLiteral("导入CSV…");
 const QString kMenuExportCsv = QStringLiteral("导出CSV…");
 const QString kMenuUsers = QStringLiteral("用户");
+const QString kMenuCampus = QStringLiteral("校园");
 
 // A file beside the executable, or else a copy of the resource in the data folder (written
 // when missing or different, so that a newer program brings its newer copy).
@@ -149,6 +151,23 @@ void TfrmMain::buildMainMenu() {
         action->setObjectName(QLatin1String(item.name));
         runs(action, item.command);
     }
+}
+
+void TfrmMain::setCampusReader(CampusReader read) {
+    if (findChild<QAction*>(QStringLiteral("mniCampus")))
+        return;
+    QAction* campus = mm1->addAction(kMenuCampus);
+    campus->setObjectName(QStringLiteral("mniCampus"));
+    connect(campus, &QAction::triggered, this, [this, read = std::move(read)] {
+        auto* view = findChild<CampusView*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!view)
+            view = new CampusView(read, this);
+        else
+            view->refresh();
+        view->show();
+        view->raise();
+        view->activateWindow();
+    });
 }
 
 void TfrmMain::RunMenuCommand(MenuCommand command) {

@@ -138,6 +138,10 @@ DbResult auditedBody(const Actor& actor, const QString& action, const AuditedRow
 
 } // namespace
 
+DbResult AuditedRowsText(const AuditedRows& rows, QString* text) {
+    return rowsText(rows, rows.where, rows.params, text);
+}
+
 DbResult AuditedChange(const Actor& actor, const QString& action, const AuditedRows& rows,
                        const std::function<DbResult()>& change, bool adding) {
     Transaction transaction;

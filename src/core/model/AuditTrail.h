@@ -47,8 +47,11 @@ struct AuditedRows {
 DbResult AuditedChange(const Actor& actor, const QString& action, const AuditedRows& rows,
                        const std::function<DbResult()>& change, bool adding = false);
 
-// Writes one row for a change kept outside the database (the settings file): before and after
-// as the caller made them, with no secret in either. Nothing when they are the same.
+// The rows `rows` selects as the audit trail records them; empty for none.
+DbResult AuditedRowsText(const AuditedRows& rows, QString* text);
+// Writes one row for a change made outside this database (the settings file, the central
+// server): before and after as the caller made them, with no secret in either. Nothing when
+// they are the same.
 DbResult RecordAudit(const Actor& actor, const QString& action, const QString& before,
                      const QString& after);
 

@@ -17,13 +17,22 @@ bool shown(const DbResult& result) {
 const QString kById = QStringLiteral("ID =?");
 const QString kAll = QStringLiteral("1");
 
+ScheduleChange ruleChange(ScheduleAction action, qint64 id = 0, Status status = Status::Enabled) {
+    ScheduleChange c;
+    c.table = ScheduleTable::DayRules;
+    c.action = action;
+    c.id = id;
+    c.status = status;
+    return c;
+}
+
 } // namespace
 
 DbResult DayRuleEditing::audited(const QString& action, const QString& where,
-                                 const SqlParams& params, const std::function<DbResult()>& change,
-                                 bool adding) const {
-    return AuditedChange(m_actor, action, {QStringLiteral("tb_DayRule"), where, params}, change,
-                         adding);
+                                 const SqlParams& params, const ScheduleChange& central,
+                                 const std::function<DbResult()>& change, bool adding) const {
+    return ScheduleEdit(m_actor, action, {QStringLiteral("tb_DayRule"), where, params}, central,
+                        change, adding);
 }
 
 EditOutcome DayRuleEditing::Check(const DayRule& rule) {
@@ -54,10 +63,14 @@ EditOutcome DayRuleEditing::AddRule(const DayRule& rule) {
         return {false, QStringLiteral("此规则名称已存在: ") + rule.name, EditField::Name};
     DayRule enabled = rule;
     enabled.status = Status::Enabled;
+    ScheduleChange add = ruleChange(ScheduleAction::Add);
+    add.rule = enabled;
     if (const DbResult added = audited(
-            QStringLiteral("添加规则"), {}, {}, [&] { return DayRuleStore::AddRule(enabled); },
+            QStringLiteral("添加规则"), {}, {}, add, [&] { return DayRuleStore::AddRule(enabled); },
             true);
         !added) {
+        if (added.kind() == DbResult::Kind::Central)
+            return {false, added.error(), EditField::None};
         ShowDbFailure(added);
         return {false, QStringLiteral("添加失败！"), EditField::None};
     }
@@ -68,16 +81,19 @@ EditOutcome DayRuleEditing::AddRule(const DayRule& rule) {
 EditOutcome DayRuleEditing::ModifyRule(const DayRule& rule) {
     if (EditOutcome checked = Check(rule); !checked.ok)
         return checked;
+    ScheduleChange modify = ruleChange(ScheduleAction::Modify, rule.id);
+    modify.rule = rule;
     bool exists = false;
     return ModifiedOutcome(
-        audited(QStringLiteral("修改规则"), kById, {rule.id},
+        audited(QStringLiteral("修改规则"), kById, {rule.id}, modify,
                 [&] { return DayRuleStore::ModifyRule(rule); }),
         [&] { return DayRuleStore::RuleIdExists(rule.id, &exists); }, exists, [this] { reload(); });
 }
 
 bool DayRuleEditing::DeleteRule(qint64 id) {
-    const DbResult result = audited(QStringLiteral("删除规则"), kById, {id},
-                                    [&] { return DayRuleStore::DeleteRule(id); });
+    const DbResult result =
+        audited(QStringLiteral("删除规则"), kById, {id}, ruleChange(ScheduleAction::Delete, id),
+                [&] { return DayRuleStore::DeleteRule(id); });
     ShowDbFailure(result);
     if (result.kind() != DbResult::Kind::BadRowId)
         reload();
@@ -86,6 +102,7 @@ bool DayRuleEditing::DeleteRule(qint64 id) {
 
 bool DayRuleEditing::SetRuleStatus(qint64 id, Status status) {
     if (!shown(audited(QStringLiteral("设置规则状态"), kById, {id},
+                       ruleChange(ScheduleAction::SetStatus, id, status),
                        [&] { return DayRuleStore::SetRuleStatus(id, status); })))
         return false;
     reload();
@@ -94,6 +111,7 @@ bool DayRuleEditing::SetRuleStatus(qint64 id, Status status) {
 
 bool DayRuleEditing::SetAllRulesStatus(Status status) {
     if (!shown(audited(QStringLiteral("设置全部规则状态"), kAll, {},
+                       ruleChange(ScheduleAction::SetAllStatus, 0, status),
                        [&] { return DayRuleStore::SetAllRulesStatus(status); })))
         return false;
     reload();
@@ -102,6 +120,7 @@ bool DayRuleEditing::SetAllRulesStatus(Status status) {
 
 bool DayRuleEditing::DeleteAllRules() {
     const bool ok = shown(audited(QStringLiteral("删除全部规则"), kAll, {},
+                                  ruleChange(ScheduleAction::DeleteAll),
                                   [] { return DayRuleStore::DeleteAllRules(); }));
     reload();
     return ok;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/AuditTrail.h"
+#include "core/model/CentralSchedule.h"
 #include "core/model/EditOutcome.h"
 #include "core/model/PlanValues.h"
 
@@ -9,7 +10,8 @@ struct PlanLists;
 // The one way day rules are changed, whatever front end asks: the editor's checks and texts,
 // the name check, the statement and the reload of the rule list. Failures of the database are
 // shown through the prompter; the outcome's message is for the caller to show. Every change
-// that goes through writes one row of the audit trail, naming the actor.
+// that goes through writes one row of the audit trail, naming the actor. On a player of a
+// central schedule the change is made on the central server (see ScheduleEdit).
 class DayRuleEditing {
 public:
     DayRuleEditing(PlanLists& lists, Actor actor) : m_lists(lists), m_actor(std::move(actor)) {}
@@ -28,8 +30,10 @@ public:
 private:
     void reload();
 
+    // The change through the central server when this program follows one, else `change`.
     DbResult audited(const QString& action, const QString& where, const SqlParams& params,
-                     const std::function<DbResult()>& change, bool adding = false) const;
+                     const ScheduleChange& central, const std::function<DbResult()>& change,
+                     bool adding = false) const;
 
     PlanLists& m_lists;
     Actor m_actor;

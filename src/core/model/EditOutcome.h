@@ -21,6 +21,8 @@ struct EditOutcome {
 template <class Check, class Reload>
 EditOutcome ModifiedOutcome(const DbResult& modified, Check check, const bool& exists,
                             Reload reload) {
+    if (modified.kind() == DbResult::Kind::Central) // said in the outcome, the rows as they were
+        return {false, modified.error(), EditField::None};
     ShowDbFailure(modified);
     if (modified.kind() == DbResult::Kind::BadRowId)
         return {};

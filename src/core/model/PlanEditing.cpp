@@ -34,11 +34,29 @@ const QString kById = QStringLiteral("ID =?");
 const QString kByKind = QStringLiteral("PlanType =?");
 const QString kByIdAndKind = QStringLiteral("ID =? and PlanType =?");
 
+ScheduleChange planChange(ScheduleAction action, PlanKind kind, qint64 id = 0,
+                          Status status = Status::Enabled) {
+    ScheduleChange c;
+    c.action = action;
+    c.kind = kind;
+    c.id = id;
+    c.status = status;
+    return c;
+}
+
+ScheduleChange holidayChange(ScheduleAction action, qint64 id = 0,
+                             Status status = Status::Enabled) {
+    ScheduleChange c = planChange(action, PlanKind::Once, id, status);
+    c.table = ScheduleTable::Holidays;
+    return c;
+}
+
 } // namespace
 
 DbResult PlanEditing::audited(const QString& action, const AuditedRows& rows,
+                              const ScheduleChange& central,
                               const std::function<DbResult()>& change, bool adding) const {
-    return AuditedChange(m_actor, action, rows, change, adding);
+    return ScheduleEdit(m_actor, action, rows, central, change, adding);
 }
 
 QString PlanEditing::WithoutQuotes(const QString& text) {
@@ -102,10 +120,14 @@ EditOutcome PlanEditing::AddPlan(const Plan& plan) {
     if (exists)
         return {false, QStringLiteral("提示: 此计划名称已存在: ") + WithoutQuotes(plan.name),
                 EditField::Name};
+    ScheduleChange addPlan = planChange(ScheduleAction::Add, plan.kind);
+    addPlan.plan = plan;
     if (const DbResult added = audited(
-            QStringLiteral("添加计划"), {kPlans, {}, {}}, [&] { return PlanStore::AddPlan(plan); },
-            true);
+            QStringLiteral("添加计划"), {kPlans, {}, {}}, addPlan,
+            [&] { return PlanStore::AddPlan(plan); }, true);
         !added) {
+        if (added.kind() == DbResult::Kind::Central)
+            return {false, added.error(), EditField::None};
         ShowDbFailure(added);
         return {false, QStringLiteral("提示: 添加失败！"), EditField::None};
     }
@@ -116,10 +138,12 @@ EditOutcome PlanEditing::AddPlan(const Plan& plan) {
 EditOutcome PlanEditing::ModifyPlan(const Plan& plan) {
     if (EditOutcome checked = Check(plan); !checked.ok)
         return checked;
+    ScheduleChange modify = planChange(ScheduleAction::Modify, plan.kind, plan.id);
+    modify.plan = plan;
     bool exists = false;
     const EditOutcome outcome = ModifiedOutcome(
         audited(QStringLiteral("修改计划"), {kPlans, kByIdAndKind, {plan.id, KindText(plan.kind)}},
-                [&] { return PlanStore::ModifyPlan(plan); }),
+                modify, [&] { return PlanStore::ModifyPlan(plan); }),
         [&] { return PlanStore::PlanIdExists(plan.kind, plan.id, &exists); }, exists,
         [&] { reload(plan.kind); });
     if (!outcome.ok)
@@ -131,6 +155,7 @@ EditOutcome PlanEditing::ModifyPlan(const Plan& plan) {
 bool PlanEditing::DeletePlan(PlanKind kind, qint64 id) {
     const DbResult result =
         audited(QStringLiteral("删除计划"), {kPlans, kByIdAndKind, {id, KindText(kind)}},
+                planChange(ScheduleAction::Delete, kind, id),
                 [&] { return PlanStore::DeletePlan(kind, id); });
     ShowDbFailure(result);
     // A refused ID stops here; a failed statement still reloads the list.
@@ -141,6 +166,7 @@ bool PlanEditing::DeletePlan(PlanKind kind, qint64 id) {
 
 bool PlanEditing::SetPlanStatus(PlanKind kind, qint64 id, Status status) {
     const DbResult result = audited(QStringLiteral("设置计划状态"), {kPlans, kById, {id}},
+                                    planChange(ScheduleAction::SetStatus, kind, id, status),
                                     [&] { return PlanStore::SetPlanStatus(id, status); });
     ShowDbFailure(result);
     PlanTable& list = m_lists.ForKind(kind);
@@ -151,6 +177,7 @@ bool PlanEditing::SetPlanStatus(PlanKind kind, qint64 id, Status status) {
 
 bool PlanEditing::SetAllPlansStatus(PlanKind kind, Status status) {
     if (!shown(audited(QStringLiteral("设置全部计划状态"), {kPlans, kByKind, {KindText(kind)}},
+                       planChange(ScheduleAction::SetAllStatus, kind, 0, status),
                        [&] { return PlanStore::SetAllPlansStatus(kind, status); })))
         return false;
     reload(kind);
@@ -160,6 +187,7 @@ bool PlanEditing::SetAllPlansStatus(PlanKind kind, Status status) {
 bool PlanEditing::DeleteAllPlans(PlanKind kind) {
     const bool ok =
         shown(audited(QStringLiteral("删除全部计划"), {kPlans, kByKind, {KindText(kind)}},
+                      planChange(ScheduleAction::DeleteAll, kind),
                       [&] { return PlanStore::DeleteAllPlans(kind); }));
     reload(kind);
     return ok;
@@ -176,10 +204,14 @@ EditOutcome PlanEditing::AddHoliday(const Holiday& holiday) {
     if (exists)
         return {false, QStringLiteral("此节假日名称已存在: ") + WithoutQuotes(holiday.name),
                 EditField::Name};
+    ScheduleChange addHoliday = holidayChange(ScheduleAction::Add);
+    addHoliday.holiday = holiday;
     if (const DbResult added = audited(
-            QStringLiteral("添加节假日"), {kHolidays, {}, {}},
+            QStringLiteral("添加节假日"), {kHolidays, {}, {}}, addHoliday,
             [&] { return PlanStore::AddHoliday(holiday); }, true);
         !added) {
+        if (added.kind() == DbResult::Kind::Central)
+            return {false, added.error(), EditField::None};
         ShowDbFailure(added);
         return {false, QStringLiteral("添加失败！"), EditField::None};
     }
@@ -190,9 +222,11 @@ EditOutcome PlanEditing::AddHoliday(const Holiday& holiday) {
 EditOutcome PlanEditing::ModifyHoliday(const Holiday& holiday) {
     if (EditOutcome checked = Check(holiday); !checked.ok)
         return checked;
+    ScheduleChange modify = holidayChange(ScheduleAction::Modify, holiday.id);
+    modify.holiday = holiday;
     bool exists = false;
     return ModifiedOutcome(
-        audited(QStringLiteral("修改节假日"), {kHolidays, kById, {holiday.id}},
+        audited(QStringLiteral("修改节假日"), {kHolidays, kById, {holiday.id}}, modify,
                 [&] { return PlanStore::ModifyHoliday(holiday); }),
         [&] { return PlanStore::HolidayIdExists(holiday.id, &exists); }, exists,
         [&] { reloadHolidays(); });
@@ -200,6 +234,7 @@ EditOutcome PlanEditing::ModifyHoliday(const Holiday& holiday) {
 
 bool PlanEditing::DeleteHoliday(qint64 id) {
     const DbResult result = audited(QStringLiteral("删除节假日"), {kHolidays, kById, {id}},
+                                    holidayChange(ScheduleAction::Delete, id),
                                     [&] { return PlanStore::DeleteHoliday(id); });
     ShowDbFailure(result);
     if (result.kind() != DbResult::Kind::BadRowId)
@@ -209,6 +244,7 @@ bool PlanEditing::DeleteHoliday(qint64 id) {
 
 bool PlanEditing::SetHolidayStatus(qint64 id, Status status) {
     if (!shown(audited(QStringLiteral("设置节假日状态"), {kHolidays, kById, {id}},
+                       holidayChange(ScheduleAction::SetStatus, id, status),
                        [&] { return PlanStore::SetHolidayStatus(id, status); })))
         return false;
     reloadHolidays();
@@ -217,6 +253,7 @@ bool PlanEditing::SetHolidayStatus(qint64 id, Status status) {
 
 bool PlanEditing::SetAllHolidaysStatus(Status status) {
     if (!shown(audited(QStringLiteral("设置全部节假日状态"), {kHolidays, QStringLiteral("1"), {}},
+                       holidayChange(ScheduleAction::SetAllStatus, 0, status),
                        [&] { return PlanStore::SetAllHolidaysStatus(status); })))
         return false;
     reloadHolidays();
@@ -224,9 +261,9 @@ bool PlanEditing::SetAllHolidaysStatus(Status status) {
 }
 
 bool PlanEditing::DeleteAllHolidays() {
-    const bool ok =
-        shown(audited(QStringLiteral("删除全部节假日"), {kHolidays, QStringLiteral("1"), {}},
-                      [] { return PlanStore::DeleteAllHolidays(); }));
+    const bool ok = shown(audited(
+        QStringLiteral("删除全部节假日"), {kHolidays, QStringLiteral("1"), {}},
+        holidayChange(ScheduleAction::DeleteAll), [] { return PlanStore::DeleteAllHolidays(); }));
     reloadHolidays();
     return ok;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/AuditTrail.h"
+#include "core/model/CentralSchedule.h"
 #include "core/model/EditOutcome.h"
 #include "core/model/PlanValues.h"
 
@@ -11,7 +12,8 @@ struct PlanLists;
 // The one way plans and holidays are changed, whatever front end asks: the editors' checks and
 // texts, the name check, the statement, and the reload of the list it changed. Failures of the
 // database are shown through the prompter; the outcome's message is for the caller to show.
-// Every change that goes through writes one row of the audit trail, naming the actor.
+// Every change that goes through writes one row of the audit trail, naming the actor. On a
+// player of a central schedule the change is made on the central server (see ScheduleEdit).
 class PlanEditing {
 public:
     PlanEditing(PlanLists& lists, Actor actor) : m_lists(lists), m_actor(std::move(actor)) {}
@@ -45,7 +47,8 @@ private:
     void reload(PlanKind kind);
     void reloadHolidays();
 
-    DbResult audited(const QString& action, const AuditedRows& rows,
+    // The change through the central server when this program follows one, else `change`.
+    DbResult audited(const QString& action, const AuditedRows& rows, const ScheduleChange& central,
                      const std::function<DbResult()>& change, bool adding = false) const;
 
     PlanLists& m_lists;

@@ -7,6 +7,7 @@ void ShowDbFailure(const DbResult& result) {
     case DbResult::Kind::Ok:
         break;
     case DbResult::Kind::Statement:
+    case DbResult::Kind::Central:
         ShowPlainMessage(result.error());
         break;
     case DbResult::Kind::Query:

@@ -11,6 +11,7 @@ public:
         Statement, // a statement (insert, update, delete) failed, or the database would not open
         Query,     // a query failed, or a field it should have had is missing
         BadRowId,  // a row ID cell that is not a whole number refused the command
+        Central,   // the central server did not take the change; nothing was changed here
     };
 
     DbResult() = default;
@@ -27,6 +28,7 @@ private:
     QString m_error;
 };
 
-// Shows a failed database result as it has always been shown: a failed statement in the plain
-// box, a failed query or a refused row ID in the error box. Nothing for a success.
+// Shows a failed database result as it has always been shown: a failed statement or a change the
+// central server did not take in the plain box, a failed query or a refused row ID in the error
+// box. Nothing for a success.
 void ShowDbFailure(const DbResult& result);

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/model/AuditTrail.h"
+#include "core/model/PlanValues.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// One change of the schedule as the editing services ask for it, for a central server to make.
+enum class ScheduleTable : std::uint8_t { Plans, Holidays, DayRules };
+enum class ScheduleAction : std::uint8_t {
+    Add,
+    Modify,
+    Delete,
+    SetStatus,
+    SetAllStatus,
+    DeleteAll
+};
+
+struct ScheduleChange {
+    ScheduleTable table = ScheduleTable::Plans;
+    ScheduleAction action = ScheduleAction::Add;
+    PlanKind kind = PlanKind::Once;  // plans: the list named
+    qint64 id = 0;                   // Modify, Delete, SetStatus: the row
+    Status status = Status::Enabled; // SetStatus, SetAllStatus
+    Plan plan;                       // Add, Modify of a plan
+    Holiday holiday;                 // Add, Modify of a holiday
+    DayRule rule;                    // Add, Modify of a rule
+};
+
+// One write in flight, shared by the editing service that waits for it and the thread that
+// makes it. The writer fills the outcome and sets done last; a caller that stopped waiting sets
+// abandoned, and a writer that sees it before its commit rolls back.
+struct CentralWrite {
+    enum class Outcome : std::uint8_t {
+        Saved,       // committed on the server
+        Unreachable, // the server could not be reached: nothing was written
+        Refused,     // the server refused the statement: nothing was written
+        Uncertain,   // the commit was sent but its answer never came
+    };
+    std::atomic_bool done{false};
+    std::atomic_bool abandoned{false};
+    std::mutex mutex;
+    Outcome outcome = Outcome::Unreachable;
+    qint64 newId = 0;     // Add: the row's central id, which the local copy keeps
+    bool changed = false; // whether any row changed
+    QString detail;       // the server's reason, for the log (never the connection string)
+};
+
+// The hook by which a player's editing services change the central schedule instead of their
+// local copy. write() must not block: it starts the write on another thread and connection and
+// returns; the rows then reach the local copy through the player's own catch-up. The writer
+// sets `done` once the server has answered and the local copy holds the change (or a short
+// while has passed).
+class CentralSchedule {
+public:
+    virtual ~CentralSchedule() = default;
+    virtual void write(const ScheduleChange& change, std::shared_ptr<CentralWrite> state) = 0;
+};
+
+// The central schedule this program's editing services write to; none (the default) keeps
+// every change local. Set and read on the engine's thread.
+void SetCentralSchedule(CentralSchedule* schedule);
+CentralSchedule* ActiveCentralSchedule();
+
+// The plain refusals when the central server did not take a change.
+QString CentralUnreachableText();
+QString CentralRefusedText();
+QString CentralUncertainText();
+
+// Makes a change of the schedule: through the central server when this program follows one,
+// else by `local`; either way with one row of the audit trail (see AuditedChange). Waiting for
+// the server keeps the caller's event loop running, without user input, for a bounded time.
+// A refused central change is a DbResult of kind Central with the text to show.
+DbResult ScheduleEdit(const Actor& actor, const QString& action, const AuditedRows& rows,
+                      const ScheduleChange& change, const std::function<DbResult()>& local,
+                      bool adding = false);

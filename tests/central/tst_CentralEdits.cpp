@@ -1,0 +1,380 @@
+// Edits made on a player go to the central server, with a real PostgreSQL server and three real
+// players (two in zone 甲, one in 乙): a plan added on the web page of one reaches the other
+// player of its zone within a second and not the other zone, under the central id; the editing
+// service changes plans, holidays and rules on the server; with the server stopped an edit is
+// refused with a plain message and the local plans stay; `--status --campus` lists the players
+// with what they report and marks a silent one.
+
+#include "Mp3Fixture.h"
+#include "PgServer.h"
+#include "central/CentralWriter.h"
+#include "core/PlaybackFixture.h"
+#include "core/model/AuditTrail.h"
+#include "core/model/DayRuleEditing.h"
+#include "core/model/PlanEditing.h"
+#include "core/model/uPlanLists.h"
+#include "core/storage/DataFolder.h"
+#include "core/storage/SqliteHelper.h"
+#include "platform/HeadlessProcess.h"
+#include "platform/WebClient.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+const QString kZoneA = QStringLiteral("甲");
+const QString kZoneB = QStringLiteral("乙");
+const QString kEditor = QStringLiteral("一号楼"); // zone 甲, serves the web page
+const QString kPeer = QStringLiteral("二号楼");   // zone 甲
+const QString kOther = QStringLiteral("三号楼");  // zone 乙
+
+} // namespace
+
+class TestCentralEdits : public QObject {
+    Q_OBJECT
+private:
+    PgServer m_server;
+    QTemporaryDir m_home, m_music, m_seed, m_editorDir, m_peerDir, m_otherDir;
+    QProcess m_editor, m_peer, m_other;
+    quint16 m_port = 0;
+    QByteArray m_editorLog;
+
+    QProcessEnvironment environment(const QString& dataDir) const {
+        return HeadlessProcess::environment(m_home.path(), dataDir);
+    }
+
+    bool startPlayer(QProcess& p, const QString& dataDir, const QString& zone, const QString& name,
+                     const QStringList& extra = {}) {
+        p.setProcessEnvironment(environment(dataDir));
+        if (extra.isEmpty())
+            p.setStandardErrorFile(QDir(dataDir).filePath("player.log"));
+        p.start(HeadlessProcess::programPath(),
+                QStringList{"--headless", "--central", m_server.connInfo(), "--zone", zone,
+                            "--player", name} +
+                    extra);
+        return p.waitForStarted(5000);
+    }
+
+    static void stopPlayer(QProcess& p) {
+        if (p.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(p.processId()), SIGTERM);
+        if (!p.waitForFinished(15000))
+            p.kill();
+        p.waitForFinished(5000);
+    }
+
+    struct Run {
+        int code = -1;
+        QString out, errors;
+    };
+    Run program(const QString& dataDir, const QStringList& args, const QByteArray& input = {}) {
+        QProcess p;
+        p.setProcessEnvironment(environment(dataDir));
+        p.start(HeadlessProcess::programPath(), args);
+        if (!input.isEmpty())
+            p.write(input);
+        p.closeWriteChannel();
+        Run r;
+        if (!p.waitForFinished(30000))
+            return r;
+        r.code = p.exitCode();
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.errors = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    // One column of a player's local table, sorted.
+    static QStringList localColumn(const QString& dataDir, const QString& sql) {
+        if (!QFile::exists(QDir(dataDir).filePath("Data.dll")))
+            return {};
+        SetDataFolderOverride(dataDir);
+        QStringList out;
+        for (TSQLiteTable t = QueryTable(sql); !t.Eof(); t.Next())
+            out << t.FieldAsString(0);
+        CloseAllDatabases();
+        SetDataFolderOverride(QString());
+        out.sort();
+        return out;
+    }
+    static QStringList plansOf(const QString& dataDir) {
+        return localColumn(dataDir, QStringLiteral("select PlanName || '|' || Status || '|' ||"
+                                                   " BeginTime from tb_Plan"));
+    }
+    static QStringList planNamesOf(const QString& dataDir) {
+        return localColumn(dataDir, QStringLiteral("select PlanName from tb_Plan"));
+    }
+    static QStringList holidaysOf(const QString& dataDir) {
+        return localColumn(dataDir, QStringLiteral("select HolidayName from tb_Holiday"));
+    }
+    static QStringList rulesOf(const QString& dataDir) {
+        return localColumn(dataDir, QStringLiteral("select RuleName from tb_DayRule"));
+    }
+
+    QString central(const QString& sql) {
+        QString out, error;
+        if (!m_server.sql(sql, &out, &error))
+            qWarning("psql: %s", qPrintable(error));
+        return out;
+    }
+
+    QString logs() const {
+        QString text = QString::fromUtf8(m_editorLog);
+        for (const QTemporaryDir* d : {&m_peerDir, &m_otherDir}) {
+            QFile f(QDir(d->path()).filePath("player.log"));
+            if (f.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(f.readAll());
+        }
+        return text;
+    }
+
+    WebClient loggedIn() {
+        WebClient c(m_port);
+        const WebReply r = c.login(QStringLiteral("张老师"), "admin-pw");
+        if (r.status != 200)
+            qWarning("login: %d %s", r.status, r.body.constData());
+        return c;
+    }
+
+    // A one-time plan for today as the web page sends it.
+    QJsonObject oncePlan(const QString& name, const QTime& begin) const {
+        return {{"kind", "once"},
+                {"name", name},
+                {"playDate", QDate::currentDate().toString("yyyy-MM-dd")},
+                {"begin", begin.toString("HH:mm:ss")},
+                {"end", begin.addSecs(30).toString("HH:mm:ss")},
+                {"music", QDir(m_music.path()).filePath("bell.mp3")}};
+    }
+
+    // The editing service of this process over the editor player's data folder, as a window
+    // attached to that player has it: its changes go through the central server.
+    template <class F> auto withEditingService(F f) {
+        SetDataFolderOverride(m_editorDir.path());
+        CentralWriter writer(CentralWriterConfig{m_server.connInfo(), kZoneA,
+                                                 GetDBFileName(kDataDbName), DatabaseKey(),
+                                                 [](const QString&) {}});
+        SetCentralSchedule(&writer);
+        PlanLists lists;
+        auto result = f(lists);
+        SetCentralSchedule(nullptr);
+        CloseAllDatabases();
+        SetDataFolderOverride(QString());
+        return result;
+    }
+
+    // The campus lines of --status --campus but the header, by player name.
+    QMap<QString, QString> campus(Run* run = nullptr) {
+        const Run r =
+            program(m_seed.path(), {"--status", "--campus", "--central", m_server.connInfo()});
+        if (run)
+            *run = r;
+        QMap<QString, QString> lines;
+        const QStringList all = r.out.split('\n', Qt::SkipEmptyParts);
+        for (const QString& line : all.mid(1))
+            lines.insert(line.section('\t', 1, 1), line);
+        return lines;
+    }
+
+private slots:
+    void initTestCase() {
+        if (QTime::currentTime() > QTime(22, 0, 0))
+            QSKIP("the plans of these tests are due later today");
+        QString error;
+        QVERIFY2(m_server.create(&error), qPrintable(error));
+        QVERIFY(HeadlessProcess::makeRuntimeFolder(m_home.path()));
+        // A plan whose music is missing is never predicted as the next one.
+        if (!Mp3Fixture::missingTools().isEmpty())
+            QSKIP("sox and lame are needed");
+        QVERIFY2(Mp3Fixture::synth(m_music.path(), "bell.mp3", {"synth", "1", "sine", "440"},
+                                   {"-b", "64"}, &error),
+                 qPrintable(error));
+
+        SetDataFolderOverride(m_seed.path());
+        QVERIFY(StorePlan(StoredPlan{PlanKind::Day, QStringLiteral("早操"), QStringLiteral("每天"),
+                                     "23:30:00", "23:45:00", "/m/a.mp3"}) > 0);
+        CloseAllDatabases();
+        SetDataFolderOverride(QString());
+        const Run init =
+            program(m_seed.path(), {"--central-init", m_server.connInfo(), "--zone", kZoneA});
+        QVERIFY2(init.code == 0, qPrintable(init.errors));
+
+        QCOMPARE(program(m_editorDir.path(),
+                         {"--add-user", QStringLiteral("张老师"), QStringLiteral("管理")},
+                         "admin-pw\n")
+                     .code,
+                 0);
+        QVERIFY(
+            startPlayer(m_editor, m_editorDir.path(), kZoneA, kEditor, {"--web", "127.0.0.1:0"}));
+        QVERIFY(startPlayer(m_peer, m_peerDir.path(), kZoneA, kPeer));
+        QVERIFY(startPlayer(m_other, m_otherDir.path(), kZoneB, kOther));
+        static const QRegularExpression served(QStringLiteral("网页: http://127.0.0.1:(\\d+)/"));
+        QTRY_VERIFY_WITH_TIMEOUT((m_editorLog += m_editor.readAllStandardError(),
+                                  served.match(QString::fromUtf8(m_editorLog)).hasMatch()),
+                                 10000);
+        m_port = quint16(served.match(QString::fromUtf8(m_editorLog)).captured(1).toUInt());
+        for (const QTemporaryDir* d : {&m_editorDir, &m_peerDir})
+            QTRY_COMPARE_WITH_TIMEOUT(planNamesOf(d->path()), QStringList{QStringLiteral("早操")},
+                                      10000);
+    }
+
+    void cleanupTestCase() {
+        stopPlayer(m_editor);
+        stopPlayer(m_peer);
+        stopPlayer(m_other);
+        m_server.stop();
+    }
+
+    // A plan added on the editor's web page is on the server for zone 甲, in the peer's copy
+    // within a second, never in zone 乙's; the editor's copy keeps the central id, and the
+    // editor's audit trail has the change.
+    void webEditReachesItsZoneOnly() {
+        WebClient c = loggedIn();
+        const QTime begin = QTime::currentTime().addSecs(3600);
+        const WebReply r = c.post("/api/plans", oncePlan(QStringLiteral("网页铃"), begin));
+        QVERIFY2(r.status == 200, r.body.constData());
+        QCOMPARE(central("SELECT array_to_string(zones, ',') FROM tpm_plan"
+                         " WHERE planname = '网页铃'"),
+                 kZoneA);
+        QTRY_VERIFY_WITH_TIMEOUT(planNamesOf(m_peerDir.path()).contains(QStringLiteral("网页铃")),
+                                 1000);
+        const QString centralId = central("SELECT id FROM tpm_plan WHERE planname = '网页铃'");
+        QCOMPARE(localColumn(m_editorDir.path(),
+                             QStringLiteral("select ID from tb_Plan where PlanName = '网页铃'")),
+                 QStringList{centralId});
+        QCOMPARE(localColumn(m_editorDir.path(), QStringLiteral("select UserName || '|' || Action"
+                                                                " from tb_Audit")),
+                 QStringList{QStringLiteral("张老师|添加计划")});
+        // Zone 乙 has caught up past the plan's revision and still has no such plan.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            central(QStringLiteral("SELECT applied_revision >= (SELECT revision FROM tpm_plan"
+                                   " WHERE planname = '网页铃') FROM tpm_player WHERE name = '%1'")
+                        .arg(kOther)) == QLatin1String("t"),
+            10000);
+        QCOMPARE(planNamesOf(m_otherDir.path()), QStringList());
+    }
+
+    // Through the editing service: a plan modified, disabled and deleted follows on the peer;
+    // a holiday and a rule (every zone's) reach zone 乙 too; a modification of a row the server
+    // no longer has changes nothing.
+    void editingServiceWritesTheServer() {
+        const QStringList out = withEditingService([](PlanLists& lists) {
+            QStringList outcomes;
+            PlanEditing plans(lists, Actor::LocalWindow());
+            GetPlanList(lists.day, PlanKind::Day);
+            const qint64 id = lists.day.At(0).id;
+            Plan plan = lists.day.At(0);
+            plan.begin = QTime(6, 0);
+            plan.end = QTime(6, 10);
+            outcomes << plans.ModifyPlan(plan).message;
+            outcomes << (plans.SetPlanStatus(PlanKind::Day, id, Status::Disabled)
+                             ? "status ok"
+                             : "status failed");
+            outcomes << plans
+                            .AddHoliday(Holiday{0, Status::Enabled, QStringLiteral("校庆"),
+                                                QDate(2030, 5, 1), QDate(2030, 5, 3)})
+                            .message;
+            DayRule rule;
+            rule.name = QStringLiteral("补课");
+            rule.kind = DayRuleKind::MakeUpWorkday;
+            rule.begin = rule.end = QDate(2030, 5, 10);
+            rule.weekday = 1;
+            outcomes << DayRuleEditing(lists, Actor::LocalWindow()).AddRule(rule).message;
+            return outcomes;
+        });
+        // The modification's note on the music file that is not on this machine aside.
+        QCOMPARE(out.value(0).left(5), QStringLiteral("修改成功！"));
+        QCOMPARE(out.mid(1), (QStringList{"status ok", QStringLiteral("添加成功！"),
+                                          QStringLiteral("添加成功！")}));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            plansOf(m_peerDir.path()).filter(QStringLiteral("早操")),
+            QStringList{QStringLiteral("早操|%1|06:00:00").arg(StatusText(Status::Disabled))},
+            1000);
+        for (const QTemporaryDir* d : {&m_peerDir, &m_otherDir}) {
+            QTRY_VERIFY_WITH_TIMEOUT(holidaysOf(d->path()).contains(QStringLiteral("校庆")), 1000);
+            QTRY_VERIFY_WITH_TIMEOUT(rulesOf(d->path()).contains(QStringLiteral("补课")), 1000);
+        }
+        // The editor's own copy holds every change when the service returns.
+        QVERIFY(holidaysOf(m_editorDir.path()).contains(QStringLiteral("校庆")));
+
+        const bool deleted = withEditingService([](PlanLists& lists) {
+            GetPlanList(lists.day, PlanKind::Day);
+            return PlanEditing(lists, Actor::LocalWindow())
+                .DeletePlan(PlanKind::Day, lists.day.At(0).id);
+        });
+        QVERIFY(deleted);
+        QTRY_VERIFY_WITH_TIMEOUT(!planNamesOf(m_peerDir.path()).contains(QStringLiteral("早操")),
+                                 1000);
+        QCOMPARE(central("SELECT deleted FROM tpm_plan WHERE planname = '早操'"),
+                 QStringLiteral("t"));
+    }
+
+    // The server stopped: the web page and the editing service refuse the edit with the plain
+    // message; the local plans and holidays stay as they were; the campus cannot be read.
+    void serverDownEditIsRefused() {
+        const QStringList plansBefore = plansOf(m_editorDir.path());
+        const QStringList holidaysBefore = holidaysOf(m_editorDir.path());
+        QString error;
+        QVERIFY2(m_server.stop(&error), qPrintable(error));
+
+        WebClient c = loggedIn();
+        const WebReply r = c.post(
+            "/api/plans", oncePlan(QStringLiteral("断网时加"), QTime::currentTime().addSecs(3600)));
+        QCOMPARE(r.status, 422);
+        QCOMPARE(r.json()["message"].toString(), CentralUnreachableText());
+
+        const EditOutcome holiday = withEditingService([](PlanLists& lists) {
+            return PlanEditing(lists, Actor::LocalWindow())
+                .AddHoliday(Holiday{0, Status::Enabled, QStringLiteral("断网假期"),
+                                    QDate(2031, 1, 1), QDate(2031, 1, 2)});
+        });
+        QVERIFY(!holiday.ok);
+        QCOMPARE(holiday.message, CentralUnreachableText());
+        QCOMPARE(plansOf(m_editorDir.path()), plansBefore);
+        QCOMPARE(holidaysOf(m_editorDir.path()), holidaysBefore);
+
+        Run run;
+        campus(&run);
+        QCOMPARE(run.code, 2);
+        QVERIFY2(run.errors.contains(QStringLiteral("无法读取中心数据库")), qPrintable(run.errors));
+
+        QVERIFY2(m_server.start(&error), qPrintable(error));
+        QVERIFY(!logs().contains("dbname="));
+    }
+
+    // Every player is listed by zone with its next plan; a player killed and silent for two
+    // minutes (its last contact set back on the server) is marked 失联, the others are not.
+    void campusStatusMarksTheSilent() {
+        QStringList all{kEditor, kPeer, kOther};
+        all.sort(); // as the map has them
+        QTRY_COMPARE_WITH_TIMEOUT(campus().keys(), all, 10000);
+        // Within one contact (every few seconds) of the server's return.
+        QTRY_VERIFY2_WITH_TIMEOUT(campus().value(kPeer).contains(QStringLiteral("网页铃")),
+                                  qPrintable(campus().value(kPeer)), 10000);
+        QMap<QString, QString> lines = campus();
+        QVERIFY2(
+            lines.value(kEditor).startsWith(kZoneA + '\t' + kEditor + QStringLiteral("\t在线")),
+            qPrintable(lines.value(kEditor)));
+        QVERIFY2(lines.value(kOther).startsWith(kZoneB + '\t' + kOther + QStringLiteral("\t在线")),
+                 qPrintable(lines.value(kOther)));
+        QVERIFY(!lines.value(kOther).contains(QStringLiteral("网页铃")));
+
+        ::kill(pid_t(m_other.processId()), SIGKILL);
+        QVERIFY(m_other.waitForFinished(5000));
+        central(QStringLiteral("UPDATE tpm_player SET last_contact = now() - interval '2 minutes'"
+                               " WHERE name = '%1'")
+                    .arg(kOther));
+        lines = campus();
+        QVERIFY2(lines.value(kOther).contains(QStringLiteral("\t失联\t")),
+                 qPrintable(lines.value(kOther)));
+        QVERIFY(lines.value(kEditor).contains(QStringLiteral("\t在线\t")));
+        QVERIFY(lines.value(kPeer).contains(QStringLiteral("\t在线\t")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCentralEdits)
+#include "tst_CentralEdits.moc"
