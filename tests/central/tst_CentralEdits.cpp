@@ -246,9 +246,14 @@ private slots:
         QCOMPARE(localColumn(m_editorDir.path(),
                              QStringLiteral("select ID from tb_Plan where PlanName = '网页铃'")),
                  QStringList{centralId});
-        QCOMPARE(localColumn(m_editorDir.path(), QStringLiteral("select UserName || '|' || Action"
-                                                                " from tb_Audit")),
-                 QStringList{QStringLiteral("张老师|添加计划")});
+        // The page's change, beside the user added on the command line before.
+        QStringList audited = localColumn(
+            m_editorDir.path(), QStringLiteral("select UserName || '|' || Action from tb_Audit"));
+        audited.sort();
+        QStringList expected{QStringLiteral("本机命令行|添加用户"),
+                             QStringLiteral("张老师|添加计划")};
+        expected.sort();
+        QCOMPARE(audited, expected);
         // Zone 乙 has caught up past the plan's revision and still has no such plan.
         QTRY_VERIFY_WITH_TIMEOUT(
             central(QStringLiteral("SELECT applied_revision >= (SELECT revision FROM tpm_plan"
