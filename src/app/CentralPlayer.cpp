@@ -1,6 +1,7 @@
 #include "app/CentralPlayer.h"
 
 #include "app/CentralCommand.h"
+#include "central/CampusQuery.h"
 #include "central/CentralSync.h"
 #include "central/CentralWriter.h"
 #include "platform/EngineStatus.h"
@@ -8,6 +9,12 @@
 #include <QTimer>
 
 #include <algorithm>
+
+std::function<bool(QList<CampusPlayer>*, QString*)> CampusReaderFor(const QString& connInfo) {
+    return [connInfo](QList<CampusPlayer>* players, QString* error) {
+        return ReadCampus(connInfo, players, error);
+    };
+}
 
 std::unique_ptr<CentralPlayer> CentralPlayer::For(const QStringList& arguments,
                                                   EngineStatus& status, QString* error) {

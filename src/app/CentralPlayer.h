@@ -6,10 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
 class CentralSync;
+
+// Reads every player of the campus from the server of the connection string; blocks.
+std::function<bool(QList<CampusPlayer>*, QString*)> CampusReaderFor(const QString& connInfo);
+
 class CentralWriter;
 class EngineStatus;
 
@@ -30,6 +35,10 @@ public:
     void start();
     // The server's connection string, for reading the campus (never shown).
     QString connInfo() const { return m_connInfo; }
+    // Reads every player of the campus from the server; blocks, for a thread of its own.
+    std::function<bool(QList<CampusPlayer>*, QString*)> campusReader() const {
+        return CampusReaderFor(m_connInfo);
+    }
 
 private:
     CentralPlayer(EngineStatus& status, QString connInfo);

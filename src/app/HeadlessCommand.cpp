@@ -151,6 +151,8 @@ int RunHeadless(int argc, char* argv[]) {
         if (!server.listen(DataFolder(), &status, &error))
             LogLine(QStringLiteral("状态接口不可用: ") + error);
         WebService web(engine, status);
+        if (central)
+            web.setCampusReader(central->campusReader());
         StartWebPage(web, QCoreApplication::arguments(), LogLine);
         LogLine(QStringLiteral("无窗口运行，数据文件夹 %1")
                     .arg(QDir::toNativeSeparators(DataFolder())));

@@ -8,7 +8,6 @@
 #include "app/ExchangeCommand.h"
 #include "app/PreviewCommand.h"
 #include "app/UserCommand.h"
-#include "central/CampusQuery.h"
 #include "central/CentralSync.h"
 #include "central/CentralWriter.h"
 #include "core/Clock.h"
@@ -38,13 +37,6 @@
 #include <cstring>
 
 namespace {
-
-// The "校园" view of a window whose engine follows a central schedule.
-TfrmMain::CampusReader campusReader(const QString& connInfo) {
-    return [connInfo](QList<CampusPlayer>* players, QString* error) {
-        return ReadCampus(connInfo, players, error);
-    };
-}
 
 void ShowMainWindow(TfrmMain& window) {
     // Restored, the window has its design size centred on the screen; it opens maximised.
@@ -80,7 +72,7 @@ int RunAttachedWindow(EngineClient& engine) {
             writer = std::make_unique<CentralWriter>(CentralWriterConfig{
                 central.connInfo, central.zone, central.localPath, central.localKey, LogLine});
             SetCentralSchedule(writer.get());
-            window.setCampusReader(campusReader(central.connInfo));
+            window.setCampusReader(CampusReaderFor(central.connInfo));
         } else if (!centralError.isEmpty()) {
             LogLine(centralError);
         }
@@ -194,11 +186,13 @@ int main(int argc, char* argv[]) {
             CentralPlayer::For(QStringList(), status, &centralError);
         if (central) {
             central->start();
-            window.setCampusReader(campusReader(central->connInfo()));
+            window.setCampusReader(central->campusReader());
         } else if (!centralError.isEmpty()) {
             LogLine(centralError);
         }
         WebService web(window.engine(), status);
+        if (central)
+            web.setCampusReader(central->campusReader());
         StartWebPage(web, {}, [](const QString& line) {
             std::fprintf(stderr, "timingplaymusic: %s\n", qPrintable(line));
         });

@@ -344,6 +344,8 @@ test("volume, settings, users, audit, run log and own password", async () => {
   await page.selectOption("#logView", "all");
   await page.locator("#log th", { hasText: "消息生成时间" }).waitFor();
   await page.screenshot({ path: path.join(shots, "web-log-1280x800.png") });
+  // 校园 is for a player of a central schedule only; this engine follows none.
+  assert.equal(await page.isVisible("button[data-view=campus]"), false);
 
   // The new user, now 操作, changes the password and is not offered the admin pages.
   const other = await browser.newPage({ viewport: { width: 1280, height: 800 }, locale: "zh-CN" });

@@ -2,8 +2,8 @@
 // players (two in zone 甲, one in 乙): a plan added on the web page of one reaches the other
 // player of its zone within a second and not the other zone, under the central id; the editing
 // service changes plans, holidays and rules on the server; with the server stopped an edit is
-// refused with a plain message and the local plans stay; `--status --campus` lists the players
-// with what they report and marks a silent one.
+// refused with a plain message and the local plans stay; `--status --campus` and the editor's
+// web page (校园) list the players with what they report and mark a silent one.
 
 #include "Mp3Fixture.h"
 #include "PgServer.h"
@@ -18,6 +18,7 @@
 #include "platform/HeadlessProcess.h"
 #include "platform/WebClient.h"
 
+#include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -180,6 +181,17 @@ private:
         return lines;
     }
 
+    // The rows of 校园 on the editor's web page, by player name.
+    QMap<QString, QJsonObject> webCampus(WebClient& c, int* status = nullptr) {
+        const WebReply r = c.get("/api/campus");
+        if (status)
+            *status = r.status;
+        QMap<QString, QJsonObject> rows;
+        for (const QJsonValue& row : r.json()["rows"].toArray())
+            rows.insert(row["name"].toString(), row.toObject());
+        return rows;
+    }
+
 private slots:
     void initTestCase() {
         if (QTime::currentTime() > QTime(22, 0, 0))
@@ -206,6 +218,11 @@ private slots:
         QCOMPARE(program(m_editorDir.path(),
                          {"--add-user", QStringLiteral("张老师"), QStringLiteral("管理")},
                          "admin-pw\n")
+                     .code,
+                 0);
+        QCOMPARE(program(m_editorDir.path(),
+                         {"--add-user", QStringLiteral("李老师"), QStringLiteral("查看")},
+                         "viewer-pw\n")
                      .code,
                  0);
         QVERIFY(
@@ -346,6 +363,10 @@ private slots:
         campus(&run);
         QCOMPARE(run.code, 2);
         QVERIFY2(run.errors.contains(QStringLiteral("无法读取中心数据库")), qPrintable(run.errors));
+        const WebReply web = c.get("/api/campus");
+        QCOMPARE(web.status, 503);
+        QVERIFY2(web.json()["error"].toString().startsWith(QStringLiteral("无法读取中心服务器: ")),
+                 web.body.constData());
 
         QVERIFY2(m_server.start(&error), qPrintable(error));
         QVERIFY(!logs().contains("dbname="));
@@ -368,6 +389,26 @@ private slots:
                  qPrintable(lines.value(kOther)));
         QVERIFY(!lines.value(kOther).contains(QStringLiteral("网页铃")));
 
+        // The same list on the web page, for every role, with the window's columns.
+        WebClient web(m_port);
+        QCOMPARE(web.login(QStringLiteral("李老师"), "viewer-pw").status, 200);
+        QCOMPARE(web.get("/api/session").json()["campus"], QJsonValue(true));
+        int status = 0;
+        QMap<QString, QJsonObject> rows = webCampus(web, &status);
+        QCOMPARE(status, 200);
+        QCOMPARE(rows.keys(), all);
+        QCOMPARE(web.get("/api/campus").json()["columns"].toArray().first().toString(),
+                 QStringLiteral("区域"));
+        for (const QString& name : all) {
+            const QJsonArray cells = rows[name]["cells"].toArray();
+            QCOMPARE(cells.at(1).toString(), name);
+            QCOMPARE(cells.at(2).toString(), QStringLiteral("在线"));
+            QCOMPARE(rows[name]["silent"], QJsonValue(false));
+        }
+        QCOMPARE(rows[kOther]["zone"].toString(), kZoneB);
+        QVERIFY(rows[kPeer]["cells"].toVariant().toStringList().join('\t').contains(
+            QStringLiteral("网页铃")));
+
         ::kill(pid_t(m_other.processId()), SIGKILL);
         QVERIFY(m_other.waitForFinished(5000));
         central(QStringLiteral("UPDATE tpm_player SET last_contact = now() - interval '2 minutes'"
@@ -378,6 +419,12 @@ private slots:
                  qPrintable(lines.value(kOther)));
         QVERIFY(lines.value(kEditor).contains(QStringLiteral("\t在线\t")));
         QVERIFY(lines.value(kPeer).contains(QStringLiteral("\t在线\t")));
+        rows = webCampus(web);
+        QCOMPARE(rows[kOther]["silent"], QJsonValue(true));
+        QCOMPARE(rows[kOther]["cells"].toArray().at(2).toString(), QStringLiteral("失联"));
+        QCOMPARE(rows[kEditor]["silent"], QJsonValue(false));
+        QCOMPARE(rows[kPeer]["silent"], QJsonValue(false));
+        QCOMPARE(web.get("/api/campus").json()["silent"].toInt(), 1);
     }
 };
 

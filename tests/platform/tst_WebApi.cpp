@@ -225,6 +225,14 @@ private slots:
         QCOMPARE(c.get("/api/events").status, 401);
     }
 
+    // An engine that follows no central schedule offers no 校园 (see tst_CentralEdits for one
+    // that does).
+    void campusOnlyOnAPlayer() {
+        WebClient c = loggedIn(QStringLiteral("小李"), "viewer-pw");
+        QCOMPARE(c.get("/api/session").json()["campus"], QJsonValue(false));
+        QCOMPARE(c.get("/api/campus").status, 404);
+    }
+
     // A live page gets 今天 as a server-sent event at once and again within a second.
     void eventsStream() {
         WebClient c = loggedIn(QStringLiteral("小李"), "viewer-pw");

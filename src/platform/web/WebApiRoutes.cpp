@@ -27,7 +27,9 @@ HttpResponse WebRouter::api(const HttpRequest& request, const WebSessions::Sessi
         if (!RoleMay(role, AccessAction::View))
             return refused();
         if (path == QLatin1String("/api/session"))
-            return JsonResponse(200, SessionJson(session));
+            return JsonResponse(200, SessionJson(session, m_campus != nullptr));
+        if (path == QLatin1String("/api/campus"))
+            return campus();
         if (path == QLatin1String("/api/today")) {
             const auto today =
                 onEngine<QJsonObject>([](WebEngineSide& side) { return side.today(); });

@@ -49,7 +49,7 @@ QByteArray sessionCookie(const QByteArray& token, qint64 maxAge, bool secure) {
 
 } // namespace
 
-QJsonObject SessionJson(const WebSessions::Session& s) {
+QJsonObject SessionJson(const WebSessions::Session& s, bool campus) {
     return {{"user", s.user.name},
             {"role", RoleText(s.user.role)},
             {"csrf", QString::fromLatin1(s.csrf)},
@@ -61,7 +61,8 @@ QJsonObject SessionJson(const WebSessions::Session& s) {
             {"mayDismiss", RoleMay(s.user.role, AccessAction::DismissMessages)},
             {"mayVolume", RoleMay(s.user.role, AccessAction::Volume)},
             {"maySettings", RoleMay(s.user.role, AccessAction::ViewSettings)},
-            {"mayUsers", RoleMay(s.user.role, AccessAction::ViewUsers)}};
+            {"mayUsers", RoleMay(s.user.role, AccessAction::ViewUsers)},
+            {"campus", campus}};
 }
 
 static HttpResponse noAnswer() {
@@ -182,7 +183,7 @@ HttpResponse WebRouter::login(const HttpRequest& request) {
     }
     m_throttle.succeeded(name, address);
     const WebSessions::Session session = m_sessions.open(*user, address);
-    HttpResponse r = JsonResponse(200, SessionJson(session));
+    HttpResponse r = JsonResponse(200, SessionJson(session, m_campus != nullptr));
     r.headers << qMakePair(
         QByteArray("Set-Cookie"),
         sessionCookie(session.token, WebSessions::kLongestSeconds, request.secure));

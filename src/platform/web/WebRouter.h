@@ -4,6 +4,7 @@
 #include "core/access/LoginThrottle.h"
 #include "core/access/Role.h"
 #include "platform/web/HttpServer.h"
+#include "platform/web/WebCampus.h"
 #include "platform/web/WebEngineSide.h"
 #include "platform/web/WebSessions.h"
 
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -29,6 +31,8 @@ public:
     static constexpr int kMaxStreams = 64;
 
     WebRouter(WebEngineSide& side, WebFeed& feed) : m_side(&side), m_feed(feed) {}
+    // The engine is a player of a central schedule: the page offers "校园", read with this.
+    void setCampusReader(CampusReader read);
     HttpResponse handle(const HttpRequest& request);
 
 private:
@@ -43,6 +47,8 @@ private:
     // The operator's controls and the admin pages (WebAdminRoutes.cpp); none for other paths.
     std::optional<HttpResponse> adminApi(const HttpRequest& request,
                                          const WebSessions::Session& session);
+    // "校园" (WebCampusRoutes.cpp): read off the engine's thread, bounded in time.
+    HttpResponse campus();
     HttpResponse changeOwnPassword(const QJsonObject& body, const WebSessions::Session& session);
     std::optional<HttpResponse> userApi(const HttpRequest& request,
                                         const WebSessions::Session& session);
@@ -59,14 +65,16 @@ private:
     std::mutex m_hashMutex;
     LoginThrottle m_throttle{m_clock};
     std::atomic<int> m_streams{0};
+    std::unique_ptr<WebCampus> m_campus; // none: the engine is no player
 };
 
 // The JSON answer with the status; {"error": text} for a refusal.
 HttpResponse JsonResponse(int status, const QJsonObject& body);
 HttpResponse JsonTextResponse(int status, const QByteArray& json);
 HttpResponse ErrorResponse(int status, const QString& text);
-// Who is logged in, their role, the CSRF token and what the page may offer them.
-QJsonObject SessionJson(const WebSessions::Session& session);
+// Who is logged in, their role, the CSRF token and what the page may offer them; `campus`: the
+// engine is a player of a central schedule.
+QJsonObject SessionJson(const WebSessions::Session& session, bool campus);
 
 template <class R> std::optional<R> WebRouter::onEngine(std::function<R(WebEngineSide&)> f) {
     auto promise = std::make_shared<std::promise<R>>();

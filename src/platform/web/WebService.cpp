@@ -103,6 +103,7 @@ bool WebService::start(const WebAddress& address, QString* error) {
     auto serving = std::make_unique<Serving>();
     serving->side = std::make_unique<WebEngineSide>(m_engine, m_status, *serving->feed);
     serving->router = std::make_unique<WebRouter>(*serving->side, *serving->feed);
+    serving->router->setCampusReader(m_campusReader);
     WebRouter* router = serving->router.get();
     HttpServer::Limits limits;
     limits.streams = WebRouter::kMaxStreams;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/web/WebCampus.h"
+
 #include <QObject>
 #include <QString>
 
@@ -44,6 +46,9 @@ public:
     QString fingerprint() const;
     // Stops serving; the logged-in sessions end.
     void stop();
+    // The engine is a player of a central schedule: the page offers "校园", read with this from
+    // the next start on.
+    void setCampusReader(CampusReader read) { m_campusReader = std::move(read); }
 
     // Serves where --web in `arguments` or the settings say (see WebAddressToServe), and again
     // each time the engine reads the settings anew: started, stopped or restarted when that
@@ -71,6 +76,7 @@ private:
     QStringList m_arguments;
     std::function<void(const QString&)> m_log;
     std::optional<Target> m_target; // what the running server was started for
+    CampusReader m_campusReader;
 };
 
 // The address the web page is to be served on: --web on the command line, else [Web] of the
