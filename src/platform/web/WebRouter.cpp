@@ -136,8 +136,10 @@ HttpResponse WebRouter::handle(const HttpRequest& request) {
         return ErrorResponse(415, QStringLiteral("请求须为 JSON。"));
     if (request.path == QLatin1String("/api/login") && change)
         return login(request);
+    const bool logout = request.path == QLatin1String("/api/logout") && change;
     std::optional<WebSessions::Session> session = sessionOf(request);
-    if (session && m_sessions.followDue(session->token)) {
+    // Logging out needs no stored user, and must not wait for the engine.
+    if (session && !logout && m_sessions.followDue(session->token)) {
         if (std::optional<HttpResponse> failure = followStoredUser(session->user.id))
             return *failure;
         session = m_sessions.find(session->token);
@@ -146,7 +148,7 @@ HttpResponse WebRouter::handle(const HttpRequest& request) {
         return ErrorResponse(401, QStringLiteral("请先登录。"));
     if (change && request.header("x-csrf-token") != session->csrf)
         return ErrorResponse(403, QStringLiteral("请求缺少有效的安全令牌，请刷新页面后重试。"));
-    if (request.path == QLatin1String("/api/logout") && change) {
+    if (logout) {
         m_sessions.close(session->token);
         HttpResponse r = JsonResponse(200, {{"ok", true}});
         r.headers << qMakePair(QByteArray("Set-Cookie"), sessionCookie("", 0, request.secure));
