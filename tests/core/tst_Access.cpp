@@ -98,6 +98,9 @@ private slots:
         std::optional<User> user;
         QVERIFY(UserStore::CheckLogin("张三", "pw", &user));
         QVERIFY(!user);
+        UserStore::LoginRecord record;
+        QVERIFY(UserStore::FindLoginById(1, &record));
+        QVERIFY(!record.user);
         QVERIFY(UserTablePresent(&present));
         QVERIFY(!present);
 
@@ -124,6 +127,17 @@ private slots:
         QVERIFY(!user);
         QVERIFY(UserStore::CheckLogin("nobody", "pw-li", &user));
         QVERIFY(!user);
+
+        // By id: the same user and hash as by name; an id of nobody gives none.
+        UserStore::LoginRecord byName;
+        QVERIFY(UserStore::FindLogin("张三", &byName));
+        QVERIFY(UserStore::FindLoginById(users.at(1).id, &record));
+        QCOMPARE(record.user, std::optional<User>(users.at(1)));
+        QCOMPARE(record.hash, byName.hash);
+        QVERIFY(UserStore::MatchLogin(record, "pw-张三"));
+        QVERIFY(UserStore::FindLoginById(users.at(0).id + users.at(1).id, &record));
+        QVERIFY(!record.user);
+        QVERIFY(record.hash.isEmpty());
 
         // Only the hash is stored.
         const TSQLiteTable stored = QueryTable("select PasswordHash from tb_User");

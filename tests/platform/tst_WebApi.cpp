@@ -1,7 +1,8 @@
 // The web page's calls over real HTTP against a real engine process (--headless --web): login
 // and logout, the slow-down after wrong passwords, role and CSRF refusals that change nothing,
 // a plan added through the page that is previewed, plays, is logged and audited, stored text
-// returned as data, and requests outside the page or too large refused.
+// returned as data, requests outside the page or too large refused, and sessions that follow
+// their user as another program changes it.
 
 #include "HeadlessProcess.h"
 #include "Mp3Fixture.h"
@@ -9,7 +10,9 @@
 #include "core/PlaybackFixture.h"
 #include "core/access/UserStore.h"
 #include "core/model/AuditTrail.h"
+#include "core/model/UserEditing.h"
 #include "core/storage/SqliteHelper.h"
+#include "platform/web/WebSessions.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -118,6 +121,19 @@ private:
                QString::number(audit().size()) + '\n' +
                QJsonDocument(today["volume"].toObject()).toJson() +
                QJsonDocument(today["messages"].toArray()).toJson();
+    }
+
+    // Whether the stream brings another live update of 今天 before it ends or 5 s pass.
+    static bool updateArrives(QTcpSocket& stream) {
+        QByteArray seen;
+        QElapsedTimer timer;
+        timer.start();
+        while (!seen.contains("event: today") && timer.elapsed() < 5000 &&
+               stream.state() == QAbstractSocket::ConnectedState) {
+            stream.waitForReadyRead(200);
+            seen += stream.readAll();
+        }
+        return seen.contains("event: today");
     }
 
     // The id of the user of that name as the users page lists it; empty when not listed.
@@ -1003,6 +1019,72 @@ private slots:
         QVERIFY(userId(admin, QStringLiteral("备用管理")).isEmpty());
         QCOMPARE(other.get("/api/today").status, 401);
         QCOMPARE(audit().first().action, QStringLiteral("删除用户"));
+    }
+
+    // A user changed by another program (here this test's process, through the editing service
+    // the window and the command line use): after the re-check interval a deleted user or one
+    // with a new password is logged out, its live updates end too, and a new role holds for the
+    // next request. A user left alone, or who changed the password on the page, goes on.
+    void userChangedElsewhereFollowed_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("usersStatus");
+        QTest::addColumn<QString>("role"); // the session's role after; empty when it ended
+        QTest::newRow("demoted") << "demote" << 403 << QStringLiteral("查看");
+        QTest::newRow("deleted") << "delete" << 401 << QString();
+        QTest::newRow("new password") << "password" << 401 << QString();
+        QTest::newRow("unchanged") << "none" << 200 << QStringLiteral("管理");
+        QTest::newRow("own password on the page") << "own" << 200 << QStringLiteral("管理");
+    }
+    void userChangedElsewhereFollowed() {
+        QFETCH(QString, change);
+        QFETCH(int, usersStatus);
+        QFETCH(QString, role);
+        const QString name = QStringLiteral("外改") + QTest::currentDataTag();
+        WebClient admin = loggedIn(QStringLiteral("张老师"), "admin-pw");
+        QCOMPARE(
+            admin
+                .post(
+                    "/api/users",
+                    {{"name", name}, {"role", "管理"}, {"password", "ext-1"}, {"confirm", "ext-1"}})
+                .status,
+            200);
+        const qint64 id = userId(admin, name).toLongLong();
+        WebClient user = loggedIn(name, "ext-1");
+        QCOMPARE(user.get("/api/users").status, 200);
+        QTcpSocket stream;
+        stream.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+        QVERIFY(stream.waitForConnected(5000));
+        stream.write("GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + user.cookie +
+                     "\r\n\r\n");
+        QVERIFY(updateArrives(stream));
+
+        const Actor elsewhere{QStringLiteral("张老师"), {}};
+        const DbResult done = readDatabase([&] {
+            if (change == "demote")
+                return UserEditing(elsewhere).SetRole(id, Role::Viewer);
+            if (change == "delete")
+                return UserEditing(elsewhere).DeleteUser(id);
+            if (change == "password")
+                return UserEditing(elsewhere).SetPassword(id, "ext-2");
+            return DbResult();
+        });
+        QVERIFY2(done, qPrintable(done.error()));
+        if (change == "own")
+            QCOMPARE(user.post("/api/password",
+                               {{"old", "ext-1"}, {"password", "ext-2"}, {"confirm", "ext-2"}})
+                         .status,
+                     200);
+
+        QTest::qWait(int(WebSessions::kFollowSeconds) * 1000 + 500);
+        // The stream first: it follows the user by itself, without a request of the session.
+        stream.readAll();
+        QCOMPARE(updateArrives(stream), !role.isEmpty());
+        if (role.isEmpty())
+            QCOMPARE(stream.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(user.get("/api/users").status, usersStatus);
+        const WebReply session = user.get("/api/session");
+        QCOMPARE(session.json()["role"].toString(), role);
+        QCOMPARE(session.status, role.isEmpty() ? 401 : 200);
     }
 
     // The run log as the window filters it (today or all), newest first, a page at a time; the

@@ -89,7 +89,11 @@ DbResult UserStore::ListUsers(QList<User>* users) {
                      });
 }
 
-DbResult UserStore::FindLogin(const QString& name, LoginRecord* record) {
+namespace {
+
+// The stored user and hash of the row the condition picks; none when there is none.
+DbResult findLoginWhere(const QString& condition, const QVariant& value,
+                        UserStore::LoginRecord* record) {
     *record = {};
     bool present = false;
     if (DbResult r = UserTablePresent(&present); !r)
@@ -97,9 +101,9 @@ DbResult UserStore::FindLogin(const QString& name, LoginRecord* record) {
     QList<QStringList> rows;
     if (present)
         if (DbResult r = QueryFields(
-                QStringLiteral("select ID, UserName, Role, PasswordHash "
-                               "from tb_User where UserName =?"),
-                {name}, kUserFields + QStringList{QStringLiteral("PasswordHash")}, &rows);
+                QStringLiteral("select ID, UserName, Role, PasswordHash from tb_User where ") +
+                    condition,
+                {value}, kUserFields + QStringList{QStringLiteral("PasswordHash")}, &rows);
             !r)
             return r;
     if (User found; !rows.isEmpty() && userFromFields(rows.first(), &found)) {
@@ -107,6 +111,16 @@ DbResult UserStore::FindLogin(const QString& name, LoginRecord* record) {
         record->hash = rows.first().value(3).toLatin1();
     }
     return {};
+}
+
+} // namespace
+
+DbResult UserStore::FindLogin(const QString& name, LoginRecord* record) {
+    return findLoginWhere(QStringLiteral("UserName =?"), name, record);
+}
+
+DbResult UserStore::FindLoginById(qint64 userId, LoginRecord* record) {
+    return findLoginWhere(QStringLiteral("ID =?"), userId, record);
 }
 
 std::optional<User> UserStore::MatchLogin(const LoginRecord& record, const QByteArray& password) {

@@ -37,5 +37,7 @@ public:
         QByteArray hash;
     };
     static DbResult FindLogin(const QString& name, LoginRecord* record);
+    // The same by the user's id, for a front end that follows a logged-in user's changes.
+    static DbResult FindLoginById(qint64 userId, LoginRecord* record);
     static std::optional<User> MatchLogin(const LoginRecord& record, const QByteArray& password);
 };

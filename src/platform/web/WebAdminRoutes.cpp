@@ -209,7 +209,7 @@ HttpResponse WebRouter::changeOwnPassword(const QJsonObject& body,
     const auto result = onEngine<DbResult>(
         [id, hash, actor](WebEngineSide& side) { return side.setPasswordHash(id, hash, actor); });
     if (result && *result)
-        m_sessions.closeUser(id, session.token);
+        m_sessions.closeUser(id, session.token, PasswordStamp(hash));
     return changeAnswer(result);
 }
 
@@ -265,7 +265,7 @@ std::optional<HttpResponse> WebRouter::userApi(const HttpRequest& request,
             return side.setPasswordHash(id, hash, actor);
         });
         if (result && *result)
-            m_sessions.closeUser(id, session.token);
+            m_sessions.closeUser(id, session.token, PasswordStamp(hash));
         return changeAnswer(result);
     }
     if (path == QLatin1String("/api/users/delete")) {

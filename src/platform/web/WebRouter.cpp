@@ -108,6 +108,23 @@ std::optional<WebSessions::Session> WebRouter::sessionOf(const HttpRequest& requ
     return token.isEmpty() ? std::nullopt : m_sessions.find(token);
 }
 
+std::optional<HttpResponse> WebRouter::followStoredUser(qint64 userId) {
+    // On the engine's thread, whose connection is the only one of this process: one of the
+    // server's own would take the file's lock beside it and could hold up the engine's writes.
+    const auto record =
+        onEngine<std::pair<DbResult, UserStore::LoginRecord>>([userId](WebEngineSide& side) {
+            UserStore::LoginRecord found;
+            const DbResult r = side.findLoginById(userId, &found);
+            return std::make_pair(r, found);
+        });
+    if (!record)
+        return noAnswer();
+    if (!record->first)
+        return ErrorResponse(500, QStringLiteral("无法读取用户：") + record->first.error());
+    m_sessions.follow(userId, record->second.user, PasswordStamp(record->second.hash));
+    return std::nullopt;
+}
+
 HttpResponse WebRouter::handle(const HttpRequest& request) {
     if (!request.path.startsWith(QLatin1String("/api/"))) {
         if (request.method != "GET")
@@ -120,19 +137,26 @@ HttpResponse WebRouter::handle(const HttpRequest& request) {
         return ErrorResponse(415, QStringLiteral("请求须为 JSON。"));
     if (request.path == QLatin1String("/api/login") && change)
         return login(request);
-    const std::optional<WebSessions::Session> session = sessionOf(request);
+    const bool logout = request.path == QLatin1String("/api/logout") && change;
+    std::optional<WebSessions::Session> session = sessionOf(request);
+    // Logging out needs no stored user, and must not wait for the engine.
+    if (session && !logout && m_sessions.followDue(session->token)) {
+        if (std::optional<HttpResponse> failure = followStoredUser(session->user.id))
+            return *failure;
+        session = m_sessions.find(session->token);
+    }
     if (!session)
         return ErrorResponse(401, QStringLiteral("请先登录。"));
     if (change && request.header("x-csrf-token") != session->csrf)
         return ErrorResponse(403, QStringLiteral("请求缺少有效的安全令牌，请刷新页面后重试。"));
-    if (request.path == QLatin1String("/api/logout") && change) {
+    if (logout) {
         m_sessions.close(session->token);
         HttpResponse r = JsonResponse(200, {{"ok", true}});
         r.headers << qMakePair(QByteArray("Set-Cookie"), sessionCookie("", 0, request.secure));
         return r;
     }
     if (request.path == QLatin1String("/api/events") && !change)
-        return events(session->token);
+        return events(session->token, session->user.id);
     return api(request, *session);
 }
 
@@ -182,7 +206,8 @@ HttpResponse WebRouter::login(const HttpRequest& request) {
         return ErrorResponse(401, QStringLiteral("用户名或密码错误。"));
     }
     m_throttle.succeeded(name, address);
-    const WebSessions::Session session = m_sessions.open(*user, address);
+    const WebSessions::Session session =
+        m_sessions.open(*user, PasswordStamp(record->second.hash), address);
     HttpResponse r = JsonResponse(200, SessionJson(session, m_campus != nullptr));
     r.headers << qMakePair(
         QByteArray("Set-Cookie"),
@@ -190,7 +215,7 @@ HttpResponse WebRouter::login(const HttpRequest& request) {
     return r;
 }
 
-HttpResponse WebRouter::events(const QByteArray& token) {
+HttpResponse WebRouter::events(const QByteArray& token, qint64 userId) {
     if (m_streams.fetch_add(1) >= kMaxStreams) {
         --m_streams;
         return ErrorResponse(503, QStringLiteral("打开的页面过多。"));
@@ -201,9 +226,13 @@ HttpResponse WebRouter::events(const QByteArray& token) {
     // Ends with the session, the feed or the client; the count drops with the last copy.
     std::shared_ptr<void> counted(nullptr, [this](void*) { --m_streams; });
     auto version = std::make_shared<quint64>(0);
-    r.stream = [this, token, version, counted](const HttpWriter& write) {
+    r.stream = [this, token, userId, version, counted](const HttpWriter& write) {
         const quint64 before = *version;
         const QByteArray json = m_feed.next(version.get(), 15000);
+        // A user deleted or given a new password elsewhere stops seeing the updates too; a
+        // failed comparison is tried again at the next update.
+        if (!json.isEmpty() && m_sessions.followDue(token))
+            followStoredUser(userId);
         if (json.isEmpty() || !m_sessions.alive(token))
             return false;
         return write(*version == before ? QByteArray(": \n\n")

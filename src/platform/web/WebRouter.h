@@ -38,7 +38,7 @@ public:
 private:
     HttpResponse staticFile(const QString& path) const;
     HttpResponse login(const HttpRequest& request);
-    HttpResponse events(const QByteArray& token);
+    HttpResponse events(const QByteArray& token, qint64 userId);
     HttpResponse api(const HttpRequest& request, const WebSessions::Session& session);
     HttpResponse addPlan(const QJsonObject& body, const WebSessions::Session& session);
     // Plan edits, holidays, day rules, 校历 and 计划预览 (WebDaysRoutes.cpp); none for other paths.
@@ -53,6 +53,9 @@ private:
     std::optional<HttpResponse> userApi(const HttpRequest& request,
                                         const WebSessions::Session& session);
     std::optional<WebSessions::Session> sessionOf(const HttpRequest& request);
+    // The user's sessions made to follow the stored user (WebSessions::follow); the answer when
+    // the user could not be read.
+    std::optional<HttpResponse> followStoredUser(qint64 userId);
 
     // Runs f on the engine's thread; none when the engine did not answer in time.
     template <class R> std::optional<R> onEngine(std::function<R(WebEngineSide&)> f);
