@@ -263,14 +263,11 @@ private slots:
         QCOMPARE(localColumn(m_editorDir.path(),
                              QStringLiteral("select ID from tb_Plan where PlanName = '网页铃'")),
                  QStringList{centralId});
-        // The page's change, beside the user added on the command line before.
-        QStringList audited = localColumn(
-            m_editorDir.path(), QStringLiteral("select UserName || '|' || Action from tb_Audit"));
-        audited.sort();
-        QStringList expected{QStringLiteral("本机命令行|添加用户"),
-                             QStringLiteral("张老师|添加计划")};
-        expected.sort();
-        QCOMPARE(audited, expected);
+        // The page's change (the users added on the command line before have rows of their own).
+        QCOMPARE(localColumn(m_editorDir.path(),
+                             QStringLiteral("select UserName || '|' || Action from tb_Audit"
+                                            " where Action <> '添加用户'")),
+                 QStringList{QStringLiteral("张老师|添加计划")});
         // Zone 乙 has caught up past the plan's revision and still has no such plan.
         QTRY_VERIFY_WITH_TIMEOUT(
             central(QStringLiteral("SELECT applied_revision >= (SELECT revision FROM tpm_plan"
