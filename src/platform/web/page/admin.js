@@ -165,7 +165,10 @@ async function loadUsers() {
     showUserEdit(users.find((u) => u.id === id));
     loadUsers();
   });
-  showUserEdit(users.find((u) => u.id === selected) || null);
+  // A reload keeps what is being typed for the user still shown; another user is shown anew.
+  const found = users.find((u) => u.id === selected) || null;
+  if (found && admin.selectedUser && found.id === admin.selectedUser.id) admin.selectedUser = found;
+  else showUserEdit(found);
 }
 
 async function userChange(path, body, msg) {
