@@ -7,6 +7,7 @@
 
 #include "Mp3Fixture.h"
 #include "PgServer.h"
+#include "PlayerProcesses.h"
 #include "central/CentralWriter.h"
 #include "core/PlaybackFixture.h"
 #include "core/model/AuditTrail.h"
@@ -45,83 +46,27 @@ private:
     quint16 m_port = 0;
     QByteArray m_editorLog;
 
-    QProcessEnvironment environment(const QString& dataDir) const {
-        return HeadlessProcess::environment(m_home.path(), dataDir);
-    }
-
     bool startPlayer(QProcess& p, const QString& dataDir, const QString& zone, const QString& name,
                      const QStringList& extra = {}) {
-        p.setProcessEnvironment(environment(dataDir));
-        if (extra.isEmpty())
-            p.setStandardErrorFile(QDir(dataDir).filePath("player.log"));
-        p.start(HeadlessProcess::programPath(),
-                QStringList{"--headless", "--central", m_server.connInfo(), "--zone", zone,
-                            "--player", name} +
-                    extra);
-        return p.waitForStarted(5000);
+        // A player with extra arguments keeps its errors for the test to read.
+        return PlayerProcesses::start(
+            p, m_home.path(), dataDir,
+            PlayerProcesses::playerArgs(m_server.connInfo(), zone, name) + extra, !extra.isEmpty());
     }
 
-    static void stopPlayer(QProcess& p) {
-        if (p.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(p.processId()), SIGTERM);
-        if (!p.waitForFinished(15000))
-            p.kill();
-        p.waitForFinished(5000);
-    }
-
-    struct Run {
-        int code = -1;
-        QString out, errors;
-    };
+    using Run = PlayerProcesses::Run;
     Run program(const QString& dataDir, const QStringList& args, const QByteArray& input = {}) {
-        QProcess p;
-        p.setProcessEnvironment(environment(dataDir));
-        p.start(HeadlessProcess::programPath(), args);
-        if (!input.isEmpty())
-            p.write(input);
-        p.closeWriteChannel();
-        Run r;
-        if (!p.waitForFinished(30000))
-            return r;
-        r.code = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.errors = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return PlayerProcesses::program(m_home.path(), dataDir, args, input);
     }
 
-    // One column of a player's local table, sorted.
-    static QStringList localColumn(const QString& dataDir, const QString& sql) {
-        if (!QFile::exists(QDir(dataDir).filePath("Data.dll")))
-            return {};
-        SetDataFolderOverride(dataDir);
-        QStringList out;
-        for (TSQLiteTable t = QueryTable(sql); !t.Eof(); t.Next())
-            out << t.FieldAsString(0);
-        CloseAllDatabases();
-        SetDataFolderOverride(QString());
-        out.sort();
-        return out;
-    }
     static QStringList plansOf(const QString& dataDir) {
-        return localColumn(dataDir, QStringLiteral("select PlanName || '|' || Status || '|' ||"
-                                                   " BeginTime from tb_Plan"));
-    }
-    static QStringList planNamesOf(const QString& dataDir) {
-        return localColumn(dataDir, QStringLiteral("select PlanName from tb_Plan"));
-    }
-    static QStringList holidaysOf(const QString& dataDir) {
-        return localColumn(dataDir, QStringLiteral("select HolidayName from tb_Holiday"));
+        return PlayerProcesses::localColumn(
+            dataDir, QStringLiteral("select PlanName || '|' || Status || '|' || BeginTime from"
+                                    " tb_Plan"));
     }
     static QStringList rulesOf(const QString& dataDir) {
-        return localColumn(dataDir, QStringLiteral("select RuleName from tb_DayRule"));
-    }
-
-    QString central(const QString& sql) {
-        QString out, error;
-        if (!m_server.sql(sql, &out, &error))
-            qWarning("psql: %s", qPrintable(error));
-        return out;
+        return PlayerProcesses::localColumn(dataDir,
+                                            QStringLiteral("select RuleName from tb_DayRule"));
     }
 
     QString logs() const {
@@ -235,14 +180,14 @@ private slots:
                                  10000);
         m_port = quint16(served.match(QString::fromUtf8(m_editorLog)).captured(1).toUInt());
         for (const QTemporaryDir* d : {&m_editorDir, &m_peerDir})
-            QTRY_COMPARE_WITH_TIMEOUT(planNamesOf(d->path()), QStringList{QStringLiteral("早操")},
-                                      10000);
+            QTRY_COMPARE_WITH_TIMEOUT(PlayerProcesses::planNamesOf(d->path()),
+                                      QStringList{QStringLiteral("早操")}, 10000);
     }
 
     void cleanupTestCase() {
-        stopPlayer(m_editor);
-        stopPlayer(m_peer);
-        stopPlayer(m_other);
+        PlayerProcesses::stop(m_editor);
+        PlayerProcesses::stop(m_peer);
+        PlayerProcesses::stop(m_other);
         m_server.stop();
     }
 
@@ -254,27 +199,32 @@ private slots:
         const QTime begin = QTime::currentTime().addSecs(3600);
         const WebReply r = c.post("/api/plans", oncePlan(QStringLiteral("网页铃"), begin));
         QVERIFY2(r.status == 200, r.body.constData());
-        QCOMPARE(central("SELECT array_to_string(zones, ',') FROM tpm_plan"
-                         " WHERE planname = '网页铃'"),
+        QCOMPARE(m_server.query("SELECT array_to_string(zones, ',') FROM tpm_plan"
+                                " WHERE planname = '网页铃'"),
                  kZoneA);
-        QTRY_VERIFY_WITH_TIMEOUT(planNamesOf(m_peerDir.path()).contains(QStringLiteral("网页铃")),
-                                 1000);
-        const QString centralId = central("SELECT id FROM tpm_plan WHERE planname = '网页铃'");
-        QCOMPARE(localColumn(m_editorDir.path(),
-                             QStringLiteral("select ID from tb_Plan where PlanName = '网页铃'")),
+        QTRY_VERIFY_WITH_TIMEOUT(
+            PlayerProcesses::planNamesOf(m_peerDir.path()).contains(QStringLiteral("网页铃")),
+            1000);
+        const QString centralId =
+            m_server.query("SELECT id FROM tpm_plan WHERE planname = '网页铃'");
+        QCOMPARE(PlayerProcesses::localColumn(
+                     m_editorDir.path(),
+                     QStringLiteral("select ID from tb_Plan where PlanName = '网页铃'")),
                  QStringList{centralId});
         // The page's change (the users added on the command line before have rows of their own).
-        QCOMPARE(localColumn(m_editorDir.path(),
-                             QStringLiteral("select UserName || '|' || Action from tb_Audit"
-                                            " where Action <> '添加用户'")),
-                 QStringList{QStringLiteral("张老师|添加计划")});
+        QCOMPARE(
+            PlayerProcesses::localColumn(
+                m_editorDir.path(), QStringLiteral("select UserName || '|' || Action from tb_Audit"
+                                                   " where Action <> '添加用户'")),
+            QStringList{QStringLiteral("张老师|添加计划")});
         // Zone 乙 has caught up past the plan's revision and still has no such plan.
         QTRY_VERIFY_WITH_TIMEOUT(
-            central(QStringLiteral("SELECT applied_revision >= (SELECT revision FROM tpm_plan"
-                                   " WHERE planname = '网页铃') FROM tpm_player WHERE name = '%1'")
-                        .arg(kOther)) == QLatin1String("t"),
+            m_server.query(
+                QStringLiteral("SELECT applied_revision >= (SELECT revision FROM tpm_plan"
+                               " WHERE planname = '网页铃') FROM tpm_player WHERE name = '%1'")
+                    .arg(kOther)) == QLatin1String("t"),
             10000);
-        QCOMPARE(planNamesOf(m_otherDir.path()), QStringList());
+        QCOMPARE(PlayerProcesses::planNamesOf(m_otherDir.path()), QStringList());
     }
 
     // Through the editing service: a plan modified, disabled and deleted follows on the peer;
@@ -314,11 +264,12 @@ private slots:
             QStringList{QStringLiteral("早操|%1|06:00:00").arg(StatusText(Status::Disabled))},
             1000);
         for (const QTemporaryDir* d : {&m_peerDir, &m_otherDir}) {
-            QTRY_VERIFY_WITH_TIMEOUT(holidaysOf(d->path()).contains(QStringLiteral("校庆")), 1000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                PlayerProcesses::holidaysOf(d->path()).contains(QStringLiteral("校庆")), 1000);
             QTRY_VERIFY_WITH_TIMEOUT(rulesOf(d->path()).contains(QStringLiteral("补课")), 1000);
         }
         // The editor's own copy holds every change when the service returns.
-        QVERIFY(holidaysOf(m_editorDir.path()).contains(QStringLiteral("校庆")));
+        QVERIFY(PlayerProcesses::holidaysOf(m_editorDir.path()).contains(QStringLiteral("校庆")));
 
         const bool deleted = withEditingService([](PlanLists& lists) {
             GetPlanList(lists.day, PlanKind::Day);
@@ -326,9 +277,9 @@ private slots:
                 .DeletePlan(PlanKind::Day, lists.day.At(0).id);
         });
         QVERIFY(deleted);
-        QTRY_VERIFY_WITH_TIMEOUT(!planNamesOf(m_peerDir.path()).contains(QStringLiteral("早操")),
-                                 1000);
-        QCOMPARE(central("SELECT deleted FROM tpm_plan WHERE planname = '早操'"),
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !PlayerProcesses::planNamesOf(m_peerDir.path()).contains(QStringLiteral("早操")), 1000);
+        QCOMPARE(m_server.query("SELECT deleted FROM tpm_plan WHERE planname = '早操'"),
                  QStringLiteral("t"));
     }
 
@@ -336,7 +287,7 @@ private slots:
     // message; the local plans and holidays stay as they were; the campus cannot be read.
     void serverDownEditIsRefused() {
         const QStringList plansBefore = plansOf(m_editorDir.path());
-        const QStringList holidaysBefore = holidaysOf(m_editorDir.path());
+        const QStringList holidaysBefore = PlayerProcesses::holidaysOf(m_editorDir.path());
         QString error;
         QVERIFY2(m_server.stop(&error), qPrintable(error));
 
@@ -354,7 +305,7 @@ private slots:
         QVERIFY(!holiday.ok);
         QCOMPARE(holiday.message, CentralUnreachableText());
         QCOMPARE(plansOf(m_editorDir.path()), plansBefore);
-        QCOMPARE(holidaysOf(m_editorDir.path()), holidaysBefore);
+        QCOMPARE(PlayerProcesses::holidaysOf(m_editorDir.path()), holidaysBefore);
 
         Run run;
         campus(&run);
@@ -408,9 +359,10 @@ private slots:
 
         ::kill(pid_t(m_other.processId()), SIGKILL);
         QVERIFY(m_other.waitForFinished(5000));
-        central(QStringLiteral("UPDATE tpm_player SET last_contact = now() - interval '2 minutes'"
-                               " WHERE name = '%1'")
-                    .arg(kOther));
+        m_server.query(
+            QStringLiteral("UPDATE tpm_player SET last_contact = now() - interval '2 minutes'"
+                           " WHERE name = '%1'")
+                .arg(kOther));
         lines = campus();
         QVERIFY2(lines.value(kOther).contains(QStringLiteral("\t失联\t")),
                  qPrintable(lines.value(kOther)));

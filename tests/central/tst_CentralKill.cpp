@@ -5,6 +5,7 @@
 // fetched again, a finished one is not.
 
 #include "PgServer.h"
+#include "PlayerProcesses.h"
 #include "core/model/StoredText.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"
@@ -51,47 +52,14 @@ private:
     QTemporaryDir m_home, m_seed;
     int m_round = 0;
 
-    QString central(const QString& sql) {
-        QString out, error;
-        if (!m_server.sql(sql, &out, &error))
-            qWarning("psql: %s", qPrintable(error));
-        return out;
-    }
-
     bool startPlayer(QProcess& p, const QString& dataDir, const QString& zone,
                      const QString& name) {
-        p.setProcessEnvironment(HeadlessProcess::environment(m_home.path(), dataDir));
-        p.setStandardErrorFile(QDir(dataDir).filePath("player.log"));
-        p.start(HeadlessProcess::programPath(),
-                {"--headless", "--central", m_server.connInfo(), "--zone", zone, "--player", name});
-        return p.waitForStarted(5000);
+        return PlayerProcesses::start(p, m_home.path(), dataDir,
+                                      PlayerProcesses::playerArgs(m_server.connInfo(), zone, name));
     }
 
-    static void stopPlayer(QProcess& p) {
-        if (p.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(p.processId()), SIGTERM);
-        if (!p.waitForFinished(15000))
-            p.kill();
-        p.waitForFinished(5000);
-    }
-
-    static QString playerLog(const QString& dataDir) {
-        QFile f(QDir(dataDir).filePath("player.log"));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
-    // One column of a query on the local file, in the order the query gives.
     static QStringList localColumn(const QString& dataDir, const QString& sql) {
-        if (!QFile::exists(QDir(dataDir).filePath("Data.dll")))
-            return {};
-        SetDataFolderOverride(dataDir);
-        QStringList out;
-        for (TSQLiteTable t = QueryTable(sql); !t.Eof(); t.Next())
-            out << t.FieldAsString(0);
-        CloseAllDatabases();
-        SetDataFolderOverride(QString());
-        return out;
+        return PlayerProcesses::localColumn(dataDir, sql, PlayerProcesses::Order::AsGiven);
     }
     static LocalState localState(const QString& dataDir) {
         return {
@@ -101,20 +69,21 @@ private:
 
     // The server's live plans for `zone` and the newest revision of the schedule.
     LocalState centralState(const QString& zone) {
-        const QString plans = central(
+        const QString plans = m_server.query(
             QStringLiteral("SELECT id || '|' || planname FROM tpm_plan WHERE NOT deleted AND"
                            " (zones IS NULL OR '%1' = ANY (zones)) ORDER BY id")
                 .arg(zone));
         return {plans.split('\n', Qt::SkipEmptyParts),
-                central("SELECT coalesce(greatest((SELECT max(revision) FROM tpm_plan),"
-                        " (SELECT max(revision) FROM tpm_holiday),"
-                        " (SELECT max(revision) FROM tpm_day_rule)), 0)")};
+                m_server.query("SELECT coalesce(greatest((SELECT max(revision) FROM tpm_plan),"
+                               " (SELECT max(revision) FROM tpm_holiday),"
+                               " (SELECT max(revision) FROM tpm_day_rule)), 0)")};
     }
 
     // The revision the player last reported to the server.
     QString appliedRevision(const QString& player) {
-        return central(QStringLiteral("SELECT applied_revision FROM tpm_player WHERE name = '%1'")
-                           .arg(player));
+        return m_server.query(
+            QStringLiteral("SELECT applied_revision FROM tpm_player WHERE name = '%1'")
+                .arg(player));
     }
 
     // The end of the line a player logs once it has written a catch-up up to state's revision.
@@ -180,7 +149,7 @@ private slots:
         const QString dir = data.path();
         const QString journal = QDir(dir).filePath("Data.dll-journal");
         QProcess player;
-        auto stop = qScopeGuard([&] { stopPlayer(player); });
+        auto stop = qScopeGuard([&] { PlayerProcesses::stop(player); });
 
         // The first copy is in: what the file holds before the catch-up. The file is read only
         // once the player has reported that copy; before, the player may still be creating it.
@@ -198,14 +167,15 @@ private slots:
             const QDeadlineTimer deadline(30000);
             while (!(journalSeen = QFile::exists(journal)) && !deadline.hasExpired()) {
             }
-            QVERIFY2(journalSeen, qPrintable(playerLog(dir)));
+            QVERIFY2(journalSeen, qPrintable(PlayerProcesses::playerLog(dir)));
             QThread::msleep(delayMs);
         } else {
             QVERIFY(psql.waitForFinished(30000));
             QCOMPARE(psql.exitCode(), 0);
             if (when == KillAt::Applied)
-                QTRY_VERIFY2_WITH_TIMEOUT(playerLog(dir).contains(caughtUp(centralState(zone))),
-                                          qPrintable(playerLog(dir)), 30000);
+                QTRY_VERIFY2_WITH_TIMEOUT(
+                    PlayerProcesses::playerLog(dir).contains(caughtUp(centralState(zone))),
+                    qPrintable(PlayerProcesses::playerLog(dir)), 30000);
         }
         ::kill(pid_t(player.processId()), SIGKILL);
         QVERIFY(player.waitForFinished(5000));
@@ -231,9 +201,10 @@ private slots:
         // Restarted: exactly the server's plans and revision; the rows are fetched again only
         // when the kill lost them.
         QVERIFY(startPlayer(player, dir, zone, name));
-        QTRY_VERIFY2_WITH_TIMEOUT(localState(dir) == after, qPrintable(playerLog(dir)), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(localState(dir) == after,
+                                  qPrintable(PlayerProcesses::playerLog(dir)), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(appliedRevision(name), after.revision, 10000);
-        QCOMPARE(playerLog(dir).contains(caughtUp(after)), killed == before);
+        QCOMPARE(PlayerProcesses::playerLog(dir).contains(caughtUp(after)), killed == before);
         QCOMPARE(localColumn(dir, "select count(distinct PlanName) from tb_Plan"),
                  QStringList{QString::number(after.plans.size())});
         qInfo("%s: local transaction %s", QTest::currentDataTag(),

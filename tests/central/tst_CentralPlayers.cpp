@@ -7,6 +7,7 @@
 
 #include "Mp3Fixture.h"
 #include "PgServer.h"
+#include "PlayerProcesses.h"
 #include "core/PlaybackFixture.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"
@@ -28,21 +29,9 @@ private:
     QTemporaryDir m_home, m_music, m_seed, m_dataA, m_dataB;
     QProcess m_a, m_b;
 
-    struct Run {
-        int code = -1;
-        QString out, errors;
-    };
+    using Run = PlayerProcesses::Run;
     Run program(const QString& dataDir, const QStringList& args) {
-        QProcess p;
-        p.setProcessEnvironment(HeadlessProcess::environment(m_home.path(), dataDir));
-        p.start(HeadlessProcess::programPath(), args);
-        Run r;
-        if (!p.waitForFinished(30000))
-            return r;
-        r.code = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.errors = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return PlayerProcesses::program(m_home.path(), dataDir, args);
     }
 
     // The player's server, zone and name on the command line, or (fromSettings) in [Central]
@@ -58,57 +47,15 @@ private:
                               .toUtf8()) < 0)
                 return false;
         } else {
-            args << "--central" << m_server.connInfo() << "--zone" << zone << "--player" << name;
+            args = PlayerProcesses::playerArgs(m_server.connInfo(), zone, name);
         }
-        p.setProcessEnvironment(HeadlessProcess::environment(m_home.path(), dataDir));
-        p.setStandardErrorFile(QDir(dataDir).filePath("player.log"));
-        p.start(HeadlessProcess::programPath(), args);
-        return p.waitForStarted(5000);
-    }
-
-    static void stopPlayer(QProcess& p) {
-        if (p.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(p.processId()), SIGTERM);
-        if (!p.waitForFinished(15000))
-            p.kill();
-        p.waitForFinished(5000);
-    }
-
-    // One column of a local table, sorted; empty before the player has made its file.
-    static QStringList localColumn(const QString& dataDir, const QString& sql) {
-        if (!QFile::exists(QDir(dataDir).filePath("Data.dll")))
-            return {};
-        SetDataFolderOverride(dataDir);
-        QStringList out;
-        for (TSQLiteTable t = QueryTable(sql); !t.Eof(); t.Next())
-            out << t.FieldAsString(0);
-        CloseAllDatabases();
-        SetDataFolderOverride(QString());
-        out.sort();
-        return out;
-    }
-    static QStringList plansOf(const QString& dataDir) {
-        return localColumn(dataDir, QStringLiteral("select PlanName from tb_Plan"));
-    }
-    static QStringList holidaysOf(const QString& dataDir) {
-        return localColumn(dataDir, QStringLiteral("select HolidayName from tb_Holiday"));
-    }
-    static QStringList logOf(const QString& dataDir) {
-        return localColumn(dataDir, QStringLiteral("select PlanName || '=' || Status from tb_Log"));
-    }
-
-    QString central(const QString& sql) {
-        QString out, error;
-        if (!m_server.sql(sql, &out, &error))
-            qWarning("psql: %s", qPrintable(error));
-        return out;
+        return PlayerProcesses::start(p, m_home.path(), dataDir, args);
     }
 
     // A one-time plan for today, due `seconds` from now; `zones` is an SQL array or NULL.
     QString addOncePlan(const QString& name, int seconds, const QString& zones) {
         const QTime begin = QTime::currentTime().addSecs(seconds);
-        return central(
+        return m_server.query(
             QStringLiteral("INSERT INTO tpm_plan (zones, plantype, status, planname, playdate,"
                            " begintime, endtime, musicurl, limitbegindate, limitenddate)"
                            " VALUES (%1, '%2', '%3', '%4', '%5', '%6', '%7', '%8', '%9', '%9')"
@@ -121,23 +68,25 @@ private:
 
     // A player's run log as "id|plan|status", locally and on the server, sorted alike.
     static QStringList localRunLog(const QString& dataDir) {
-        return localColumn(
+        return PlayerProcesses::localColumn(
             dataDir, QStringLiteral("select ID || '|' || PlanName || '|' || Status from tb_Log"));
     }
     QStringList centralRunLog(const QString& player) {
-        QStringList rows = central(QStringLiteral("SELECT local_id || '|' || planname || '|' ||"
-                                                  " status FROM tpm_run_log WHERE player = '%1'")
-                                       .arg(player))
+        QStringList rows = m_server
+                               .query(QStringLiteral("SELECT local_id || '|' || planname || '|' ||"
+                                                     " status FROM tpm_run_log WHERE player = '%1'")
+                                          .arg(player))
                                .split('\n', Qt::SkipEmptyParts);
         rows.sort();
         return rows;
     }
     QString uploadedMark(const QString& player) {
-        return central(
+        return m_server.query(
             QStringLiteral("SELECT uploaded_log_id FROM tpm_player WHERE name = '%1'").arg(player));
     }
     static QString lastLocalId(const QString& dataDir) {
-        return localColumn(dataDir, QStringLiteral("select max(ID) from tb_Log")).value(0);
+        return PlayerProcesses::localColumn(dataDir, QStringLiteral("select max(ID) from tb_Log"))
+            .value(0);
     }
 
     QString playerLogs() const {
@@ -173,8 +122,8 @@ private slots:
     }
 
     void cleanupTestCase() {
-        stopPlayer(m_a);
-        stopPlayer(m_b);
+        PlayerProcesses::stop(m_a);
+        PlayerProcesses::stop(m_b);
         QString error;
         QVERIFY2(m_server.stop(&error), qPrintable(error));
     }
@@ -187,15 +136,16 @@ private slots:
         QVERIFY2(first.code == 0, qPrintable(first.errors));
         QVERIFY2(first.out.contains(QStringLiteral("计划 1 条，节假日 1 条")),
                  qPrintable(first.out));
-        QCOMPARE(central("SELECT planname || '|' || array_to_string(zones, ',') FROM tpm_plan"),
-                 QStringLiteral("早操|甲"));
-        QCOMPARE(central("SELECT holidayname FROM tpm_holiday"), QStringLiteral("旧假期"));
+        QCOMPARE(
+            m_server.query("SELECT planname || '|' || array_to_string(zones, ',') FROM tpm_plan"),
+            QStringLiteral("早操|甲"));
+        QCOMPARE(m_server.query("SELECT holidayname FROM tpm_holiday"), QStringLiteral("旧假期"));
 
         const Run second = program(
             m_seed.path(), {"--central-init", m_server.connInfo(), "--zone", QStringLiteral("乙")});
         QCOMPARE(second.code, 0);
         QVERIFY2(second.out.contains(QStringLiteral("已存在")), qPrintable(second.out));
-        QCOMPARE(central("SELECT count(*) FROM tpm_plan"), QStringLiteral("1"));
+        QCOMPARE(m_server.query("SELECT count(*) FROM tpm_plan"), QStringLiteral("1"));
 
         const Run secret =
             program(m_seed.path(), {"--central-init", m_server.connInfo() + " password=Geheim42",
@@ -212,47 +162,56 @@ private slots:
                             false));
         QVERIFY(
             startPlayer(m_b, m_dataB.path(), QStringLiteral("乙"), QStringLiteral("二号楼"), true));
-        QTRY_COMPARE_WITH_TIMEOUT(plansOf(m_dataA.path()), QStringList{QStringLiteral("早操")},
-                                  10000);
-        QTRY_COMPARE_WITH_TIMEOUT(holidaysOf(m_dataB.path()), QStringList{QStringLiteral("旧假期")},
-                                  10000);
-        QCOMPARE(holidaysOf(m_dataA.path()), QStringList{QStringLiteral("旧假期")});
-        QCOMPARE(plansOf(m_dataB.path()), QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(PlayerProcesses::planNamesOf(m_dataA.path()),
+                                  QStringList{QStringLiteral("早操")}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(PlayerProcesses::holidaysOf(m_dataB.path()),
+                                  QStringList{QStringLiteral("旧假期")}, 10000);
+        QCOMPARE(PlayerProcesses::holidaysOf(m_dataA.path()),
+                 QStringList{QStringLiteral("旧假期")});
+        QCOMPARE(PlayerProcesses::planNamesOf(m_dataB.path()), QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(
-            central("SELECT string_agg(name || '|' || zone, ',' ORDER BY name) FROM tpm_player"
-                    " WHERE last_contact > now() - interval '1 minute'"),
+            m_server.query(
+                "SELECT string_agg(name || '|' || zone, ',' ORDER BY name) FROM tpm_player"
+                " WHERE last_contact > now() - interval '1 minute'"),
             QStringLiteral("一号楼|甲,二号楼|乙"), 10000);
     }
 
     // A plan added for zone 甲 is in 甲's file within a second and rings there, never on 乙.
     void planForOneZoneRingsThereOnly() {
         QVERIFY(!addOncePlan(QStringLiteral("甲区铃"), 3, "ARRAY['甲']").isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(plansOf(m_dataA.path()).contains(QStringLiteral("甲区铃")), 1000);
-        QTRY_VERIFY2_WITH_TIMEOUT(logOf(m_dataA.path()).contains(QStringLiteral("甲区铃=成功完成")),
-                                  qPrintable(playerLogs()), 15000);
-        QVERIFY(!plansOf(m_dataB.path()).contains(QStringLiteral("甲区铃")));
-        QVERIFY(logOf(m_dataB.path()).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            PlayerProcesses::planNamesOf(m_dataA.path()).contains(QStringLiteral("甲区铃")), 1000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            PlayerProcesses::runLogOf(m_dataA.path()).contains(QStringLiteral("甲区铃=成功完成")),
+            qPrintable(playerLogs()), 15000);
+        QVERIFY(!PlayerProcesses::planNamesOf(m_dataB.path()).contains(QStringLiteral("甲区铃")));
+        QVERIFY(PlayerProcesses::runLogOf(m_dataB.path()).isEmpty());
     }
 
     // A holiday reaches both zones within a second.
     void holidayReachesEveryZone() {
-        central(QStringLiteral("INSERT INTO tpm_holiday (status, holidayname, begindate, enddate)"
-                               " VALUES ('%1', '寒假', '2030-01-20', '2030-02-20')")
-                    .arg(StatusText(Status::Enabled)));
-        QTRY_VERIFY_WITH_TIMEOUT(holidaysOf(m_dataA.path()).contains(QStringLiteral("寒假")) &&
-                                     holidaysOf(m_dataB.path()).contains(QStringLiteral("寒假")),
-                                 1000);
+        m_server.query(
+            QStringLiteral("INSERT INTO tpm_holiday (status, holidayname, begindate, enddate)"
+                           " VALUES ('%1', '寒假', '2030-01-20', '2030-02-20')")
+                .arg(StatusText(Status::Enabled)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            PlayerProcesses::holidaysOf(m_dataA.path()).contains(QStringLiteral("寒假")) &&
+                PlayerProcesses::holidaysOf(m_dataB.path()).contains(QStringLiteral("寒假")),
+            1000);
     }
 
     // A plan moved to zone 乙 leaves 甲's copy and enters 乙's; deleted, it leaves 乙's, and
     // the server keeps it marked deleted.
     void movedAndDeletedPlansFollow() {
-        central("UPDATE tpm_plan SET zones = ARRAY['乙'] WHERE planname = '早操'");
-        QTRY_VERIFY_WITH_TIMEOUT(plansOf(m_dataB.path()).contains(QStringLiteral("早操")), 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(!plansOf(m_dataA.path()).contains(QStringLiteral("早操")), 2000);
-        central("DELETE FROM tpm_plan WHERE planname = '早操'");
-        QTRY_VERIFY_WITH_TIMEOUT(!plansOf(m_dataB.path()).contains(QStringLiteral("早操")), 2000);
-        QCOMPARE(central("SELECT deleted FROM tpm_plan WHERE planname = '早操'"),
+        m_server.query("UPDATE tpm_plan SET zones = ARRAY['乙'] WHERE planname = '早操'");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            PlayerProcesses::planNamesOf(m_dataB.path()).contains(QStringLiteral("早操")), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !PlayerProcesses::planNamesOf(m_dataA.path()).contains(QStringLiteral("早操")), 2000);
+        m_server.query("DELETE FROM tpm_plan WHERE planname = '早操'");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !PlayerProcesses::planNamesOf(m_dataB.path()).contains(QStringLiteral("早操")), 2000);
+        QCOMPARE(m_server.query("SELECT deleted FROM tpm_plan WHERE planname = '早操'"),
                  QStringLiteral("t"));
     }
 
@@ -260,21 +219,26 @@ private slots:
     // back, a change made then arrives.
     void serverDownPlayersRingAndCatchUp() {
         QVERIFY(!addOncePlan(QStringLiteral("断网铃"), 5, "NULL").isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(plansOf(m_dataA.path()).contains(QStringLiteral("断网铃")), 1000);
-        QTRY_VERIFY_WITH_TIMEOUT(plansOf(m_dataB.path()).contains(QStringLiteral("断网铃")), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            PlayerProcesses::planNamesOf(m_dataA.path()).contains(QStringLiteral("断网铃")), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            PlayerProcesses::planNamesOf(m_dataB.path()).contains(QStringLiteral("断网铃")), 1000);
         QString error;
         QVERIFY2(m_server.stop(&error), qPrintable(error));
         QTRY_VERIFY2_WITH_TIMEOUT(
-            logOf(m_dataA.path()).contains(QStringLiteral("断网铃=成功完成")) &&
-                logOf(m_dataB.path()).contains(QStringLiteral("断网铃=成功完成")),
+            PlayerProcesses::runLogOf(m_dataA.path()).contains(QStringLiteral("断网铃=成功完成")) &&
+                PlayerProcesses::runLogOf(m_dataB.path())
+                    .contains(QStringLiteral("断网铃=成功完成")),
             qPrintable(playerLogs()), 15000);
         QVERIFY2(m_server.start(&error), qPrintable(error));
-        central(QStringLiteral("INSERT INTO tpm_holiday (status, holidayname, begindate, enddate)"
-                               " VALUES ('%1', '恢复后', '2031-01-20', '2031-02-20')")
-                    .arg(StatusText(Status::Enabled)));
+        m_server.query(
+            QStringLiteral("INSERT INTO tpm_holiday (status, holidayname, begindate, enddate)"
+                           " VALUES ('%1', '恢复后', '2031-01-20', '2031-02-20')")
+                .arg(StatusText(Status::Enabled)));
         // The longest pause between attempts is five seconds.
-        QTRY_VERIFY2_WITH_TIMEOUT(holidaysOf(m_dataA.path()).contains(QStringLiteral("恢复后")),
-                                  qPrintable(playerLogs()), 8000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            PlayerProcesses::holidaysOf(m_dataA.path()).contains(QStringLiteral("恢复后")),
+            qPrintable(playerLogs()), 8000);
         QVERIFY(!playerLogs().contains("password"));
     }
 
@@ -299,10 +263,10 @@ private slots:
         ::kill(pid_t(m_a.processId()), SIGKILL);
         QVERIFY(m_a.waitForFinished(5000));
         const QString player = QStringLiteral("一号楼");
-        central(QStringLiteral("UPDATE tpm_player SET uploaded_log_id = 0 WHERE name = '%1';"
-                               " DELETE FROM tpm_run_log WHERE player = '%1'"
-                               " AND planname = '甲区铃'")
-                    .arg(player));
+        m_server.query(QStringLiteral("UPDATE tpm_player SET uploaded_log_id = 0 WHERE name = '%1';"
+                                      " DELETE FROM tpm_run_log WHERE player = '%1'"
+                                      " AND planname = '甲区铃'")
+                           .arg(player));
         const QStringList before = localRunLog(m_dataA.path());
         QVERIFY(startPlayer(m_a, m_dataA.path(), QStringLiteral("甲"), player, false));
         QTRY_COMPARE_WITH_TIMEOUT(centralRunLog(player), localRunLog(m_dataA.path()), 8000);

@@ -7,6 +7,7 @@
 
 #include "Mp3Fixture.h"
 #include "PgServer.h"
+#include "PlayerProcesses.h"
 #include "core/PlaybackFixture.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"
@@ -26,76 +27,23 @@ private:
     QString m_clientCert, m_clientKey;
     QProcess m_player; // the test function's player; stopped after each
 
-    struct Run {
-        int code = -1;
-        QString out, errors;
-    };
+    using Run = PlayerProcesses::Run;
     Run program(const QString& dataDir, const QStringList& args) {
-        QProcess p;
-        p.setProcessEnvironment(HeadlessProcess::environment(m_home.path(), dataDir));
-        p.start(HeadlessProcess::programPath(), args);
-        Run r;
-        if (!p.waitForFinished(30000))
-            return r;
-        r.code = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.errors = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return PlayerProcesses::program(m_home.path(), dataDir, args);
     }
 
     bool startPlayer(QProcess& p, const QString& dataDir, const QString& connInfo) {
-        p.setProcessEnvironment(HeadlessProcess::environment(m_home.path(), dataDir));
-        p.setStandardErrorFile(QDir(dataDir).filePath("player.log"));
-        p.start(HeadlessProcess::programPath(),
-                {"--headless", "--central", connInfo, "--zone", QStringLiteral("甲"), "--player",
-                 QStringLiteral("楼%1").arg(QFileInfo(dataDir).fileName())});
-        return p.waitForStarted(5000);
-    }
-    static void stopPlayer(QProcess& p) {
-        if (p.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(p.processId()), SIGTERM);
-        if (!p.waitForFinished(15000))
-            p.kill();
-        p.waitForFinished(5000);
-    }
-    static QString playerLog(const QString& dataDir) {
-        QFile f(QDir(dataDir).filePath("player.log"));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        return PlayerProcesses::start(
+            p, m_home.path(), dataDir,
+            PlayerProcesses::playerArgs(connInfo, QStringLiteral("甲"),
+                                        QStringLiteral("楼%1").arg(QFileInfo(dataDir).fileName())));
     }
 
-    static QStringList localColumn(const QString& dataDir, const QString& sql) {
-        if (!QFile::exists(QDir(dataDir).filePath("Data.dll")))
-            return {};
-        SetDataFolderOverride(dataDir);
-        QStringList out;
-        for (TSQLiteTable t = QueryTable(sql); !t.Eof(); t.Next())
-            out << t.FieldAsString(0);
-        CloseAllDatabases();
-        SetDataFolderOverride(QString());
-        return out;
-    }
-    static QStringList plansOf(const QString& dataDir) {
-        return localColumn(dataDir, QStringLiteral("select PlanName from tb_Plan"));
-    }
-    static QStringList holidaysOf(const QString& dataDir) {
-        return localColumn(dataDir, QStringLiteral("select HolidayName from tb_Holiday"));
-    }
-    static QStringList logOf(const QString& dataDir) {
-        return localColumn(dataDir, QStringLiteral("select PlanName || '=' || Status from tb_Log"));
-    }
-
-    QString central(const QString& sql) {
-        QString out, error;
-        if (!m_server.sql(sql, &out, &error))
-            qWarning("psql: %s", qPrintable(error));
-        return out;
-    }
     // The players' sessions on the server as "encrypted/all".
     QString playerSessions() {
-        return central("SELECT count(*) FILTER (WHERE s.ssl) || '/' || count(*) FROM"
-                       " pg_stat_activity a JOIN pg_stat_ssl s USING (pid)"
-                       " WHERE a.application_name = 'timingplaymusic'");
+        return m_server.query("SELECT count(*) FILTER (WHERE s.ssl) || '/' || count(*) FROM"
+                              " pg_stat_activity a JOIN pg_stat_ssl s USING (pid)"
+                              " WHERE a.application_name = 'timingplaymusic'");
     }
 
     QString withRoot(const QString& connInfo, const QString& rootFile) const {
@@ -137,7 +85,7 @@ private slots:
         QVERIFY2(init.code == 0, qPrintable(init.errors));
     }
 
-    void cleanup() { stopPlayer(m_player); }
+    void cleanup() { PlayerProcesses::stop(m_player); }
 
     void cleanupTestCase() {
         QString error;
@@ -161,15 +109,17 @@ private slots:
         QTemporaryDir data;
         QProcess& player = m_player;
         QVERIFY(startPlayer(player, data.path(), connInfo));
-        QTRY_VERIFY2_WITH_TIMEOUT(plansOf(data.path()).contains(QStringLiteral("早操")),
-                                  qPrintable(playerLog(data.path())), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            PlayerProcesses::planNamesOf(data.path()).contains(QStringLiteral("早操")),
+            qPrintable(PlayerProcesses::playerLog(data.path())), 10000);
         const QString holiday = QStringLiteral("假期%1").arg(QTest::currentDataTag());
-        central(QStringLiteral("INSERT INTO tpm_holiday (status, holidayname, begindate, enddate)"
-                               " VALUES ('%1', '%2', '2030-01-20', '2030-02-20')")
-                    .arg(StatusText(Status::Enabled), holiday));
-        QTRY_VERIFY_WITH_TIMEOUT(holidaysOf(data.path()).contains(holiday), 2000);
+        m_server.query(
+            QStringLiteral("INSERT INTO tpm_holiday (status, holidayname, begindate, enddate)"
+                           " VALUES ('%1', '%2', '2030-01-20', '2030-02-20')")
+                .arg(StatusText(Status::Enabled), holiday));
+        QTRY_VERIFY_WITH_TIMEOUT(PlayerProcesses::holidaysOf(data.path()).contains(holiday), 2000);
         QCOMPARE(playerSessions(), QStringLiteral("1/1"));
-        stopPlayer(player);
+        PlayerProcesses::stop(player);
         QCOMPARE(player.exitCode(), 0);
     }
 
@@ -202,15 +152,16 @@ private slots:
 
         QProcess player;
         QVERIFY(startPlayer(player, data.path(), connInfo));
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            playerLog(data.path()).contains(QStringLiteral("拒绝与中心数据库同步")),
-            qPrintable(playerLog(data.path())), 10000);
-        const QString log = playerLog(data.path());
+        QTRY_VERIFY2_WITH_TIMEOUT(PlayerProcesses::playerLog(data.path())
+                                      .contains(QStringLiteral("拒绝与中心数据库同步")),
+                                  qPrintable(PlayerProcesses::playerLog(data.path())), 10000);
+        const QString log = PlayerProcesses::playerLog(data.path());
         QVERIFY2(log.contains(QStringLiteral("TLS")), qPrintable(log));
         QVERIFY2(!log.contains("hostaddr") && !log.contains("sslrootcert"), qPrintable(log));
-        QTRY_VERIFY2_WITH_TIMEOUT(logOf(data.path()).contains(QStringLiteral("本地铃=成功完成")),
-                                  qPrintable(playerLog(data.path())), 15000);
-        QVERIFY(!plansOf(data.path()).contains(QStringLiteral("早操")));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            PlayerProcesses::runLogOf(data.path()).contains(QStringLiteral("本地铃=成功完成")),
+            qPrintable(PlayerProcesses::playerLog(data.path())), 15000);
+        QVERIFY(!PlayerProcesses::planNamesOf(data.path()).contains(QStringLiteral("早操")));
         QCOMPARE(playerSessions(), QStringLiteral("0/0"));
         QCOMPARE(player.state(), QProcess::Running);
 
@@ -218,12 +169,14 @@ private slots:
             QFile::remove(rootFile);
             QVERIFY(QFile::copy(m_server.caFile(), rootFile));
             // The longest pause between attempts is five seconds.
-            QTRY_VERIFY2_WITH_TIMEOUT(plansOf(data.path()).contains(QStringLiteral("早操")),
-                                      qPrintable(playerLog(data.path())), 10000);
-            QVERIFY(playerLog(data.path()).contains(QStringLiteral("已重新连接中心数据库")));
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                PlayerProcesses::planNamesOf(data.path()).contains(QStringLiteral("早操")),
+                qPrintable(PlayerProcesses::playerLog(data.path())), 10000);
+            QVERIFY(PlayerProcesses::playerLog(data.path())
+                        .contains(QStringLiteral("已重新连接中心数据库")));
             QFile::remove(rootFile);
         }
-        stopPlayer(player);
+        PlayerProcesses::stop(player);
     }
 
     // Less than a verified TLS connection to another machine, or a password in the string: the

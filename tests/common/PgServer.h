@@ -176,6 +176,14 @@ public:
         return true;
     }
 
+    // The same, for tests that read a value: a failure is warned about and gives empty text.
+    QString query(const QString& statements) {
+        QString out, error;
+        if (!sql(statements, &out, &error))
+            qWarning("psql: %s", qPrintable(error));
+        return out;
+    }
+
 private:
     QString dataDir() const { return m_dir.filePath("data"); }
 
