@@ -3,6 +3,7 @@
 #include "app/Commands.h"
 #include "central/CentralSchema.h"
 #include "central/CentralSync.h"
+#include "central/CentralUserSchema.h"
 #include "central/PgConnection.h"
 #include "core/storage/CalendarSchema.h"
 #include "core/storage/DataFolder.h"
@@ -29,6 +30,16 @@ QString optionValue(const QStringList& args, const QString& option) {
     return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
 }
 
+// What became of the data folder's users, when there were any; never their hashes.
+void printUsers(const CentralUserImport& users) {
+    if (users.added == 0 && users.skipped == 0)
+        return;
+    QString line = QStringLiteral("用户 %1 个已存入中心数据库").arg(users.added);
+    if (users.skipped > 0)
+        line += QStringLiteral("，%1 个因中心数据库已有同名用户没有存入").arg(users.skipped);
+    PrintLine(stdout, line + QStringLiteral("。"));
+}
+
 int initCentral(const QString& connInfo, const QString& zone) {
     PgConnection db;
     QString error;
@@ -40,16 +51,23 @@ int initCentral(const QString& connInfo, const QString& zone) {
         !db.exec("SELECT pg_advisory_xact_lock(7311)", {}, nullptr, &error) ||
         !CentralSchemaExists(db, &exists, &error))
         return fail(QStringLiteral("中心数据库出错: ") + error);
+    CentralUserImport users;
     if (exists) {
-        // Tables of an earlier version get the columns this one reports into.
-        if (!UpgradeCentralSchema(db, &error) || !db.exec("COMMIT", {}, nullptr, &error))
+        // Tables of an earlier version get the columns and tables this one uses; the users
+        // whose names the server does not have are taken in.
+        if (!UpgradeCentralSchema(db, &error) || !ImportLocalUsers(db, &users, &error) ||
+            !db.exec("COMMIT", {}, nullptr, &error))
             return fail(QStringLiteral("中心数据库出错: ") + error);
-        PrintLine(stdout, QStringLiteral("中心数据库的表已存在，没有改动。"));
+        if (users.added == 0)
+            PrintLine(stdout, QStringLiteral("中心数据库的表已存在，没有改动。"));
+        else
+            PrintLine(stdout, QStringLiteral("中心数据库的表已存在。"));
+        printUsers(users);
         return 0;
     }
     CentralImport counts;
     if (!CreateCentralSchema(db, &error) || !ImportLocalSchedule(db, zone, &counts, &error) ||
-        !db.exec("COMMIT", {}, nullptr, &error))
+        !ImportLocalUsers(db, &users, &error) || !db.exec("COMMIT", {}, nullptr, &error))
         return fail(QStringLiteral("建立中心数据库失败，没有写入任何内容: ") + error);
     PrintLine(stdout,
               QStringLiteral("已建立中心数据库：区域 %1 的计划 %2 条，节假日 %3 条，规则 %4 条。")
@@ -57,6 +75,7 @@ int initCentral(const QString& connInfo, const QString& zone) {
                   .arg(counts.plans)
                   .arg(counts.holidays)
                   .arg(counts.rules));
+    printUsers(users);
     return 0;
 }
 

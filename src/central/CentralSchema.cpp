@@ -1,5 +1,6 @@
 #include "central/CentralSchema.h"
 
+#include "central/CentralUserSchema.h"
 #include "central/PgConnection.h"
 #include "core/model/StoredText.h"
 #include "core/storage/CalendarSchema.h"
@@ -98,7 +99,7 @@ bool CreateCentralSchema(PgConnection& db, QString* error) {
         if (!db.exec(statement, {}, nullptr, error))
             return false;
     }
-    return true;
+    return EnsureCentralUserTables(db, error);
 }
 
 bool UpgradeCentralSchema(PgConnection& db, QString* error) {
@@ -106,7 +107,7 @@ bool UpgradeCentralSchema(PgConnection& db, QString* error) {
         if (!db.exec(statement, {}, nullptr, error))
             return false;
     }
-    return true;
+    return EnsureCentralUserTables(db, error);
 }
 
 bool ImportLocalSchedule(PgConnection& db, const QString& zone, CentralImport* counts,

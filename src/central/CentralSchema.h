@@ -11,7 +11,8 @@ class PgConnection;
 //   tpm_player    every player: its zone, its last contact, the revision it has applied, the
 //                 highest local run-log row id the server holds from it, and what it reported
 //                 with its last contact (what plays, its next plan, its open problems);
-//   tpm_run_log   run-log rows, keyed by player and the player's local row id.
+//   tpm_run_log   run-log rows, keyed by player and the player's local row id;
+//   tpm_user, tpm_audit  the campus's users and audit trail (CentralUserSchema.h).
 // Every insert or change of a schedule row stamps it with the next revision (one writer at a
 // time, so revisions are committed in their order) and notifies kCentralChannel; a delete only
 // marks the row deleted, so that players learn of it.

@@ -1,6 +1,7 @@
 #include "central/CentralSync.h"
 
 #include "central/CentralSchema.h"
+#include "central/CentralUserSchema.h"
 #include "central/LocalCopy.h"
 #include "central/PgConnection.h"
 
@@ -32,6 +33,49 @@ QString nullIfEmpty(const QString& text) {
 
 } // namespace
 
+// A local table that goes up to the server row by row, keyed by player and local row id, with
+// the highest id the server holds kept in tpm_player.
+struct CentralSync::Trail {
+    const char* insert;    // $1 the player, then the local row
+    const char* readMark;  // $1 the player
+    const char* raiseMark; // $1 the player, $2 its zone, $3 the highest id sent
+    bool (LocalCopy::*lastId)(qint64*, QString*);
+    bool (LocalCopy::*rowsAfter)(qint64, int, QList<QStringList>*, QString*);
+    const char* sent;   // "%1" rows
+    const char* failed; // followed by the reason
+};
+
+namespace {
+
+const CentralSync::Trail kRunLog{
+    "INSERT INTO tpm_run_log (player, local_id, createtime, plantype, status, planname,"
+    " playdate, begintime, endtime, musicurl, limitbegindate, limitenddate) VALUES ($1, $2, $3,"
+    " $4, $5, $6, $7, $8, $9, $10, $11, $12) ON CONFLICT (player, local_id) DO NOTHING",
+    "SELECT uploaded_log_id FROM tpm_player WHERE name = $1",
+    "INSERT INTO tpm_player (name, zone, uploaded_log_id) VALUES ($1, $2, $3)"
+    " ON CONFLICT (name) DO UPDATE SET uploaded_log_id ="
+    " greatest(tpm_player.uploaded_log_id, EXCLUDED.uploaded_log_id)",
+    &LocalCopy::lastLogId,
+    &LocalCopy::logRowsAfter,
+    "运行日志 %1 条已上传到中心数据库",
+    "上传运行日志失败: ",
+};
+
+const CentralSync::Trail kAuditTrail{
+    "INSERT INTO tpm_audit (player, local_id, time, username, address, action, before, after)"
+    " VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (player, local_id) DO NOTHING",
+    "SELECT uploaded_audit_id FROM tpm_player WHERE name = $1",
+    "INSERT INTO tpm_player (name, zone, uploaded_audit_id) VALUES ($1, $2, $3)"
+    " ON CONFLICT (name) DO UPDATE SET uploaded_audit_id ="
+    " greatest(tpm_player.uploaded_audit_id, EXCLUDED.uploaded_audit_id)",
+    &LocalCopy::lastAuditId,
+    &LocalCopy::auditRowsAfter,
+    "审计记录 %1 条已上传到中心数据库",
+    "上传审计记录失败: ",
+};
+
+} // namespace
+
 CentralSync::CentralSync(CentralPlayerConfig config) : m_config(std::move(config)) {}
 
 CentralSync::~CentralSync() {
@@ -60,13 +104,16 @@ bool CentralSync::pull(PgConnection& db, LocalCopy& local, QString* error) {
     qint64 have = 0;
     if (!local.appliedRevision(&have, error))
         return false;
+    bool followed = false;
+    if (m_userTables && !local.usersFollowed(&followed, error))
+        return false;
     CentralChanges changes;
     changes.full = have == 0;
     changes.revision = have;
     const QStringList params{m_config.zone, QString::number(have)};
     const QStringList since{QString::number(have)};
-    PgRows plans, holidays, rules;
-    // One snapshot for the three lists.
+    PgRows plans, holidays, rules, users;
+    // One snapshot for the lists.
     const bool read =
         db.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, nullptr, error) &&
         db.exec("SELECT id, NOT deleted AND (zones IS NULL OR $1 = ANY (zones)), plantype,"
@@ -78,7 +125,11 @@ bool CentralSync::pull(PgConnection& db, LocalCopy& local, QString* error) {
                 since, &holidays, error) &&
         db.exec("SELECT id, NOT deleted, status, rulename, ruletype, begindate, enddate,"
                 " weekday, schedule, revision FROM tpm_day_rule WHERE revision > $1",
-                since, &rules, error);
+                since, &rules, error) &&
+        (!m_userTables ||
+         db.exec("SELECT id, NOT deleted, username, role, passwordhash, revision FROM tpm_user"
+                 " WHERE revision > $1",
+                 {followed ? QString::number(have) : QStringLiteral("0")}, &users, error));
     QString ignored;
     db.exec(read ? "COMMIT" : "ROLLBACK", {}, nullptr, &ignored);
     if (!read)
@@ -89,7 +140,15 @@ bool CentralSync::pull(PgConnection& db, LocalCopy& local, QString* error) {
     takeRevisions(&changes.plans, &changes.revision);
     takeRevisions(&changes.holidays, &changes.revision);
     takeRevisions(&changes.rules, &changes.revision);
-    const qsizetype count = changes.plans.size() + changes.holidays.size() + changes.rules.size();
+    // Until the server has a user, the local users stay as they are; then they are the server's.
+    const auto live = [](const QStringList& row) { return row.value(1) == QLatin1String("t"); };
+    if (followed || std::any_of(users.rows.cbegin(), users.rows.cend(), live)) {
+        changes.users = users.rows;
+        changes.usersFull = !followed;
+        takeRevisions(&changes.users, &changes.revision);
+    }
+    const qsizetype count = changes.plans.size() + changes.holidays.size() + changes.rules.size() +
+                            changes.users.size();
     if (count > 0 || changes.full) {
         if (!local.apply(changes, error))
             return false;
@@ -117,21 +176,41 @@ bool CentralSync::contact(PgConnection& db, QString* error) {
         nullptr, error);
 }
 
-bool CentralSync::uploadBatch(PgConnection& db, const QList<QStringList>& rows, QString* error) {
-    bool ok = db.exec("BEGIN", {}, nullptr, error);
-    for (int i = 0; ok && i < rows.size(); ++i) {
-        ok = db.exec("INSERT INTO tpm_run_log (player, local_id, createtime, plantype, status,"
-                     " planname, playdate, begintime, endtime, musicurl, limitbegindate,"
-                     " limitenddate) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)"
-                     " ON CONFLICT (player, local_id) DO NOTHING",
-                     QStringList{m_config.player} + rows[i], nullptr, error);
+bool CentralSync::prepareServer(PgConnection& db, QString* error) {
+    m_userTables = false;
+    bool current = false, exists = false;
+    if (!CentralUserTablesExist(db, &current, error))
+        return false;
+    if (!current) {
+        // As --central-init does: one transaction, under the lock that keeps two from racing.
+        const bool ok = db.exec("BEGIN", {}, nullptr, error) &&
+                        db.exec("SELECT pg_advisory_xact_lock(7311)", {}, nullptr, error) &&
+                        CentralSchemaExists(db, &exists, error) &&
+                        (!exists || UpgradeCentralSchema(db, error)) &&
+                        db.exec("COMMIT", {}, nullptr, error);
+        if (!ok) {
+            QString ignored;
+            db.exec("ROLLBACK", {}, nullptr, &ignored);
+            return false;
+        }
+        if (!exists)
+            return true; // no schedule either: the catch-up says so
+        if (!CentralUserTablesExist(db, &current, error))
+            return false;
     }
+    m_userTables = current;
+    return true;
+}
+
+bool CentralSync::uploadBatch(PgConnection& db, const Trail& trail, const QList<QStringList>& rows,
+                              QString* error) {
+    bool ok = db.exec("BEGIN", {}, nullptr, error);
+    for (int i = 0; ok && i < rows.size(); ++i)
+        ok = db.exec(trail.insert, QStringList{m_config.player} + rows[i], nullptr, error);
     // In the same transaction: the server's mark never runs ahead of the rows it holds.
     ok = ok &&
-         db.exec("INSERT INTO tpm_player (name, zone, uploaded_log_id) VALUES ($1, $2, $3)"
-                 " ON CONFLICT (name) DO UPDATE SET uploaded_log_id ="
-                 " greatest(tpm_player.uploaded_log_id, EXCLUDED.uploaded_log_id)",
-                 {m_config.player, m_config.zone, rows.last().first()}, nullptr, error) &&
+         db.exec(trail.raiseMark, {m_config.player, m_config.zone, rows.last().first()}, nullptr,
+                 error) &&
          db.exec("COMMIT", {}, nullptr, error);
     if (!ok) {
         QString ignored;
@@ -140,30 +219,45 @@ bool CentralSync::uploadBatch(PgConnection& db, const QList<QStringList>& rows, 
     return ok;
 }
 
-bool CentralSync::upload(PgConnection& db, LocalCopy& local, QString* error) {
-    if (m_uploaded < 0) {
+bool CentralSync::upload(PgConnection& db, LocalCopy& local, const Trail& trail, qint64* uploaded,
+                         QString* error) {
+    if (*uploaded < 0) {
         PgRows mark;
-        if (!db.exec("SELECT uploaded_log_id FROM tpm_player WHERE name = $1", {m_config.player},
-                     &mark, error))
+        if (!db.exec(trail.readMark, {m_config.player}, &mark, error))
             return false;
-        m_uploaded = mark.value(0, 0).toLongLong(); // no row yet: 0
+        *uploaded = mark.value(0, 0).toLongLong(); // no row yet: 0
     }
     int sent = 0;
     while (!m_stop) { // a long backlog goes up in batches; stopping waits for one at most
         QList<QStringList> rows;
-        if (!local.logRowsAfter(m_uploaded, kLogBatch, &rows, error))
+        if (!(local.*trail.rowsAfter)(*uploaded, kLogBatch, &rows, error))
             return false;
         if (rows.isEmpty())
             break;
-        if (!uploadBatch(db, rows, error))
+        if (!uploadBatch(db, trail, rows, error))
             return false;
         // Only now, with the server's commit confirmed.
-        m_uploaded = rows.last().first().toLongLong();
+        *uploaded = rows.last().first().toLongLong();
         sent += int(rows.size());
     }
     if (sent > 0)
-        m_config.log(QStringLiteral("运行日志 %1 条已上传到中心数据库").arg(sent));
+        m_config.log(QString::fromUtf8(trail.sent).arg(sent));
     return true;
+}
+
+void CentralSync::uploadDue(PgConnection& db, LocalCopy& local, const Trail& trail,
+                            qint64* uploaded, bool due, QString* lastFailure) {
+    QString error;
+    qint64 last = 0;
+    if (!due && (local.*trail.lastId)(&last, &error))
+        due = *uploaded < 0 || last > *uploaded;
+    if (due && upload(db, local, trail, uploaded, &error)) {
+        lastFailure->clear();
+    } else if (!error.isEmpty()) {
+        if (error != *lastFailure)
+            m_config.log(QString::fromUtf8(trail.failed) + error);
+        *lastFailure = error;
+    }
 }
 
 void CentralSync::run() {
@@ -172,7 +266,7 @@ void CentralSync::run() {
     int backoff = 500;
     bool down = false, pending = false, logDue = false, wasUnverified = false;
     QElapsedTimer sinceContact, sinceFailure, sinceLogPoll;
-    QString lastFailure, lastLogFailure, lastContactFailure;
+    QString lastFailure, lastLogFailure, lastAuditFailure, lastContactFailure, lastPrepare;
     while (!m_stop) {
         QString error;
         if (!db.isOpen()) {
@@ -202,6 +296,13 @@ void CentralSync::run() {
             backoff = 500;
             pending = true;
             m_uploaded = -1; // a commit lost with the connection may or may not have happened
+            m_auditUploaded = -1;
+            // Without the tables of users and audit, the schedule is still followed.
+            if (QString prepareError; prepareServer(db, &prepareError))
+                lastPrepare.clear();
+            else if (prepareError != lastPrepare)
+                m_config.log(QStringLiteral("中心数据库没有用户和审计记录的表，也无法添加: ") +
+                             (lastPrepare = prepareError));
         }
         if (pending || (sinceFailure.isValid() && sinceFailure.elapsed() > kRetryAfterFailureMs)) {
             pending = false;
@@ -230,17 +331,9 @@ void CentralSync::run() {
         if (db.isOpen() &&
             (logDue || !sinceLogPoll.isValid() || sinceLogPoll.elapsed() > kLogPollMs)) {
             sinceLogPoll.start();
-            QString logError;
-            qint64 last = 0;
-            if (!logDue && local.lastLogId(&last, &logError))
-                logDue = m_uploaded < 0 || last > m_uploaded;
-            if (logDue && upload(db, local, &logError)) {
-                lastLogFailure.clear();
-            } else if (!logError.isEmpty()) {
-                if (logError != lastLogFailure)
-                    m_config.log(QStringLiteral("上传运行日志失败: ") + logError);
-                lastLogFailure = logError;
-            }
+            uploadDue(db, local, kRunLog, &m_uploaded, logDue, &lastLogFailure);
+            if (m_userTables)
+                uploadDue(db, local, kAuditTrail, &m_auditUploaded, logDue, &lastAuditFailure);
             logDue = false; // after a failure, the next poll tries again
         }
         if (!db.isOpen())

@@ -39,9 +39,12 @@ struct CentralPlayerConfig {
 // open problems), so that the campus can be seen from any machine. When the server goes away,
 // or a server on another machine cannot be verified by its certificate (then nothing is synced
 // and the log says so), it tries again with a growing pause; the engine goes on ringing from the
-// local copy meanwhile. It also uploads the local run log (tb_Log) after every catch-up and
-// whenever the log's highest id has grown, keyed by player and local row id, so that a repeated
-// upload adds nothing; the server keeps the highest id it holds.
+// local copy meanwhile. It also uploads the local run log (tb_Log) and audit trail (tb_Audit)
+// after every catch-up and whenever their highest id has grown, keyed by player and local row
+// id, so that a repeated upload adds nothing; the server keeps the highest id it holds of each.
+// The campus's users come with the catch-up into the local tb_User (see CentralChanges), so
+// that the player logs its users in from its local copy. A server made by an earlier version
+// is given the tables of users and audit on connecting.
 class CentralSync {
 public:
     explicit CentralSync(CentralPlayerConfig config);
@@ -52,17 +55,26 @@ public:
     void start();
     void stop();
 
+    struct Trail; // a local table uploaded row by row (CentralSync.cpp)
+
 private:
     void run();
     bool pull(PgConnection& db, LocalCopy& local, QString* error);
     bool contact(PgConnection& db, QString* error);
-    bool upload(PgConnection& db, LocalCopy& local, QString* error);
-    bool uploadBatch(PgConnection& db, const QList<QStringList>& rows, QString* error);
+    bool prepareServer(PgConnection& db, QString* error);
+    bool upload(PgConnection& db, LocalCopy& local, const Trail& trail, qint64* uploaded,
+                QString* error);
+    bool uploadBatch(PgConnection& db, const Trail& trail, const QList<QStringList>& rows,
+                     QString* error);
+    void uploadDue(PgConnection& db, LocalCopy& local, const Trail& trail, qint64* uploaded,
+                   bool due, QString* lastFailure);
     void pause(int ms) const;
 
     CentralPlayerConfig m_config;
     std::atomic_bool m_stop{false};
     qint64 m_applied = 0;
-    qint64 m_uploaded = -1; // the server's highest run-log id from us; -1 until read
+    qint64 m_uploaded = -1;      // the server's highest run-log id from us; -1 until read
+    qint64 m_auditUploaded = -1; // the same for the audit trail
+    bool m_userTables = false;   // whether the server has tpm_user and tpm_audit
     std::thread m_thread;
 };

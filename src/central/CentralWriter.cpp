@@ -1,5 +1,6 @@
 #include "central/CentralWriter.h"
 
+#include "central/CentralUserWrite.h"
 #include "central/LocalCopy.h"
 #include "central/PgConnection.h"
 #include "core/model/StoredText.h"
@@ -137,15 +138,29 @@ Statement statementFor(const ScheduleChange& c, const QString& zone) {
         return holidayStatement(c);
     case ScheduleTable::DayRules:
         return ruleStatement(c);
+    case ScheduleTable::Users:
+        break; // WriteUserChange
     }
     return {};
 }
 
-void finish(CentralWrite& state, CentralWrite::Outcome outcome, const QString& detail = {}) {
+// The change's statement(s) inside the open transaction; `refusal` set when a rule of the
+// users refused it.
+bool writeChange(PgConnection& db, const ScheduleChange& change, const QString& zone, PgRows* rows,
+                 QString* refusal, QString* error) {
+    if (change.table == ScheduleTable::Users)
+        return WriteUserChange(db, change, rows, refusal, error);
+    const Statement statement = statementFor(change, zone);
+    return db.exec(statement.sql, statement.params, rows, error);
+}
+
+void finish(CentralWrite& state, CentralWrite::Outcome outcome, const QString& detail = {},
+            const QString& refusal = {}) {
     {
         const std::lock_guard lock(state.mutex);
         state.outcome = outcome;
         state.detail = detail;
+        state.refusal = refusal;
     }
     state.done = true;
 }
@@ -167,7 +182,6 @@ void writeOnServer(const CentralWriterConfig& config, const ScheduleChange& chan
                    CentralWrite& state) {
     QElapsedTimer started;
     started.start();
-    const Statement statement = statementFor(change, config.zone);
     PgConnection db;
     QString error;
     if (!db.open(config.connInfo, 2, &error)) {
@@ -175,13 +189,18 @@ void writeOnServer(const CentralWriterConfig& config, const ScheduleChange& chan
         return finish(state, CentralWrite::Outcome::Unreachable, error);
     }
     PgRows rows;
+    QString refusal;
     if (!db.exec("BEGIN", {}, nullptr, &error) ||
-        !db.exec(statement.sql, statement.params, &rows, &error)) {
+        !writeChange(db, change, config.zone, &rows, &refusal, &error)) {
         const bool lost = PQstatus(db.handle()) != CONNECTION_OK;
         config.log(QStringLiteral("修改没有写入中心数据库: ") + error);
         return finish(state,
                       lost ? CentralWrite::Outcome::Unreachable : CentralWrite::Outcome::Refused,
                       error);
+    }
+    if (!refusal.isEmpty()) {
+        db.exec("ROLLBACK", {}, nullptr, &error);
+        return finish(state, CentralWrite::Outcome::Refused, {}, refusal);
     }
     if (state.abandoned) { // the editor has told its user that nothing was saved
         db.exec("ROLLBACK", {}, nullptr, &error);

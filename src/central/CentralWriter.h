@@ -25,7 +25,8 @@ struct CentralWriterConfig {
 // server's own delete does), and every changed row takes a new revision, so the players' catch-
 // up brings the change to every local copy, this one included. After the commit the write waits
 // a little for this player's local copy to hold the new revision, so that the editor's list
-// shows the change when it returns.
+// shows the change when it returns. A change of the users is checked by the rules of
+// WriteUserChange on the server's rows.
 class CentralWriter : public CentralSchedule {
 public:
     explicit CentralWriter(CentralWriterConfig config);

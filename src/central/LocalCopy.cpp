@@ -1,5 +1,7 @@
 #include "central/LocalCopy.h"
 
+#include "core/storage/AccessSchema.h"
+
 #include <QFile>
 
 #include <sqlcipher/sqlite3.h>
@@ -114,7 +116,7 @@ bool LocalCopy::apply(const CentralChanges& changes, QString* error) {
                            QStringList{r[0]} + r.mid(2), error)
                      : run("DELETE FROM tb_DayRule WHERE ID = ?", {r[0]}, error);
     }
-    ok = ok &&
+    ok = ok && applyUsers(changes, error) &&
          run("INSERT OR REPLACE INTO tb_Central (Name, Value) VALUES ('Zone', ?)", {m_zone},
              error) &&
          run("INSERT OR REPLACE INTO tb_Central (Name, Value) VALUES ('Revision', ?)",
@@ -126,17 +128,54 @@ bool LocalCopy::apply(const CentralChanges& changes, QString* error) {
     return false;
 }
 
+bool LocalCopy::applyUsers(const CentralChanges& changes, QString* error) {
+    if (!changes.usersFull && changes.users.isEmpty())
+        return true;
+    bool ok = run(UserTableStatement(), {}, error);
+    if (ok && changes.usersFull)
+        ok = run("DELETE FROM tb_User", {}, error) &&
+             run("INSERT OR REPLACE INTO tb_Central (Name, Value) VALUES ('Users', 'followed')", {},
+                 error);
+    for (int i = 0; ok && i < changes.users.size(); ++i) {
+        const QStringList& u = changes.users[i];
+        // REPLACE also drops a local row that has the name under another id: the campus's wins.
+        ok = u.value(1) == QLatin1String("t")
+                 ? run("INSERT OR REPLACE INTO tb_User (ID, UserName, Role, PasswordHash)"
+                       " VALUES (?,?,?,?)",
+                       QStringList{u[0]} + u.mid(2), error)
+                 : run("DELETE FROM tb_User WHERE ID = ?", {u[0]}, error);
+    }
+    return ok;
+}
+
+bool LocalCopy::usersFollowed(bool* followed, QString* error) {
+    *followed = false;
+    if (!open(error))
+        return false;
+    sqlite3_stmt* st = nullptr;
+    int rc =
+        sqlite3_prepare_v2(m_db, "SELECT 1 FROM tb_Central WHERE Name = 'Users'", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        *followed = rc == SQLITE_ROW;
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_OK || readFailed(error);
+}
+
 bool LocalCopy::readFailed(QString* error) const {
     *error = QStringLiteral("读取本地数据库失败: ") + QString::fromUtf8(sqlite3_errmsg(m_db));
     return false;
 }
 
-bool LocalCopy::lastLogId(qint64* id, QString* error) {
+bool LocalCopy::lastId(const char* sql, qint64* id, QString* error) {
     *id = 0;
     if (!open(error))
         return false;
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, "SELECT max(ID) FROM tb_Log", -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr);
     if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
         *id = sqlite3_column_int64(st, 0);
         rc = SQLITE_OK;
@@ -145,16 +184,13 @@ bool LocalCopy::lastLogId(qint64* id, QString* error) {
     return rc == SQLITE_OK || readFailed(error);
 }
 
-bool LocalCopy::logRowsAfter(qint64 after, int limit, QList<QStringList>* rows, QString* error) {
+bool LocalCopy::rowsAfter(const char* sql, qint64 after, int limit, QList<QStringList>* rows,
+                          QString* error) {
     rows->clear();
     if (!open(error))
         return false;
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(m_db,
-                                "SELECT ID, CreateTime, PlanType, Status, PlanName, PlayDate,"
-                                " BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate"
-                                " FROM tb_Log WHERE ID > ? ORDER BY ID LIMIT ?",
-                                -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_bind_int64(st, 1, after);
     if (rc == SQLITE_OK)
@@ -170,4 +206,43 @@ bool LocalCopy::logRowsAfter(qint64 after, int limit, QList<QStringList>* rows, 
     }
     sqlite3_finalize(st);
     return rc == SQLITE_DONE || readFailed(error);
+}
+
+bool LocalCopy::lastLogId(qint64* id, QString* error) {
+    return lastId("SELECT max(ID) FROM tb_Log", id, error);
+}
+
+bool LocalCopy::logRowsAfter(qint64 after, int limit, QList<QStringList>* rows, QString* error) {
+    return rowsAfter("SELECT ID, CreateTime, PlanType, Status, PlanName, PlayDate,"
+                     " BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate"
+                     " FROM tb_Log WHERE ID > ? ORDER BY ID LIMIT ?",
+                     after, limit, rows, error);
+}
+
+bool LocalCopy::auditPresent(bool* present, QString* error) {
+    qint64 found = 0;
+    const bool ok = lastId("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND"
+                           " name = 'tb_Audit'",
+                           &found, error);
+    *present = found > 0;
+    return ok;
+}
+
+bool LocalCopy::lastAuditId(qint64* id, QString* error) {
+    *id = 0;
+    bool present = false;
+    if (!auditPresent(&present, error))
+        return false;
+    return !present || lastId("SELECT max(ID) FROM tb_Audit", id, error);
+}
+
+bool LocalCopy::auditRowsAfter(qint64 after, int limit, QList<QStringList>* rows, QString* error) {
+    rows->clear();
+    bool present = false;
+    if (!auditPresent(&present, error))
+        return false;
+    return !present ||
+           rowsAfter("SELECT ID, Time, UserName, Address, Action, Before, After FROM tb_Audit"
+                     " WHERE ID > ? ORDER BY ID LIMIT ?",
+                     after, limit, rows, error);
 }

@@ -157,6 +157,11 @@ DbResult RecordAudit(const Actor& actor, const QString& action, const QString& b
     return insertRow(actor, action, before, after);
 }
 
+DbResult RecordChangedRows(const Actor& actor, const QString& action, const QString& before,
+                           const QString& after) {
+    return insertRow(actor, action, before, after);
+}
+
 DbResult ListAudit(int limit, QList<AuditEntry>* entries) {
     return ListAudit(limit, 0, entries);
 }

@@ -54,6 +54,10 @@ DbResult AuditedRowsText(const AuditedRows& rows, QString* text);
 // they are the same.
 DbResult RecordAudit(const Actor& actor, const QString& action, const QString& before,
                      const QString& after);
+// The same for a change known to have been made, recorded even when before and after read the
+// same (a new password, whose hash no row shows).
+DbResult RecordChangedRows(const Actor& actor, const QString& action, const QString& before,
+                           const QString& after);
 
 // The newest rows of the audit trail first, at most `limit`, after skipping `offset` of them;
 // none before the first change.

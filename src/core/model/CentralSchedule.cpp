@@ -81,11 +81,13 @@ DbResult ScheduleEdit(const Actor& actor, const QString& action, const AuditedRo
     CentralWrite::Outcome outcome;
     qint64 newId = 0;
     bool changed = false;
+    QString refusal;
     {
         const std::lock_guard lock(state->mutex);
         outcome = state->outcome;
         newId = state->newId;
         changed = state->changed;
+        refusal = state->refusal;
     }
     switch (outcome) {
     case CentralWrite::Outcome::Saved:
@@ -93,7 +95,8 @@ DbResult ScheduleEdit(const Actor& actor, const QString& action, const AuditedRo
     case CentralWrite::Outcome::Unreachable:
         return DbResult::failure(DbResult::Kind::Central, CentralUnreachableText());
     case CentralWrite::Outcome::Refused:
-        return DbResult::failure(DbResult::Kind::Central, CentralRefusedText());
+        return DbResult::failure(DbResult::Kind::Central,
+                                 refusal.isEmpty() ? CentralRefusedText() : refusal);
     case CentralWrite::Outcome::Uncertain:
         return DbResult::failure(DbResult::Kind::Central, CentralUncertainText());
     }
@@ -103,9 +106,13 @@ DbResult ScheduleEdit(const Actor& actor, const QString& action, const AuditedRo
     // shows the rows as this program has them.
     QString after;
     const DbResult read =
-        adding ? AuditedRowsText({rows.table, QStringLiteral("ID =?"), {newId}}, &after)
-               : AuditedRowsText(rows, &after);
+        adding
+            ? AuditedRowsText({rows.table, QStringLiteral("ID =?"), {newId}, rows.columns}, &after)
+            : AuditedRowsText(rows, &after);
     if (!read)
         return read;
+    // A new password changes no column the trail shows, and is recorded all the same.
+    if (change.table == ScheduleTable::Users)
+        return RecordChangedRows(actor, action, before, after);
     return RecordAudit(actor, action, before, after);
 }

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "core/access/Role.h"
 #include "core/model/AuditTrail.h"
 #include "core/model/PlanValues.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 // One change of the schedule as the editing services ask for it, for a central server to make.
-enum class ScheduleTable : std::uint8_t { Plans, Holidays, DayRules };
+enum class ScheduleTable : std::uint8_t { Plans, Holidays, DayRules, Users };
 enum class ScheduleAction : std::uint8_t {
     Add,
     Modify,
@@ -19,6 +22,14 @@ enum class ScheduleAction : std::uint8_t {
     SetStatus,
     SetAllStatus,
     DeleteAll
+};
+
+// A user as a change of the users names it: Add takes the three; Modify sets the role when one
+// is given and the password's hash when one is given; Delete takes only the row's id.
+struct UserFields {
+    QString name;
+    std::optional<Role> role;
+    QByteArray passwordHash; // argon2id text; never logged
 };
 
 struct ScheduleChange {
@@ -30,6 +41,7 @@ struct ScheduleChange {
     Plan plan;                       // Add, Modify of a plan
     Holiday holiday;                 // Add, Modify of a holiday
     DayRule rule;                    // Add, Modify of a rule
+    UserFields user;                 // Add, Modify of a user
 };
 
 // One write in flight, shared by the editing service that waits for it and the thread that
@@ -49,6 +61,7 @@ struct CentralWrite {
     qint64 newId = 0;     // Add: the row's central id, which the local copy keeps
     bool changed = false; // whether any row changed
     QString detail;       // the server's reason, for the log (never the connection string)
+    QString refusal;      // Refused by a rule on the server's rows: the text to show instead
 };
 
 // The hook by which a player's editing services change the central schedule instead of their

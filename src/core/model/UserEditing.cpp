@@ -2,6 +2,7 @@
 
 #include "core/access/PasswordHash.h"
 #include "core/access/UserStore.h"
+#include "core/model/CentralSchedule.h"
 #include "core/storage/AccessSchema.h"
 #include "core/storage/SqliteHelper.h"
 
@@ -56,6 +57,16 @@ DbResult hashOf(const QByteArray& password, QByteArray* hash) {
     return hash->isEmpty() ? refused(error) : DbResult();
 }
 
+// The change as a central server makes it, when this program follows one.
+ScheduleChange userChange(ScheduleAction action, qint64 userId, UserFields fields) {
+    ScheduleChange change;
+    change.table = ScheduleTable::Users;
+    change.action = action;
+    change.id = userId;
+    change.user = std::move(fields);
+    return change;
+}
+
 } // namespace
 
 DbResult UserEditing::AddUser(const QString& name, Role role, const QByteArray& hash) {
@@ -65,14 +76,15 @@ DbResult UserEditing::AddUser(const QString& name, Role role, const QByteArray& 
         return refused(QStringLiteral("密码不能为空。"));
     if (DbResult r = EnsureUserTable(); !r)
         return r;
-    return AuditedChange(
+    return ScheduleEdit(
         m_actor, QStringLiteral("添加用户"), userRows(0),
+        userChange(ScheduleAction::Add, 0, {name, role, hash}),
         [&]() -> DbResult {
             bool exists = false;
             if (DbResult r = UserStore::UserExists(name, &exists); !r)
                 return r;
             if (exists)
-                return refused(QStringLiteral("用户已存在: %1").arg(name));
+                return refused(UserTakenText(name));
             return InsertSQL(QStringLiteral("insert into tb_User (UserName, Role, PasswordHash) "
                                             "values (?,?,?)"),
                              {name, RoleText(role), QString::fromLatin1(hash)});
@@ -81,7 +93,8 @@ DbResult UserEditing::AddUser(const QString& name, Role role, const QByteArray& 
 }
 
 DbResult UserEditing::SetRole(qint64 userId, Role role) {
-    return AuditedChange(m_actor, QStringLiteral("修改用户角色"), userRows(userId), [&] {
+    const ScheduleChange change = userChange(ScheduleAction::Modify, userId, {{}, role, {}});
+    return ScheduleEdit(m_actor, QStringLiteral("修改用户角色"), userRows(userId), change, [&] {
         bool exists = false;
         std::optional<Role> current;
         if (DbResult r = roleOf(userId, &current, &exists); !r)
@@ -99,7 +112,8 @@ DbResult UserEditing::SetRole(qint64 userId, Role role) {
 DbResult UserEditing::SetPasswordHash(qint64 userId, const QByteArray& hash) {
     if (hash.isEmpty())
         return refused(QStringLiteral("密码不能为空。"));
-    return AuditedChange(m_actor, QStringLiteral("修改用户密码"), userRows(userId), [&] {
+    const ScheduleChange change = userChange(ScheduleAction::Modify, userId, {{}, {}, hash});
+    return ScheduleEdit(m_actor, QStringLiteral("修改用户密码"), userRows(userId), change, [&] {
         bool exists = false;
         std::optional<Role> role;
         if (DbResult r = roleOf(userId, &role, &exists); !r)
@@ -112,7 +126,8 @@ DbResult UserEditing::SetPasswordHash(qint64 userId, const QByteArray& hash) {
 }
 
 DbResult UserEditing::DeleteUser(qint64 userId) {
-    return AuditedChange(m_actor, QStringLiteral("删除用户"), userRows(userId), [&] {
+    const ScheduleChange change = userChange(ScheduleAction::Delete, userId, {});
+    return ScheduleEdit(m_actor, QStringLiteral("删除用户"), userRows(userId), change, [&] {
         bool exists = false;
         if (DbResult r = keepAnAdmin(userId, &exists); !r)
             return r;

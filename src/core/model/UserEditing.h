@@ -9,7 +9,9 @@
 
 // The changes to the users that a front end makes for a logged-in administrator: each one
 // audited with the actor (the rows without their password hashes), and none that would leave
-// no user of the role 管理. Passwords come as argon2id hashes made by the caller
+// no user of the role 管理. On a player of a central schedule they are made on the central
+// server (see ScheduleEdit), whose rows the rules are checked on, and reach the local users
+// through the player's catch-up. Passwords come as argon2id hashes made by the caller
 // (HashPassword), so that the slow hashing runs off the thread that holds the database. A
 // refusal is a failed DbResult whose text, in Chinese, tells why.
 class UserEditing {
@@ -31,3 +33,6 @@ private:
 
 inline const QString kUserMissing = QStringLiteral("没有这个用户。");
 inline const QString kLastAdminKept = QStringLiteral("至少要保留一个角色为“管理”的用户。");
+inline QString UserTakenText(const QString& name) {
+    return QStringLiteral("用户已存在: %1").arg(name);
+}

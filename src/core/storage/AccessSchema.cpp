@@ -31,11 +31,15 @@ DbResult AuditTablePresent(bool* present) {
     return tablePresent(kAuditTable, present);
 }
 
+const char* UserTableStatement() {
+    return "CREATE TABLE IF NOT EXISTS tb_User ("
+           " ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+           " UserName TEXT NOT NULL UNIQUE,"
+           " Role TEXT, PasswordHash TEXT);";
+}
+
 DbResult EnsureUserTable() {
-    return ensureTable(kUserTable, QStringLiteral("CREATE TABLE IF NOT EXISTS tb_User ("
-                                                  " ID INTEGER PRIMARY KEY AUTOINCREMENT,"
-                                                  " UserName TEXT NOT NULL UNIQUE,"
-                                                  " Role TEXT, PasswordHash TEXT);"));
+    return ensureTable(kUserTable, QString::fromLatin1(UserTableStatement()));
 }
 
 DbResult EnsureAuditTable() {

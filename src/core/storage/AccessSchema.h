@@ -11,3 +11,6 @@ DbResult AuditTablePresent(bool* present);
 // Add the table when it is missing; inside a caller's transaction the statement joins it.
 DbResult EnsureUserTable();
 DbResult EnsureAuditTable();
+// The statement that makes tb_User when it is missing, for a connection of its own (a player's
+// catch-up writes the campus's users into it).
+const char* UserTableStatement();
