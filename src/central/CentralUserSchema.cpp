@@ -92,8 +92,12 @@ bool ImportLocalUsers(PgConnection& db, CentralUserImport* counts, QString* erro
                                       " SELECT $1, $2, $3 WHERE NOT EXISTS (SELECT 1 FROM tpm_user"
                                       " WHERE username = $1 AND NOT deleted) RETURNING id",
                                       u.mid(1), &added, error);
-        if (!ok)
+        if (!ok) {
+            // The server may quote the failing row; the hash is never printed.
+            if (!u.value(3).isEmpty())
+                error->replace(u.value(3), QStringLiteral("***"));
             return false;
+        }
         ++(added.rows.isEmpty() ? counts->skipped : counts->added);
     }
     return !keepIds ||

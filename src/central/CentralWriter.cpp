@@ -148,8 +148,14 @@ Statement statementFor(const ScheduleChange& c, const QString& zone) {
 // users refused it.
 bool writeChange(PgConnection& db, const ScheduleChange& change, const QString& zone, PgRows* rows,
                  QString* refusal, QString* error) {
-    if (change.table == ScheduleTable::Users)
-        return WriteUserChange(db, change, rows, refusal, error);
+    if (change.table == ScheduleTable::Users) {
+        if (WriteUserChange(db, change, rows, refusal, error))
+            return true;
+        // The server may quote the failing row; the hash never reaches the log.
+        if (!change.user.passwordHash.isEmpty())
+            error->replace(QString::fromLatin1(change.user.passwordHash), QStringLiteral("***"));
+        return false;
+    }
     const Statement statement = statementFor(change, zone);
     return db.exec(statement.sql, statement.params, rows, error);
 }

@@ -239,8 +239,9 @@ private slots:
     }
 
     // A new role set on B's page applies to 王老师's session on A; a new password set on A's
-    // page ends the sessions on B, and there only the new password logs in.
-    void roleAndPasswordReachTheOtherPagesSessions() {
+    // page ends the sessions on B, and there only the new password logs in; deleted on B, the
+    // user's session on A ends.
+    void changesReachTheOtherPagesSessions() {
         const QString id = serverId(QStringLiteral("王老师"));
         WebClient onA = loggedIn(m_a, QStringLiteral("王老师"), "wang-pw");
         WebClient onB = loggedIn(m_b, QStringLiteral("王老师"), "wang-pw");
@@ -262,6 +263,12 @@ private slots:
                  1);
         QCOMPARE(localAudit(m_b.dir.path()).filter(QStringLiteral("|张老师|修改用户角色|")).size(),
                  1);
+
+        WebClient again = loggedIn(m_a, QStringLiteral("王老师"), "wang-new");
+        r = adminB.post("/api/users/delete", {{"id", id}});
+        QVERIFY2(r.status == 200, r.body.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(again.get("/api/session").status, 401, 6000);
+        QVERIFY(!localUsers(m_a.dir.path()).join(',').contains(QStringLiteral("王老师")));
     }
 
     // The rules are checked on the server's rows: the refusal is the local one, and nothing
