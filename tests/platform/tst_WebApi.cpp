@@ -678,6 +678,25 @@ private slots:
                     .filter(QStringLiteral("国庆"))
                     .value(0)
                     .contains(QStringLiteral("2031-10-07")));
+
+        // Each row carries its own typed values, which the editors are filled from.
+        const auto valuesOf = [&c](const QByteArray& path, const QString& name) {
+            QJsonObject found;
+            for (const QJsonValue row : c.get(path).json()["rows"].toArray()) {
+                const QJsonObject values = row["values"].toObject();
+                if (values["id"] != row["id"])
+                    return QJsonObject{{"misplaced", row["id"]}};
+                if (values["name"].toString() == name)
+                    found = values;
+            }
+            return found;
+        };
+        const QJsonObject rule = valuesOf("/api/rules", QStringLiteral("国庆调休"));
+        QCOMPARE(rule["kind"].toString(), QStringLiteral("makeUp"));
+        QCOMPARE(rule["weekday"].toInt(), 5);
+        QCOMPARE(rule["begin"].toString(), QStringLiteral("2031-10-04"));
+        QCOMPARE(valuesOf("/api/holidays", QStringLiteral("国庆"))["end"].toString(),
+                 QStringLiteral("2031-10-07"));
     }
 
     // Stored text comes back as data: the JSON holds the name as typed (quotes and backslash
