@@ -1,8 +1,8 @@
 #pragma once
 
 // The windowless program as a real process for the tests that attack it: its path, an
-// environment of its own (home, runtime folder, data folder, SDL's disk driver) and the status
-// command.
+// environment of its own (home, runtime folder, data folder, SDL's disk driver), the command that
+// adds a user and the status command.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,6 +38,18 @@ inline bool makeRuntimeFolder(const QString& home) {
     const QString runtime = QDir(home).filePath("runtime");
     return QDir().mkpath(runtime) &&
            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Adds a user by --add-user with the password on its input, as an operator adds one: whether
+// it was added.
+inline bool addUser(const QProcessEnvironment& env, const QString& name, const QString& role,
+                    const QByteArray& password) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(programPath(), {"--add-user", name, role});
+    process.write(password + '\n');
+    process.closeWriteChannel();
+    return process.waitForFinished(20000) && process.exitCode() == 0;
 }
 
 // Runs the status command: its exit code (-1 when it did not finish), output and errors.

@@ -7,6 +7,7 @@
 #include "HeadlessProcess.h"
 #include "Mp3Fixture.h"
 #include "WebClient.h"
+#include "WebEngineProcess.h"
 #include "core/PlaybackFixture.h"
 #include "core/access/UserStore.h"
 #include "core/model/AuditTrail.h"
@@ -15,30 +16,16 @@
 #include "platform/web/WebSessions.h"
 
 #include <QJsonArray>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 class TestWebApi : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir m_home, m_data;
-    QProcessEnvironment m_env;
-    QProcess m_engine;
-    quint16 m_port = 0;
-    QByteArray m_log;
-
-    bool addUser(const QString& name, const QString& role, const QByteArray& password) {
-        QProcess p;
-        p.setProcessEnvironment(m_env);
-        p.start(HeadlessProcess::programPath(), {"--add-user", name, role});
-        p.write(password + '\n');
-        p.closeWriteChannel();
-        return p.waitForFinished(20000) && p.exitCode() == 0;
-    }
+    WebEngineProcess m_web;
 
     WebClient loggedIn(const QString& name, const QString& password) {
-        WebClient c(m_port);
+        WebClient c(m_web.port);
         const WebReply r = c.login(name, password);
         if (r.status != 200)
             qWarning("login of %s: %d %s", qPrintable(name), r.status, r.body.constData());
@@ -88,7 +75,7 @@ private:
 
     // Reads the engine's database through a connection of this process.
     template <class F> auto readDatabase(F f) {
-        SetDataFolderOverride(m_data.path());
+        SetDataFolderOverride(m_web.data.path());
         auto result = f();
         CloseAllDatabases();
         SetDataFolderOverride(QString());
@@ -105,7 +92,7 @@ private:
     // What a refused change must leave as it was: the settings file, the users, the audit
     // trail, the volume and the open messages.
     QString adminState() {
-        QFile config(QDir(m_data.path()).filePath("Config.ini"));
+        QFile config(QDir(m_web.data.path()).filePath("Config.ini"));
         const QByteArray settings = config.open(QIODevice::ReadOnly) ? config.readAll() : "";
         const QStringList users = readDatabase([] {
             QList<User> list;
@@ -178,19 +165,11 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(HeadlessProcess::makeRuntimeFolder(m_home.path()));
-        m_env = HeadlessProcess::environment(m_home.path(), m_data.path());
-        QVERIFY(addUser(QStringLiteral("张老师"), QStringLiteral("管理"), "admin-pw"));
-        QVERIFY(addUser(QStringLiteral("小李"), QStringLiteral("查看"), "viewer-pw"));
-        QVERIFY(addUser(QStringLiteral("王师傅"), QStringLiteral("操作"), "operator-pw"));
-        m_engine.setProcessEnvironment(m_env);
-        m_engine.start(HeadlessProcess::programPath(), {"--headless", "--web", "127.0.0.1:0"});
-        QVERIFY(m_engine.waitForStarted(5000));
-        static const QRegularExpression served(QStringLiteral("网页: http://127.0.0.1:(\\d+)/"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (m_log += m_engine.readAllStandardError(), served.match(m_log).hasMatch()), 10000);
-        m_port = quint16(served.match(QString::fromUtf8(m_log)).captured(1).toUInt());
-        QVERIFY(m_port > 0);
+        const QString error =
+            m_web.start({{QStringLiteral("张老师"), QStringLiteral("管理"), "admin-pw"},
+                         {QStringLiteral("小李"), QStringLiteral("查看"), "viewer-pw"},
+                         {QStringLiteral("王师傅"), QStringLiteral("操作"), "operator-pw"}});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
 
         WebClient admin = loggedIn(QStringLiteral("张老师"), "admin-pw");
         QJsonObject seed = oncePlan(QStringLiteral("种子计划"), QTime(6, 0), "/x.mp3");
@@ -210,13 +189,10 @@ private slots:
         QVERIFY(!m_seedPlan.isEmpty() && !m_seedHoliday.isEmpty() && !m_seedRule.isEmpty());
     }
 
-    void cleanupTestCase() {
-        m_engine.terminate();
-        m_engine.waitForFinished(10000);
-    }
+    void cleanupTestCase() { m_web.stop(); }
 
     void loginAndLogout() {
-        WebClient c(m_port);
+        WebClient c(m_web.port);
         QCOMPARE(c.get("/api/today").status, 401);
         const WebReply login = c.login(QStringLiteral("张老师"), "admin-pw");
         QCOMPARE(login.status, 200);
@@ -253,7 +229,7 @@ private slots:
     void eventsStream() {
         WebClient c = loggedIn(QStringLiteral("小李"), "viewer-pw");
         QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+        socket.connectToHost(QStringLiteral("127.0.0.1"), m_web.port);
         QVERIFY(socket.waitForConnected(5000));
         socket.write("GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + c.cookie +
                      "\r\n\r\n");
@@ -383,20 +359,20 @@ private slots:
         if (QTime::currentTime() > QTime(23, 58, 0))
             QSKIP("too close to midnight for a plan due in a few seconds");
         QString error;
-        QVERIFY2(Mp3Fixture::synth(m_data.path(), "web.mp3", {"synth", "2", "sine", "440"},
+        QVERIFY2(Mp3Fixture::synth(m_web.data.path(), "web.mp3", {"synth", "2", "sine", "440"},
                                    {"-b", "128"}, &error),
                  qPrintable(error));
         const QString name = QStringLiteral("网页添加的铃声");
         const QTime begin = QTime::currentTime().addSecs(4);
         WebClient c = loggedIn(QStringLiteral("张老师"), "admin-pw");
-        const WebReply r =
-            c.post("/api/plans", oncePlan(name, begin, QDir(m_data.path()).filePath("web.mp3")));
+        const WebReply r = c.post(
+            "/api/plans", oncePlan(name, begin, QDir(m_web.data.path()).filePath("web.mp3")));
         QCOMPARE(r.status, 200);
         QCOMPARE(r.json()["message"].toString(), QStringLiteral("提示: 添加成功！"));
         QVERIFY(planRows(c, "once").join('\n').contains(name));
 
         QProcess preview;
-        preview.setProcessEnvironment(m_env);
+        preview.setProcessEnvironment(m_web.env);
         preview.start(HeadlessProcess::programPath(), {"--preview"});
         QVERIFY(preview.waitForFinished(15000));
         const QString previewed = QString::fromUtf8(preview.readAllStandardOutput());
@@ -678,6 +654,25 @@ private slots:
                     .filter(QStringLiteral("国庆"))
                     .value(0)
                     .contains(QStringLiteral("2031-10-07")));
+
+        // Each row carries its own typed values, which the editors are filled from.
+        const auto valuesOf = [&c](const QByteArray& path, const QString& name) {
+            QJsonObject found;
+            for (const QJsonValue row : c.get(path).json()["rows"].toArray()) {
+                const QJsonObject values = row["values"].toObject();
+                if (values["id"] != row["id"])
+                    return QJsonObject{{"misplaced", row["id"]}};
+                if (values["name"].toString() == name)
+                    found = values;
+            }
+            return found;
+        };
+        const QJsonObject rule = valuesOf("/api/rules", QStringLiteral("国庆调休"));
+        QCOMPARE(rule["kind"].toString(), QStringLiteral("makeUp"));
+        QCOMPARE(rule["weekday"].toInt(), 5);
+        QCOMPARE(rule["begin"].toString(), QStringLiteral("2031-10-04"));
+        QCOMPARE(valuesOf("/api/holidays", QStringLiteral("国庆"))["end"].toString(),
+                 QStringLiteral("2031-10-07"));
     }
 
     // Stored text comes back as data: the JSON holds the name as typed (quotes and backslash
@@ -707,7 +702,7 @@ private slots:
     }
     void pathsOutsideThePageRefused() {
         QFETCH(QByteArray, path);
-        WebClient c(m_port);
+        WebClient c(m_web.port);
         const WebReply r =
             c.send("GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         QCOMPARE(r.status, 404);
@@ -721,7 +716,7 @@ private slots:
 
     // Announced too large: refused at once, before the body is sent.
     void oversizedBodyRefused() {
-        WebClient c(m_port);
+        WebClient c(m_web.port);
         QElapsedTimer timer;
         timer.start();
         const WebReply r = c.send("POST /api/login HTTP/1.1\r\nHost: x\r\nContent-Type: "
@@ -891,7 +886,7 @@ private slots:
     // audit row with the settings before and after; no secret of the file in the answers or
     // the row.
     void settingsSavedAndAudited() {
-        const QString configPath = QDir(m_data.path()).filePath("Config.ini");
+        const QString configPath = QDir(m_web.data.path()).filePath("Config.ini");
         QFile config(configPath);
         QVERIFY(config.open(QIODevice::Append));
         config.write("\n[Central]\nConnInfo=host=db.example password=central-secret\n"
@@ -907,7 +902,7 @@ private slots:
         QCOMPARE(saved.status, 200);
         QVERIFY(saved.json()["message"].toString().endsWith(QStringLiteral(" 设置保存成功！")));
         const QString entry =
-            QDir(m_home.path()).filePath("config/autostart/veltoTimingPlayMusic.desktop");
+            QDir(m_web.home.path()).filePath("config/autostart/veltoTimingPlayMusic.desktop");
         QVERIFY(QFile::exists(entry));
         QVERIFY(config.open(QIODevice::ReadOnly));
         const QByteArray file = config.readAll();
@@ -957,8 +952,8 @@ private slots:
                  200);
         QCOMPARE(phone.get("/api/today").status, 200);
         QCOMPARE(desk.get("/api/today").status, 401);
-        QCOMPARE(WebClient(m_port).login(QStringLiteral("小赵"), "zhao-1").status, 401);
-        QCOMPARE(WebClient(m_port).login(QStringLiteral("小赵"), "zhao-2").status, 200);
+        QCOMPARE(WebClient(m_web.port).login(QStringLiteral("小赵"), "zhao-1").status, 401);
+        QCOMPARE(WebClient(m_web.port).login(QStringLiteral("小赵"), "zhao-2").status, 200);
 
         // Set by an administrator: every session of the user ends, the administrator's lives.
         const QString id = userId(admin, QStringLiteral("小赵"));
@@ -970,7 +965,7 @@ private slots:
                  200);
         QCOMPARE(phone.get("/api/today").status, 401);
         QCOMPARE(admin.get("/api/today").status, 200);
-        QCOMPARE(WebClient(m_port).login(QStringLiteral("小赵"), "zhao-3").status, 200);
+        QCOMPARE(WebClient(m_web.port).login(QStringLiteral("小赵"), "zhao-3").status, 200);
 
         const QList<AuditEntry> entries = audit();
         QCOMPARE(entries.at(0).action, QStringLiteral("修改用户密码"));
@@ -1052,7 +1047,7 @@ private slots:
         WebClient user = loggedIn(name, "ext-1");
         QCOMPARE(user.get("/api/users").status, 200);
         QTcpSocket stream;
-        stream.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+        stream.connectToHost(QStringLiteral("127.0.0.1"), m_web.port);
         QVERIFY(stream.waitForConnected(5000));
         stream.write("GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + user.cookie +
                      "\r\n\r\n");
@@ -1171,7 +1166,7 @@ private slots:
 
     // Last: it slows down every login from this address for a while.
     void wrongPasswordSlowedDown() {
-        WebClient c(m_port);
+        WebClient c(m_web.port);
         int refusedAt = 0;
         WebReply r;
         for (int attempt = 1; attempt <= 6 && refusedAt == 0; ++attempt) {

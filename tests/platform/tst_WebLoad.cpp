@@ -3,15 +3,14 @@
 // they are sent, slow clients dropped while others are served and plans still start, and a
 // thousand requests in a row answered without the process growing.
 
-#include "HeadlessProcess.h"
 #include "Mp3Fixture.h"
 #include "SlowClient.h"
 #include "WebClient.h"
+#include "WebEngineProcess.h"
 #include "core/PlaybackFixture.h"
 #include "core/storage/SqliteHelper.h"
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -32,49 +31,25 @@ qint64 residentKiB(qint64 pid) {
 class TestWebLoad : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir m_home, m_data;
-    QProcessEnvironment m_env;
-    QProcess m_engine;
-    quint16 m_port = 0;
-    QByteArray m_log;
-
-    bool addUser(const QString& name, const QString& role, const QByteArray& password) {
-        QProcess p;
-        p.setProcessEnvironment(m_env);
-        p.start(HeadlessProcess::programPath(), {"--add-user", name, role});
-        p.write(password + '\n');
-        p.closeWriteChannel();
-        return p.waitForFinished(20000) && p.exitCode() == 0;
-    }
+    WebEngineProcess m_web;
 
     // A client connecting from 127.0.0.<last>: each is another address to the server.
     WebClient clientFrom(int last) const {
-        WebClient c(m_port);
+        WebClient c(m_web.port);
         c.from = QHostAddress(QStringLiteral("127.0.0.%1").arg(last));
         return c;
     }
 
 private slots:
     void initTestCase() {
-        QVERIFY(HeadlessProcess::makeRuntimeFolder(m_home.path()));
-        m_env = HeadlessProcess::environment(m_home.path(), m_data.path());
-        QVERIFY(addUser(QStringLiteral("张老师"), QStringLiteral("管理"), "admin-pw"));
-        QVERIFY(addUser(QStringLiteral("小李"), QStringLiteral("查看"), "viewer-pw"));
-        QVERIFY(addUser(QStringLiteral("值班"), QStringLiteral("操作"), "duty-pw"));
-        m_engine.setProcessEnvironment(m_env);
-        m_engine.start(HeadlessProcess::programPath(), {"--headless", "--web", "127.0.0.1:0"});
-        QVERIFY(m_engine.waitForStarted(5000));
-        static const QRegularExpression served(QStringLiteral("网页: http://127.0.0.1:(\\d+)/"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (m_log += m_engine.readAllStandardError(), served.match(m_log).hasMatch()), 10000);
-        m_port = quint16(served.match(QString::fromUtf8(m_log)).captured(1).toUInt());
-        QVERIFY(m_port > 0);
+        const QString error =
+            m_web.start({{QStringLiteral("张老师"), QStringLiteral("管理"), "admin-pw"},
+                         {QStringLiteral("小李"), QStringLiteral("查看"), "viewer-pw"},
+                         {QStringLiteral("值班"), QStringLiteral("操作"), "duty-pw"}});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
-    void cleanupTestCase() {
-        m_engine.terminate();
-        m_engine.waitForFinished(10000);
-    }
+    void cleanupTestCase() { m_web.stop(); }
 
     // Wrong passwords in a loop, for one account from ever new addresses or for ever new names
     // from one address: after a few, 429 with the wait, even for the right password; the other
@@ -130,7 +105,7 @@ private slots:
         QFETCH(bool, chunked);
         constexpr qint64 kWhole = 64 * 1024 * 1024;
         const QByteArray piece(64 * 1024, 'a');
-        RawSocket socket(m_port);
+        RawSocket socket(m_web.port);
         QVERIFY(socket.connected());
         QVERIFY(socket.send(head));
         qint64 sent = 0;
@@ -145,7 +120,7 @@ private slots:
         QVERIFY2(sent < kWhole, "the server took the whole body");
         QCOMPARE(r.status, 413);
         // The server is still there for others.
-        QCOMPARE(WebClient(m_port).get("/").status, 200);
+        QCOMPARE(WebClient(m_web.port).get("/").status, 200);
     }
 
     // A client sending one byte a second, in the request's head or in its body, is dropped
@@ -167,13 +142,13 @@ private slots:
         if (QTime::currentTime() > QTime(23, 58, 0))
             QSKIP("too close to midnight for a plan due in a few seconds");
         QString error;
-        QVERIFY2(Mp3Fixture::synth(m_data.path(), "slow.mp3", {"synth", "1", "sine", "440"},
+        QVERIFY2(Mp3Fixture::synth(m_web.data.path(), "slow.mp3", {"synth", "1", "sine", "440"},
                                    {"-b", "32"}, &error),
                  qPrintable(error));
-        WebClient admin(m_port);
+        WebClient admin(m_web.port);
         QCOMPARE(admin.login(QStringLiteral("张老师"), "admin-pw").status, 200);
 
-        SlowClient slow(m_port, request);
+        SlowClient slow(m_web.port, request);
         QVERIFY(slow.connected());
         const QString name = QStringLiteral("慢客户端时的铃声 ") + QTest::currentDataTag();
         const QTime begin = QTime::currentTime().addSecs(5);
@@ -183,12 +158,12 @@ private slots:
                                       {"playDate", QDate::currentDate().toString("yyyy-MM-dd")},
                                       {"begin", begin.toString("HH:mm:ss")},
                                       {"end", begin.addSecs(30).toString("HH:mm:ss")},
-                                      {"music", QDir(m_data.path()).filePath("slow.mp3")}});
+                                      {"music", QDir(m_web.data.path()).filePath("slow.mp3")}});
         QCOMPARE(added.status, 200);
 
         // Others are served while the slow one is still sending.
         for (int i = 0; i < 5; ++i) {
-            WebClient c(m_port);
+            WebClient c(m_web.port);
             QCOMPARE(c.login(QStringLiteral("小李"), "viewer-pw").status, 200);
             QCOMPARE(c.get("/api/today").status, 200);
             QCOMPARE(c.get("/app.js").status, 200);
@@ -203,19 +178,19 @@ private slots:
     // As many open pages as the server keeps updated (64), each with its live updates; one
     // more is refused; while they are all open, requests are answered as ever.
     void openPagesLeaveRoomForRequests() {
-        WebClient c(m_port);
+        WebClient c(m_web.port);
         QCOMPARE(c.login(QStringLiteral("小李"), "viewer-pw").status, 200);
         const QByteArray events =
             "GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + c.cookie + "\r\n\r\n";
         std::vector<std::unique_ptr<RawSocket>> pages;
         for (int i = 0; i < 64; ++i) {
-            pages.push_back(std::make_unique<RawSocket>(m_port));
+            pages.push_back(std::make_unique<RawSocket>(m_web.port));
             QVERIFY(pages.back()->send(events));
             const QByteArray first = pages.back()->readAll(5000, "event: today");
             QVERIFY2(first.startsWith("HTTP/1.1 200") && first.contains("event: today"),
                      qPrintable(QStringLiteral("page %1: ").arg(i) + QString::fromUtf8(first)));
         }
-        RawSocket oneMore(m_port);
+        RawSocket oneMore(m_web.port);
         QVERIFY(oneMore.send(events));
         const WebReply refused = WebClient::parse(oneMore.readAll(5000, "}"));
         QCOMPARE(refused.status, 503);
@@ -233,7 +208,7 @@ private slots:
     // memory after them stays within a small bound of before (a leak of a few hundred bytes a
     // request shows, as does a password hash's memory kept by each server thread that made one).
     void thousandRequestsAnsweredWithoutGrowing() {
-        WebClient c(m_port);
+        WebClient c(m_web.port);
         QCOMPARE(c.login(QStringLiteral("小李"), "viewer-pw").status, 200);
         const QList<QPair<QByteArray, int>> requests = {
             {"/", 200}, {"/api/today", 200}, {"/api/plans?kind=day", 200}, {"/nothing.txt", 404}};
@@ -254,17 +229,17 @@ private slots:
             return true;
         };
         QVERIFY(run(300, false)); // every server thread and the allocator's pools in use once
-        const qint64 before = residentKiB(m_engine.processId());
+        const qint64 before = residentKiB(m_web.process.processId());
         QVERIFY(before > 0);
         QVERIFY(run(1000, true));
-        const qint64 after = residentKiB(m_engine.processId());
+        const qint64 after = residentKiB(m_web.process.processId());
         qInfo("resident before %lld KiB, after 1000 requests %lld KiB", before, after);
         QVERIFY2(after - before < 2048, QByteArray::number(after - before) + " KiB more");
     }
 
 private:
     QStringList readDatabaseLog() {
-        SetDataFolderOverride(m_data.path());
+        SetDataFolderOverride(m_web.data.path());
         const QStringList entries = LogEntries();
         CloseAllDatabases();
         SetDataFolderOverride(QString());

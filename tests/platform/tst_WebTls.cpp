@@ -75,13 +75,9 @@ private:
     QTemporaryDir m_home, m_data;
     QProcessEnvironment m_env;
 
-    bool addUser(const QProcessEnvironment& env) {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(HeadlessProcess::programPath(), {"--add-user", "张老师", "管理"});
-        p.write("admin-pw\n");
-        p.closeWriteChannel();
-        return p.waitForFinished(20000) && p.exitCode() == 0;
+    static bool addUser(const QProcessEnvironment& env) {
+        return HeadlessProcess::addUser(env, QStringLiteral("张老师"), QStringLiteral("管理"),
+                                        "admin-pw");
     }
     QString dataFile(const QString& name) const { return QDir(m_data.path()).filePath(name); }
 

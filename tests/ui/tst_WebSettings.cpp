@@ -56,6 +56,24 @@ struct WebValues {
     int port = 8080;
 };
 
+// An engine of this process with its web service, as the program runs them; the lines the
+// service logs are kept.
+struct ServingEngine {
+    FakeAudioOutput audio;
+    FakePower power;
+    Engine engine;
+    QStringList loadErrors; // loaded before the status and the service are made
+    EngineStatus status;
+    QStringList log; // outlives the service, which may log as it goes
+    WebService web;
+
+    explicit ServingEngine(Clock& clock)
+        : engine(clock, audio, power), loadErrors(engine.Load()), status(engine, true),
+          web(engine, status) {
+        web.follow({}, [this](const QString& line) { log << line; });
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(WebValues)
@@ -96,6 +114,16 @@ private:
     }
     bool fingerprintShown() const {
         return !child<QPlainTextEdit>("memWebFingerprint")->isHidden();
+    }
+    // The dialog's saves reach the engine, and the dialog shows where it serves, as in the
+    // program's window.
+    void attach(ServingEngine& e) {
+        const auto show = [this, &e] {
+            m_dlg->showWebPage(e.status.webPage(), e.status.webFingerprint());
+        };
+        connect(&e.status, &EngineStatus::webPageChanged, m_dlg.get(), show);
+        connect(&e.status, &EngineStatus::webFingerprintChanged, m_dlg.get(), show);
+        m_onSaved = [&e] { e.engine.GetSetting(); };
     }
 
 private slots:
@@ -208,19 +236,10 @@ private slots:
     // The engine of this process starts its page when it is turned on, moves it to another port
     // and stops it, each on 保存; the dialog shows where it is served.
     void runningEngineFollowsSave() {
-        FakeAudioOutput audio;
-        FakePower power;
-        Engine engine(m_clock, audio, power);
-        QCOMPARE(engine.Load(), QStringList());
-        EngineStatus status(engine, true);
-        const auto show = [&] { m_dlg->showWebPage(status.webPage(), status.webFingerprint()); };
-        connect(&status, &EngineStatus::webPageChanged, m_dlg.get(), show);
-        connect(&status, &EngineStatus::webFingerprintChanged, m_dlg.get(), show);
-        WebService web(engine, status);
-        QStringList log;
-        web.follow({}, [&log](const QString& line) { log << line; });
-        m_onSaved = [&engine] { engine.GetSetting(); };
-        QCOMPARE(web.port(), quint16(0));
+        ServingEngine e(m_clock);
+        QCOMPARE(e.loadErrors, QStringList());
+        attach(e);
+        QCOMPARE(e.web.port(), quint16(0));
 
         showDialog();
         QCOMPARE(shownUrl(), QStringLiteral("未启动"));
@@ -229,7 +248,7 @@ private slots:
         enter({true, "127.0.0.1", {}, {}, first});
         save();
         const QString firstUrl = QStringLiteral("http://127.0.0.1:%1/").arg(first);
-        QCOMPARE(web.url(), firstUrl);
+        QCOMPARE(e.web.url(), firstUrl);
         QCOMPARE(shownUrl(), firstUrl);
         QVERIFY(!fingerprintShown());
         const WebReply page = WebClient(first).get("/");
@@ -238,7 +257,7 @@ private slots:
 
         // Saved again unchanged: the same server goes on.
         save();
-        QCOMPARE(log, QStringList{QStringLiteral("网页: ") + firstUrl});
+        QCOMPARE(e.log, QStringList{QStringLiteral("网页: ") + firstUrl});
 
         child<QSpinBox>("spnWebPort")->setValue(second);
         save();
@@ -250,25 +269,17 @@ private slots:
         save();
         QCOMPARE(shownUrl(), QStringLiteral("未启动"));
         QVERIFY(!answers(second));
-        QCOMPARE(web.port(), quint16(0));
-        QCOMPARE(log.last(), QStringLiteral("网页已停止"));
+        QCOMPARE(e.web.port(), quint16(0));
+        QCOMPARE(e.log.last(), QStringLiteral("网页已停止"));
         QVERIFY(m_prompter->all().isEmpty());
     }
 
     // On an address other than loopback the page is HTTPS; the fingerprint the dialog shows is
     // the one a client that pins it finds.
     void httpsFingerprintShown() {
-        FakeAudioOutput audio;
-        FakePower power;
-        Engine engine(m_clock, audio, power);
-        QCOMPARE(engine.Load(), QStringList());
-        EngineStatus status(engine, true);
-        const auto show = [&] { m_dlg->showWebPage(status.webPage(), status.webFingerprint()); };
-        connect(&status, &EngineStatus::webPageChanged, m_dlg.get(), show);
-        connect(&status, &EngineStatus::webFingerprintChanged, m_dlg.get(), show);
-        WebService web(engine, status);
-        web.follow({}, [](const QString&) {});
-        m_onSaved = [&engine] { engine.GetSetting(); };
+        ServingEngine e(m_clock);
+        QCOMPARE(e.loadErrors, QStringList());
+        attach(e);
 
         showDialog();
         const quint16 port = freePort();
@@ -290,14 +301,9 @@ private slots:
     // A port that is taken: the save is done, the engine's messages tell why the page is not
     // served (no box from the engine), and a later save with a free port serves it.
     void takenPortReported() {
-        FakeAudioOutput audio;
-        FakePower power;
-        Engine engine(m_clock, audio, power);
-        QCOMPARE(engine.Load(), QStringList());
-        EngineStatus status(engine, true);
-        WebService web(engine, status);
-        web.follow({}, [](const QString&) {});
-        m_onSaved = [&engine] { engine.GetSetting(); };
+        ServingEngine e(m_clock);
+        QCOMPARE(e.loadErrors, QStringList());
+        attach(e);
         QTcpServer holder;
         QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
 
@@ -310,31 +316,26 @@ private slots:
         QCOMPARE(reported.size(), 1);
         QVERIFY2(reported.first().startsWith(QStringLiteral("网页未启动: 无法在 127.0.0.1 端口")),
                  qPrintable(reported.first()));
-        QCOMPARE(web.port(), quint16(0));
+        QCOMPARE(e.web.port(), quint16(0));
 
         const quint16 port = freePort();
         child<QSpinBox>("spnWebPort")->setValue(port);
         save();
-        QCOMPARE(web.port(), port);
+        QCOMPARE(e.web.port(), port);
     }
 
     // Turning the page off while a request waits for the engine's thread: the save does not
     // wait for that request, which is still answered by the engine afterwards (not dropped as
     // an engine that did not answer).
     void stopDoesNotWaitForEngineCalls() {
-        FakeAudioOutput audio;
-        FakePower power;
-        Engine engine(m_clock, audio, power);
-        QCOMPARE(engine.Load(), QStringList());
-        EngineStatus status(engine, true);
-        WebService web(engine, status);
-        web.follow({}, [](const QString&) {});
-        m_onSaved = [&engine] { engine.GetSetting(); };
+        ServingEngine e(m_clock);
+        QCOMPARE(e.loadErrors, QStringList());
+        attach(e);
         showDialog();
         const quint16 port = freePort();
         enter({true, "127.0.0.1", {}, {}, port});
         save();
-        QCOMPARE(web.port(), port);
+        QCOMPARE(e.web.port(), port);
 
         // A login: its user is looked up on the engine's thread, this one, which does not turn
         // until the page is off.
@@ -350,7 +351,7 @@ private slots:
 
         child<QCheckBox>("chkWebEnabled")->setChecked(false);
         save();
-        QCOMPARE(web.port(), quint16(0));
+        QCOMPARE(e.web.port(), quint16(0));
         QByteArray answer;
         QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()).contains("\r\n\r\n"), 10000);
         QCOMPARE(WebClient::parse(answer).status, 401);

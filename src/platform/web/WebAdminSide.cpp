@@ -9,6 +9,7 @@
 #include "platform/SettingsSave.h"
 #include "platform/web/WebAdminJson.h"
 #include "platform/web/WebEngineSide.h"
+#include "platform/web/WebTableJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -63,21 +64,10 @@ QJsonObject WebEngineSide::logPage(RunLogView view, int page) const {
     std::iota(numbers.begin(), numbers.end(), first + 1);
     LogTable table;
     table.Assign(std::move(entries), numbers);
-    QJsonArray columns;
-    QList<int> shown;
-    for (int c = 0; c < table.ColumnCount(); ++c)
-        if (table.Column(c).visible) {
-            shown << c;
-            columns << table.Column(c).text;
-        }
-    QJsonArray rows;
-    for (int row = 0; row < table.RowCount(); ++row) {
-        QJsonArray cells;
-        for (int c : shown)
-            cells << table.GetCell(c, row);
-        rows << QJsonObject{{"id", QString::number(table.At(row).id)}, {"cells", cells}};
-    }
-    return {{"columns", columns}, {"rows", rows}, {"page", page}, {"more", more}};
+    QJsonObject answer = WebTableJson(table, {.id = [&](int r) { return table.At(r).id; }});
+    answer.insert("page", page);
+    answer.insert("more", more);
+    return answer;
 }
 
 QJsonObject WebEngineSide::auditPage(int page) const {

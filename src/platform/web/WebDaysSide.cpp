@@ -6,10 +6,9 @@
 #include "core/schedule/DayRules.h"
 #include "platform/web/WebDayJson.h"
 #include "platform/web/WebPlanJson.h"
+#include "platform/web/WebTableJson.h"
 
 #include <QJsonArray>
-
-#include <functional>
 
 namespace {
 
@@ -20,28 +19,11 @@ QJsonArray textArray(const QStringList& texts) {
     return array;
 }
 
-// The visible columns and each row's id, shown cells (cellOf may add to a cell) and values.
+// A typed list whose rows carry their id, each with its typed values.
 template <class Row>
-QJsonObject listJson(const TypedTable<Row>& table,
-                     const std::function<QJsonObject(const Row&)>& valuesOf,
-                     const std::function<QString(const Row&, int, QString)>& cellOf = {}) {
-    QJsonArray columns;
-    QList<int> shown;
-    for (int c = 0; c < table.ColumnCount(); ++c)
-        if (table.Column(c).visible) {
-            shown << c;
-            columns << table.Column(c).text;
-        }
-    QJsonArray rows;
-    for (int r = 0; r < table.RowCount(); ++r) {
-        const Row& row = table.At(r);
-        QJsonArray cells;
-        for (int c : shown)
-            cells << (cellOf ? cellOf(row, c, table.GetCell(c, r)) : table.GetCell(c, r));
-        rows << QJsonObject{
-            {"id", QString::number(row.id)}, {"cells", cells}, {"values", valuesOf(row)}};
-    }
-    return {{"columns", columns}, {"rows", rows}};
+WebTableRows withValues(const TypedTable<Row>& table, QJsonObject (*valuesOf)(const Row&)) {
+    return {.id = [&table](int r) { return table.At(r).id; },
+            .values = [&table, valuesOf](int r) { return valuesOf(table.At(r)); }};
 }
 
 QString kindName(CalendarCellKind kind) {
@@ -84,19 +66,19 @@ std::optional<QJsonObject> PlanValues(const PlanLists& lists, PlanKind kind, qin
 }
 
 QJsonObject HolidayList(const PlanLists& lists) {
-    return listJson<Holiday>(lists.holiday, &HolidayToJson);
+    return WebTableJson(lists.holiday, withValues(lists.holiday, &HolidayToJson));
 }
 
 QJsonObject RuleList(const PlanLists& lists) {
-    QJsonObject list = listJson<DayRule>(
-        lists.rules, &DayRuleToJson,
-        [&lists](const DayRule& rule, int column, const QString& text) {
-            if (column != kRuleCellEffect)
-                return text;
-            const QString overlap = HolidayOverlapText(lists.holiday, rule);
-            return overlap.isEmpty() ? text
-                                     : text + QStringLiteral("（") + overlap + QStringLiteral("）");
-        });
+    WebTableRows rows = withValues(lists.rules, &DayRuleToJson);
+    rows.cell = [&lists](int r, int column, const QString& text) {
+        if (column != kRuleCellEffect)
+            return text;
+        const QString overlap = HolidayOverlapText(lists.holiday, lists.rules.At(r));
+        return overlap.isEmpty() ? text
+                                 : text + QStringLiteral("（") + overlap + QStringLiteral("）");
+    };
+    QJsonObject list = WebTableJson(lists.rules, rows);
     // The schedules the rule editor offers, as the window's does.
     list.insert("schedules", textArray(ScheduleChoices(lists)));
     return list;

@@ -8,33 +8,11 @@
 #include "core/schedule/DayRules.h"
 #include "platform/EngineStatus.h"
 #include "platform/web/WebFeed.h"
+#include "platform/web/WebTableJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
-
-namespace {
-
-QJsonObject tableOf(const TVirtualTreeAdapter& table, const std::function<qint64(int)>& idOf) {
-    QJsonArray columns;
-    QList<int> shown;
-    for (int c = 0; c < table.ColumnCount(); ++c)
-        if (table.Column(c).visible) {
-            shown << c;
-            columns << table.Column(c).text;
-        }
-    QJsonArray rows;
-    for (int r = 0; r < table.RowCount(); ++r) {
-        QJsonArray cells;
-        for (int c : shown)
-            cells << table.GetCell(c, r);
-        // Ids as text: a queue entry id may pass what a JavaScript number holds exactly.
-        rows << QJsonObject{{"id", QString::number(idOf(r))}, {"cells", cells}};
-    }
-    return {{"columns", columns}, {"rows", rows}};
-}
-
-} // namespace
 
 WebEngineSide::WebEngineSide(Engine& engine, EngineStatus& status, WebFeed& feed, QObject* parent)
     : QObject(parent), m_engine(engine), m_status(status), m_feed(feed) {
@@ -81,7 +59,8 @@ QJsonObject WebEngineSide::today() const {
         {"now", now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
         {"dayKind", DayKindText(day)},
         {"next", nextPlan},
-        {"queue", tableOf(playing, [&](int r) { return qint64(playing.At(r).entryId); })},
+        {"queue",
+         WebTableJson(playing, {.id = [&](int r) { return qint64(playing.At(r).entryId); }})},
         {"player", QJsonObject{{"remainingPlan", player.remainingPlanText()},
                                {"allTime", player.allTimeText()},
                                {"remainingTime", player.remainingTimeText()},
