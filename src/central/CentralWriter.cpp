@@ -62,6 +62,8 @@ Statement planStatement(const ScheduleChange& c, const QString& zone) {
         return {"UPDATE tpm_plan SET deleted = true WHERE plantype = $2" TPM_ZONE_PLANS
                 " RETURNING id, revision",
                 {zone, kind}};
+    case ScheduleAction::AddRows: // see addRowsStatements
+        break;
     }
     return {};
 }
@@ -92,6 +94,8 @@ Statement holidayStatement(const ScheduleChange& c) {
     case ScheduleAction::DeleteAll:
         return {"UPDATE tpm_holiday SET deleted = true WHERE NOT deleted RETURNING id, revision",
                 {}};
+    case ScheduleAction::AddRows:
+        break;
     }
     return {};
 }
@@ -125,8 +129,32 @@ Statement ruleStatement(const ScheduleChange& c) {
     case ScheduleAction::DeleteAll:
         return {"UPDATE tpm_day_rule SET deleted = true WHERE NOT deleted RETURNING id, revision",
                 {}};
+    case ScheduleAction::AddRows:
+        break;
     }
     return {};
+}
+
+// The inserts of an import: each row with its own status; plans for this zone.
+QList<Statement> addRowsStatements(const ScheduleChange& c, const QString& zone) {
+    QList<Statement> out;
+    for (const Plan& plan : c.plans)
+        out.append({"INSERT INTO tpm_plan (zones, plantype, status, planname, playdate, begintime,"
+                    " endtime, musicurl, limitbegindate, limitenddate, schedule) VALUES"
+                    " (ARRAY[$1], $2, $3, $4, $5, $6, $7, $8, $9, $10, NULLIF($11, ''))"
+                    " RETURNING id, revision",
+                    QStringList{zone} + PlanFields(plan) +
+                        QStringList{plan.kind == PlanKind::Once ? QString() : plan.schedule}});
+    for (const Holiday& h : c.holidays)
+        out.append({"INSERT INTO tpm_holiday (status, holidayname, begindate, enddate)"
+                    " VALUES ($1, $2, $3, $4) RETURNING id, revision",
+                    {StatusText(h.status), h.name, DateText(h.begin), DateText(h.end)}});
+    for (const DayRule& rule : c.rules)
+        out.append({"INSERT INTO tpm_day_rule (status, rulename, ruletype, begindate, enddate,"
+                    " weekday, schedule) VALUES ($1, $2, $3, $4, $5, $6, $7)"
+                    " RETURNING id, revision",
+                    DayRuleFields(rule)});
+    return out;
 }
 
 Statement statementFor(const ScheduleChange& c, const QString& zone) {
@@ -167,16 +195,23 @@ void writeOnServer(const CentralWriterConfig& config, const ScheduleChange& chan
                    CentralWrite& state) {
     QElapsedTimer started;
     started.start();
-    const Statement statement = statementFor(change, config.zone);
+    const QList<Statement> statements = change.action == ScheduleAction::AddRows
+                                            ? addRowsStatements(change, config.zone)
+                                            : QList<Statement>{statementFor(change, config.zone)};
     PgConnection db;
     QString error;
     if (!db.open(config.connInfo, 2, &error)) {
         config.log(QStringLiteral("修改没有写入中心数据库 (无法连接): ") + error);
         return finish(state, CentralWrite::Outcome::Unreachable, error);
     }
-    PgRows rows;
-    if (!db.exec("BEGIN", {}, nullptr, &error) ||
-        !db.exec(statement.sql, statement.params, &rows, &error)) {
+    PgRows rows; // what every statement returned, in order
+    bool ok = db.exec("BEGIN", {}, nullptr, &error);
+    for (const Statement& statement : statements) {
+        PgRows returned;
+        ok = ok && db.exec(statement.sql, statement.params, &returned, &error);
+        rows.rows += returned.rows;
+    }
+    if (!ok) {
         const bool lost = PQstatus(db.handle()) != CONNECTION_OK;
         config.log(QStringLiteral("修改没有写入中心数据库: ") + error);
         return finish(state,
@@ -201,6 +236,9 @@ void writeOnServer(const CentralWriterConfig& config, const ScheduleChange& chan
         const std::lock_guard lock(state.mutex);
         state.changed = !rows.rows.isEmpty();
         state.newId = rows.value(0, 0).toLongLong();
+        state.newIds.clear();
+        for (const QStringList& row : rows.rows)
+            state.newIds.append(row.value(0).toLongLong());
     }
     if (revision > 0)
         awaitLocalCopy(config, revision, state, started);
