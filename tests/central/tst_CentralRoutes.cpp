@@ -9,6 +9,7 @@
 #include "core/exchange/CsvExchange.h"
 #include "core/model/AuditTrail.h"
 #include "core/model/PlanEditing.h"
+#include "core/model/ScheduleChangeData.h"
 #include "core/model/uPlanLists.h"
 #include "core/PlaybackFixture.h"
 #include "core/storage/DataFolder.h"
@@ -17,6 +18,8 @@
 #include "platform/EngineInterface.h"
 #include "platform/EngineLink.h"
 
+#include <QDeadlineTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -264,6 +267,44 @@ private slots:
         for (const QTemporaryDir* d : {&m_editorDir, &m_peerDir})
             QVERIFY(!localRows(d->path()).join(',').contains(QStringLiteral("好")));
         QCOMPARE(audit(m_editorDir.path()), auditBefore);
+    }
+
+    // Refused at once, with nothing written: bytes that are no change, sent to the editor's
+    // engine; a whole change sent to an engine that follows no central schedule.
+    void engineRefusesWhatItCannotWrite() {
+        QTemporaryDir plainDir;
+        QProcess plain;
+        QVERIFY(PlayerProcesses::start(plain, m_home.path(), plainDir.path(), {"--headless"}));
+        const auto answer = [](const QString& dataDir, const QByteArray& bytes, bool follows) {
+            EngineClient client;
+            QString error;
+            // A player just started opens its socket after its data.
+            QDeadlineTimer deadline(10000);
+            while (!client.connectTo(dataDir, 2000, &error) && !deadline.hasExpired())
+                QTest::qWait(100);
+            if (!client.live())
+                return QStringLiteral("not reached: ") + error;
+            if (client.replica()->followsCentral() != follows)
+                return QStringLiteral("follows: %1").arg(client.replica()->followsCentral());
+            QSignalSpy written(client.replica(), &EngineReplica::scheduleWritten);
+            client.replica()->writeSchedule(7, bytes);
+            if (!written.wait(3000))
+                return QStringLiteral("no answer");
+            const auto reply = written.first().at(1).value<CentralReply>();
+            return QStringLiteral("%1 %2 %3")
+                .arg(written.first().at(0).toULongLong())
+                .arg(int(reply.outcome()))
+                .arg(reply.changed());
+        };
+        const QString refused = QStringLiteral("7 %1 0").arg(int(CentralOutcomeEnum::Refused));
+        QCOMPARE(answer(m_editorDir.path(), "no change", true), refused);
+        ScheduleChange change;
+        change.action = ScheduleAction::Add;
+        change.plan = dayPlan(QStringLiteral("无中心"));
+        QCOMPARE(answer(plainDir.path(), ScheduleChangeData(change), false), refused);
+        PlayerProcesses::stop(plain);
+        QCOMPARE(m_server.query("SELECT count(*) FROM tpm_plan WHERE planname = '无中心'"), "0");
+        QCOMPARE(PlayerProcesses::planNamesOf(plainDir.path()), QStringList());
     }
 
     // The server stopped: an edit through the engine and an import are refused with the plain
