@@ -36,6 +36,7 @@ CentralPlayer::~CentralPlayer() {
     if (ActiveCentralSchedule() == m_writer.get())
         SetCentralSchedule(nullptr);
     m_status.setCentralSchedule(nullptr);
+    m_status.setCampusReader({});
     m_sync.reset(); // joins the thread that reads the report
 }
 
@@ -47,6 +48,7 @@ void CentralPlayer::start() {
     SetCentralSchedule(m_writer.get());
     // Attached windows' edits come through the engine's interface to the same writer.
     m_status.setCentralSchedule(m_writer.get());
+    m_status.setCampusReader(campusReader());
     m_sync->start();
 }
 

@@ -14,6 +14,7 @@
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"
 #include "platform/DesktopNotifier.h"
+#include "platform/EngineCampus.h"
 #include "platform/EngineCentralSchedule.h"
 #include "platform/EngineInterface.h"
 #include "platform/EngineLink.h"
@@ -74,8 +75,7 @@ int RunAttachedWindow(EngineClient& engine) {
         if (EngineCentralSchedule::EngineFollowsCentral(engine)) {
             writer = std::make_unique<EngineCentralSchedule>(engine);
             SetCentralSchedule(writer.get());
-            if (CentralPlayerConfigFor({}, &central, &centralError))
-                window.setCampusReader(CampusReaderFor(central.connInfo));
+            window.setCampusReader(EngineCampusReader(engine));
         } else if (CentralPlayerConfigFor({}, &central, &centralError)) {
             writer = std::make_unique<CentralWriter>(CentralWriterConfig{
                 central.connInfo, central.zone, central.localPath, central.localKey, LogLine});

@@ -12,6 +12,10 @@
 
 #include <QTimer>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 CentralOutcomeEnum::CentralOutcome outcomeOf(CentralWrite::Outcome outcome) {
@@ -203,6 +207,14 @@ bool EngineStatus::stopQueueEntry(quint64 entryId) {
     return m_engine.StopQueueEntry(entryId);
 }
 
+// A campus read on its thread; the fields are the thread's until done is set.
+struct EngineStatus::CampusRead {
+    std::atomic_bool done{false};
+    bool ok = false;
+    QList<CampusPlayer> players;
+    QString error;
+};
+
 void EngineStatus::setCentralSchedule(CentralSchedule* schedule) {
     m_central = schedule;
     setFollowsCentral(schedule != nullptr);
@@ -241,8 +253,38 @@ void EngineStatus::answerFinishedWrites() {
         }
         it = m_writes.erase(it);
     }
-    if (m_writes.isEmpty())
+    QList<std::pair<quint64, std::shared_ptr<CampusRead>>> reads;
+    for (auto it = m_campusReads.begin(); it != m_campusReads.end();) {
+        if (!(*it)->done) {
+            ++it;
+            continue;
+        }
+        reads.append({it.key(), *it});
+        it = m_campusReads.erase(it);
+    }
+    if (m_writes.isEmpty() && m_campusReads.isEmpty())
         m_writesDone->stop();
     for (const auto& [ticket, reply] : answers)
         emit scheduleWritten(ticket, reply);
+    for (const auto& [ticket, read] : reads) {
+        QList<CampusRow> rows;
+        for (const CampusPlayer& player : read->players)
+            rows.append(CampusRowOf(player));
+        emit campusRead(ticket, read->ok, rows, read->error);
+    }
+}
+
+void EngineStatus::readCampus(quint64 ticket) {
+    if (!m_readCampus) {
+        emit campusRead(ticket, false, {}, QStringLiteral("后台服务没有使用中心服务器"));
+        return;
+    }
+    auto read = std::make_shared<CampusRead>();
+    m_campusReads.insert(ticket, read);
+    // Detached: a server that never answers holds that thread, not the engine or its exit.
+    std::thread([reader = m_readCampus, read] {
+        read->ok = reader(&read->players, &read->error);
+        read->done = true;
+    }).detach();
+    m_writesDone->start();
 }

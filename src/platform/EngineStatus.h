@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <functional>
 #include <memory>
 
 class CentralSchedule;
@@ -47,6 +48,11 @@ public:
     // Starts the write and returns; its answer is told once the writer is done.
     void writeSchedule(quint64 ticket, QByteArray change) override;
     void abandonScheduleWrite(quint64 ticket) override;
+    // How the engine reads the campus (blocking; called on a thread of its own); none: a read
+    // is answered with a refusal.
+    using CampusReader = std::function<bool(QList<CampusPlayer>*, QString*)>;
+    void setCampusReader(CampusReader read) { m_readCampus = std::move(read); }
+    void readCampus(quint64 ticket) override;
 
 signals:
     void activationRequested();
@@ -62,5 +68,8 @@ private:
     QTimer* m_plansChanged = nullptr; // a plan revision is due once the burst is over
     CentralSchedule* m_central = nullptr;
     QHash<quint64, std::shared_ptr<CentralWrite>> m_writes; // by ticket, until answered
-    QTimer* m_writesDone = nullptr; // looks for finished writes while any runs
+    QTimer* m_writesDone = nullptr; // looks for finished writes and reads while any runs
+    struct CampusRead;
+    CampusReader m_readCampus;
+    QHash<quint64, std::shared_ptr<CampusRead>> m_campusReads; // by ticket, until answered
 };

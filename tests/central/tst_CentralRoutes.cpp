@@ -6,14 +6,15 @@
 
 #include "PgServer.h"
 #include "PlayerProcesses.h"
+#include "core/PlaybackFixture.h"
 #include "core/exchange/CsvExchange.h"
 #include "core/model/AuditTrail.h"
 #include "core/model/PlanEditing.h"
 #include "core/model/ScheduleChangeData.h"
 #include "core/model/uPlanLists.h"
-#include "core/PlaybackFixture.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"
+#include "platform/EngineCampus.h"
 #include "platform/EngineCentralSchedule.h"
 #include "platform/EngineInterface.h"
 #include "platform/EngineLink.h"
@@ -22,6 +23,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -85,6 +89,31 @@ private:
         return path;
     }
 
+    // The campus as an attached window reads it through the editor's engine: the reader runs on
+    // a thread of its own while this thread's event loop brings the answer.
+    struct Campus {
+        bool ok = false;
+        QList<CampusPlayer> players;
+        QString error;
+    };
+    Campus campusThroughEngine() {
+        EngineClient client;
+        QString error;
+        if (!client.connectTo(m_editorDir.path(), 5000, &error))
+            return {false, {}, error};
+        const auto read = EngineCampusReader(client);
+        Campus campus;
+        std::atomic_bool done{false};
+        std::thread worker([&] {
+            campus.ok = read(&campus.players, &campus.error);
+            done = true;
+        });
+        if (!QTest::qWaitFor([&] { return done.load(); }, 20000))
+            qWarning("the campus read has not returned");
+        worker.join();
+        return campus;
+    }
+
     QStringList audit(const QString& dataDir) {
         return PlayerProcesses::localColumn(
             dataDir, QStringLiteral("select UserName || '|' || Action from tb_Audit"));
@@ -117,12 +146,12 @@ private slots:
         QVERIFY(PlayerProcesses::start(
             m_editor, m_home.path(), m_editorDir.path(),
             PlayerProcesses::playerArgs(m_server.connInfo(), kZone, kEditor)));
-        QVERIFY(PlayerProcesses::start(m_peer, m_home.path(), m_peerDir.path(),
-                                       PlayerProcesses::playerArgs(m_server.connInfo(), kZone,
-                                                                   kPeer)));
+        QVERIFY(
+            PlayerProcesses::start(m_peer, m_home.path(), m_peerDir.path(),
+                                   PlayerProcesses::playerArgs(m_server.connInfo(), kZone, kPeer)));
         for (const QTemporaryDir* d : {&m_editorDir, &m_peerDir})
             QTRY_COMPARE_WITH_TIMEOUT(PlayerProcesses::planNamesOf(d->path()),
-                                      QStringList{QStringLiteral("早操")}, 10000);
+                                      QStringList{QStringLiteral("早操")}, 20000);
     }
 
     void cleanupTestCase() {
@@ -157,17 +186,15 @@ private slots:
         const QString centralId =
             m_server.query("SELECT id FROM tpm_plan WHERE planname = '窗口铃'");
         QCOMPARE(PlayerProcesses::localColumn(
-                     m_editorDir.path(),
-                     QStringLiteral("select ID || '|' || Status from tb_Plan"
-                                    " where PlanName = '窗口铃'")),
+                     m_editorDir.path(), QStringLiteral("select ID || '|' || Status from tb_Plan"
+                                                        " where PlanName = '窗口铃'")),
                  QStringList{centralId + '|' + StatusText(Status::Disabled)});
-        QTRY_VERIFY_WITH_TIMEOUT(localRows(m_peerDir.path())
-                                     .contains(QStringLiteral("窗口铃|%1")
-                                                   .arg(StatusText(Status::Disabled))),
-                                 1000);
-        QCOMPARE(audit(m_editorDir.path()),
-                 (QStringList{QStringLiteral("本机窗口|添加计划"),
-                              QStringLiteral("本机窗口|设置计划状态")}));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            localRows(m_peerDir.path())
+                .contains(QStringLiteral("窗口铃|%1").arg(StatusText(Status::Disabled))),
+            1000);
+        QCOMPARE(audit(m_editorDir.path()), (QStringList{QStringLiteral("本机窗口|添加计划"),
+                                                         QStringLiteral("本机窗口|设置计划状态")}));
     }
 
     // `--import --yes` on the editor's data folder: the rows that pass the checks go to the
@@ -232,9 +259,8 @@ private slots:
                  QStringLiteral("国庆节|2030-10-01|2030-10-03"));
         QCOMPARE(m_server.query("SELECT count(*) FROM tpm_day_rule WHERE rulename LIKE '国庆节%'"),
                  "1");
-        QTRY_VERIFY_WITH_TIMEOUT(PlayerProcesses::holidaysOf(m_peerDir.path())
-                                     .contains(QStringLiteral("国庆节")),
-                                 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            PlayerProcesses::holidaysOf(m_peerDir.path()).contains(QStringLiteral("国庆节")), 1000);
     }
 
     // A row the server refuses (a trigger of the test's own) after the plans were inserted: the
@@ -256,17 +282,34 @@ private slots:
                          Holiday{0, Status::Enabled, QStringLiteral("坏假期"), QDate(2031, 2, 1),
                                  QDate(2031, 2, 2)}};
         const QStringList auditBefore = audit(m_editorDir.path());
-        const auto run = program(m_editorDir.path(), {"--import", csvFile("bad.csv", rows), "--yes"});
+        const auto run =
+            program(m_editorDir.path(), {"--import", csvFile("bad.csv", rows), "--yes"});
         QVERIFY(m_server.sql("DROP TRIGGER tpm_test_refuse ON tpm_holiday;", nullptr, &error));
         QCOMPARE(run.code, 2);
         QVERIFY2(run.errors.contains(CentralRefusedText()), qPrintable(run.errors));
-        QCOMPARE(m_server.query("SELECT count(*) FROM tpm_plan WHERE planname = '好计划'") +
-                     m_server.query("SELECT count(*) FROM tpm_holiday WHERE holidayname LIKE '%假期'"),
-                 "00");
+        QCOMPARE(
+            m_server.query("SELECT count(*) FROM tpm_plan WHERE planname = '好计划'") +
+                m_server.query("SELECT count(*) FROM tpm_holiday WHERE holidayname LIKE '%假期'"),
+            "00");
         QTest::qWait(500); // a catch-up has had its time
         for (const QTemporaryDir* d : {&m_editorDir, &m_peerDir})
             QVERIFY(!localRows(d->path()).join(',').contains(QStringLiteral("好")));
         QCOMPARE(audit(m_editorDir.path()), auditBefore);
+    }
+
+    // The engine reads the campus for a window that has no connection string: both players of
+    // the zone, with their contact.
+    void campusReadThroughEngine() {
+        const Campus campus = campusThroughEngine();
+        QVERIFY2(campus.ok, qPrintable(campus.error));
+        QStringList names;
+        for (const CampusPlayer& p : campus.players) {
+            names << p.zone + ' ' + p.name;
+            QVERIFY2(p.lastContact.isValid() && p.silentFor >= 0 && !IsSilent(p),
+                     qPrintable(p.name));
+        }
+        names.sort();
+        QCOMPARE(names, (QStringList{kZone + ' ' + kEditor, kZone + ' ' + kPeer}));
     }
 
     // Refused at once, with nothing written: bytes that are no change, sent to the editor's
@@ -330,6 +373,11 @@ private slots:
         QCOMPARE(run.code, 2);
         QVERIFY2(run.errors.contains(CentralUnreachableText()), qPrintable(run.errors));
         QCOMPARE(localRows(m_editorDir.path()), before);
+
+        const Campus campus = campusThroughEngine();
+        QVERIFY(!campus.ok);
+        QVERIFY2(!campus.error.isEmpty() && !campus.error.contains("dbname="),
+                 qPrintable(campus.error));
 
         QVERIFY2(m_server.start(&error), qPrintable(error));
     }

@@ -23,8 +23,8 @@ void put(QDataStream& out, const Plan& p) {
     out << p.id;
     putEnum(out, p.kind);
     putEnum(out, p.status);
-    out << quint8(p.weekdays) << quint8(p.monthDay) << p.unlimited << p.playDate << p.begin
-        << p.end << p.limitBegin << p.limitEnd << p.name << p.music << p.schedule;
+    out << quint8(p.weekdays) << quint8(p.monthDay) << p.unlimited << p.playDate << p.begin << p.end
+        << p.limitBegin << p.limitEnd << p.name << p.music << p.schedule;
 }
 
 void get(QDataStream& in, Plan* p) {
