@@ -147,7 +147,10 @@ DbResult auditCentralImport(const Actor& actor, const ScheduleChange& change,
         each.append({QStringLiteral("tb_Holiday"), QStringLiteral("导入节假日")});
     for (qsizetype i = 0; i < change.rules.size(); ++i)
         each.append({QStringLiteral("tb_DayRule"), QStringLiteral("导入规则")});
-    if (DbResult r = ExecuteSQL(QStringLiteral("BEGIN IMMEDIATE")); !r)
+    const bool own = !TransactionOpen();
+    if (DbResult r = ExecuteSQL(own ? QStringLiteral("BEGIN IMMEDIATE")
+                                    : QStringLiteral("SAVEPOINT tpm_import_audit"));
+        !r)
         return r;
     DbResult done;
     for (qsizetype i = 0; i < each.size() && i < ids.size() && done; ++i) {
@@ -157,9 +160,14 @@ DbResult auditCentralImport(const Actor& actor, const ScheduleChange& change,
             done = RecordAudit(actor, each[i].action, {}, after);
     }
     if (done)
-        done = ExecuteSQL(QStringLiteral("COMMIT"));
-    if (!done)
+        done =
+            ExecuteSQL(own ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE tpm_import_audit"));
+    if (done)
+        return done;
+    if (own)
         ExecuteSQL(QStringLiteral("ROLLBACK"));
+    else if (ExecuteSQL(QStringLiteral("ROLLBACK TO tpm_import_audit")))
+        ExecuteSQL(QStringLiteral("RELEASE tpm_import_audit"));
     return done;
 }
 
