@@ -35,6 +35,8 @@ CentralPlayer::CentralPlayer(EngineStatus& status, QString connInfo)
 CentralPlayer::~CentralPlayer() {
     if (ActiveCentralSchedule() == m_writer.get())
         SetCentralSchedule(nullptr);
+    m_status.setCentralSchedule(nullptr);
+    m_status.setCampusReader({});
     m_sync.reset(); // joins the thread that reads the report
 }
 
@@ -44,6 +46,9 @@ void CentralPlayer::start() {
     connect(every, &QTimer::timeout, this, &CentralPlayer::takeReport);
     every->start(1000);
     SetCentralSchedule(m_writer.get());
+    // Attached windows' edits come through the engine's interface to the same writer.
+    m_status.setCentralSchedule(m_writer.get());
+    m_status.setCampusReader(campusReader());
     m_sync->start();
 }
 

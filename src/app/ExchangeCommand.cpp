@@ -1,12 +1,17 @@
 #include "app/ExchangeCommand.h"
 
+#include "app/CentralCommand.h"
 #include "app/Commands.h"
+#include "central/CentralSync.h"
+#include "central/CentralWriter.h"
 #include "core/exchange/ImportFile.h"
 #include "core/exchange/ImportWrite.h"
 #include "core/model/StoredText.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/FileSafety.h"
 #include "core/storage/SqliteHelper.h"
+#include "platform/EngineCentralSchedule.h"
+#include "platform/EngineLink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,6 +43,23 @@ QString rowLine(const ImportRow& row) {
     return cells.join(QLatin1Char('\t'));
 }
 
+// On a player the import goes to the central server: through the engine running on this data
+// folder when it follows a central schedule, else by [Central] of the settings; else none.
+std::unique_ptr<CentralSchedule> centralRoute(EngineClient& engine) {
+    QString error;
+    // Without an engine's socket this returns at once.
+    if (engine.connectTo(DataFolder(), 3000, &error) &&
+        EngineCentralSchedule::EngineFollowsCentral(engine))
+        return std::make_unique<EngineCentralSchedule>(engine);
+    CentralPlayerConfig central;
+    if (CentralPlayerConfigFor({}, &central, &error))
+        return std::make_unique<CentralWriter>(CentralWriterConfig{
+            central.connInfo, central.zone, central.localPath, central.localKey, LogLine});
+    if (!error.isEmpty())
+        LogLine(error);
+    return nullptr;
+}
+
 int runImport(const QString& file, bool write) {
     const ImportProposal proposal = ProposeImportFile(file);
     if (!proposal.ok())
@@ -54,7 +76,11 @@ int runImport(const QString& file, bool write) {
                   QStringLiteral("将添加 %1 条；这只是预览，没有写入。加 --yes 写入。").arg(toAdd));
         return 0;
     }
+    EngineClient engine;
+    const std::unique_ptr<CentralSchedule> central = centralRoute(engine);
+    SetCentralSchedule(central.get());
     const ImportWritten written = WriteImportRows(proposal.rows, nullptr, Actor::LocalCommand());
+    SetCentralSchedule(nullptr);
     if (!written.ok())
         return fail(QStringLiteral("导入失败，没有写入任何内容: ") + written.error);
     for (const QString& skipped : written.skipped)

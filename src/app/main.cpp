@@ -14,6 +14,8 @@
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"
 #include "platform/DesktopNotifier.h"
+#include "platform/EngineCampus.h"
+#include "platform/EngineCentralSchedule.h"
 #include "platform/EngineInterface.h"
 #include "platform/EngineLink.h"
 #include "platform/EngineStatus.h"
@@ -64,11 +66,17 @@ int RunAttachedWindow(EngineClient& engine) {
     {
         TfrmMain window(clock, audio, power, engine);
         prompter.setParentWidget(&window);
-        // The engine's player of [Central] keeps the copy; this window's edits go to the server.
+        // The engine's player keeps the copy; this window's edits go to the server: through
+        // the engine when it follows a central schedule (started with --central or [Central]),
+        // else by [Central] of the settings.
         CentralPlayerConfig central;
         QString centralError;
-        std::unique_ptr<CentralWriter> writer;
-        if (CentralPlayerConfigFor({}, &central, &centralError)) {
+        std::unique_ptr<CentralSchedule> writer;
+        if (EngineCentralSchedule::EngineFollowsCentral(engine)) {
+            writer = std::make_unique<EngineCentralSchedule>(engine);
+            SetCentralSchedule(writer.get());
+            window.setCampusReader(EngineCampusReader(engine));
+        } else if (CentralPlayerConfigFor({}, &central, &centralError)) {
             writer = std::make_unique<CentralWriter>(CentralWriterConfig{
                 central.connInfo, central.zone, central.localPath, central.localKey, LogLine});
             SetCentralSchedule(writer.get());

@@ -63,6 +63,8 @@ Statement planStatement(const ScheduleChange& c, const QString& zone) {
         return {"UPDATE tpm_plan SET deleted = true WHERE plantype = $2" TPM_ZONE_PLANS
                 " RETURNING id, revision",
                 {zone, kind}};
+    case ScheduleAction::AddRows: // see addRowsStatements
+        break;
     }
     return {};
 }
@@ -93,6 +95,8 @@ Statement holidayStatement(const ScheduleChange& c) {
     case ScheduleAction::DeleteAll:
         return {"UPDATE tpm_holiday SET deleted = true WHERE NOT deleted RETURNING id, revision",
                 {}};
+    case ScheduleAction::AddRows:
+        break;
     }
     return {};
 }
@@ -126,8 +130,32 @@ Statement ruleStatement(const ScheduleChange& c) {
     case ScheduleAction::DeleteAll:
         return {"UPDATE tpm_day_rule SET deleted = true WHERE NOT deleted RETURNING id, revision",
                 {}};
+    case ScheduleAction::AddRows:
+        break;
     }
     return {};
+}
+
+// The inserts of an import: each row with its own status; plans for this zone.
+QList<Statement> addRowsStatements(const ScheduleChange& c, const QString& zone) {
+    QList<Statement> out;
+    for (const Plan& plan : c.plans)
+        out.append({"INSERT INTO tpm_plan (zones, plantype, status, planname, playdate, begintime,"
+                    " endtime, musicurl, limitbegindate, limitenddate, schedule) VALUES"
+                    " (ARRAY[$1], $2, $3, $4, $5, $6, $7, $8, $9, $10, NULLIF($11, ''))"
+                    " RETURNING id, revision",
+                    QStringList{zone} + PlanFields(plan) +
+                        QStringList{plan.kind == PlanKind::Once ? QString() : plan.schedule}});
+    for (const Holiday& h : c.holidays)
+        out.append({"INSERT INTO tpm_holiday (status, holidayname, begindate, enddate)"
+                    " VALUES ($1, $2, $3, $4) RETURNING id, revision",
+                    {StatusText(h.status), h.name, DateText(h.begin), DateText(h.end)}});
+    for (const DayRule& rule : c.rules)
+        out.append({"INSERT INTO tpm_day_rule (status, rulename, ruletype, begindate, enddate,"
+                    " weekday, schedule) VALUES ($1, $2, $3, $4, $5, $6, $7)"
+                    " RETURNING id, revision",
+                    DayRuleFields(rule)});
+    return out;
 }
 
 Statement statementFor(const ScheduleChange& c, const QString& zone) {
@@ -156,8 +184,16 @@ bool writeChange(PgConnection& db, const ScheduleChange& change, const QString& 
             error->replace(QString::fromLatin1(change.user.passwordHash), QStringLiteral("***"));
         return false;
     }
-    const Statement statement = statementFor(change, zone);
-    return db.exec(statement.sql, statement.params, rows, error);
+    const QList<Statement> statements = change.action == ScheduleAction::AddRows
+                                            ? addRowsStatements(change, zone)
+                                            : QList<Statement>{statementFor(change, zone)};
+    for (const Statement& statement : statements) { // what every statement returned, in order
+        PgRows returned;
+        if (!db.exec(statement.sql, statement.params, &returned, error))
+            return false;
+        rows->rows += returned.rows;
+    }
+    return true;
 }
 
 void finish(CentralWrite& state, CentralWrite::Outcome outcome, const QString& detail = {},
@@ -226,6 +262,9 @@ void writeOnServer(const CentralWriterConfig& config, const ScheduleChange& chan
         const std::lock_guard lock(state.mutex);
         state.changed = !rows.rows.isEmpty();
         state.newId = rows.value(0, 0).toLongLong();
+        state.newIds.clear();
+        for (const QStringList& row : rows.rows)
+            state.newIds.append(row.value(0).toLongLong());
     }
     if (revision > 0)
         awaitLocalCopy(config, revision, state, started);

@@ -80,3 +80,23 @@ Player::Hold HoldOf(PlayerHoldEnum::PlayerHold hold) {
     }
     return Player::Hold::None;
 }
+
+CampusRow CampusRowOf(const CampusPlayer& p) {
+    const PlayerReport& r = p.report;
+    return CampusRow(p.zone, p.name, p.lastContact, p.silentFor, r.playing, r.nextStart, r.nextName,
+                     r.problems, r.latestProblem);
+}
+
+CampusPlayer CampusPlayerOf(const CampusRow& row) {
+    CampusPlayer p;
+    p.zone = row.zone();
+    p.name = row.name();
+    p.lastContact = row.lastContact();
+    p.silentFor = row.silentFor();
+    p.report.playing = row.playing();
+    p.report.nextStart = row.nextStart();
+    p.report.nextName = row.nextName();
+    p.report.problems = row.problems();
+    p.report.latestProblem = row.latestProblem();
+    return p;
+}

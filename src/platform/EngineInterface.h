@@ -3,6 +3,7 @@
 // The engine's typed interface (generated from EngineInterface.rep) and the one mapping between
 // its values and the engine's own.
 
+#include "core/model/CampusReport.h"
 #include "core/model/PlanValues.h"
 #include "core/playback/Player.h"
 #include "rep_EngineInterface_merged.h"
@@ -18,3 +19,7 @@ QueueEntry QueueEntryOf(const QueueItem& item);
 // The player's hold as the interface carries it, and back.
 PlayerHoldEnum::PlayerHold HoldOf(Player::Hold hold);
 Player::Hold HoldOf(PlayerHoldEnum::PlayerHold hold);
+
+// A player of the campus as the interface carries it, and back.
+CampusRow CampusRowOf(const CampusPlayer& player);
+CampusPlayer CampusPlayerOf(const CampusRow& row);

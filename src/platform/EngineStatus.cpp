@@ -2,6 +2,8 @@
 
 #include "core/Engine.h"
 #include "core/messages/MessageCenter.h"
+#include "core/model/CentralSchedule.h"
+#include "core/model/ScheduleChangeData.h"
 #include "core/model/uPlanLists.h"
 #include "core/model/uVirtualTreeHelper.h"
 #include "core/playback/Player.h"
@@ -10,7 +12,27 @@
 
 #include <QTimer>
 
-namespace {} // namespace
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+CentralOutcomeEnum::CentralOutcome outcomeOf(CentralWrite::Outcome outcome) {
+    switch (outcome) {
+    case CentralWrite::Outcome::Saved:
+        return CentralOutcomeEnum::Saved;
+    case CentralWrite::Outcome::Unreachable:
+        return CentralOutcomeEnum::Unreachable;
+    case CentralWrite::Outcome::Refused:
+        return CentralOutcomeEnum::Refused;
+    case CentralWrite::Outcome::Uncertain:
+        break;
+    }
+    return CentralOutcomeEnum::Uncertain;
+}
+
+} // namespace
 
 EngineStatus::EngineStatus(Engine& engine, bool hasWindow, NextPlan* next, QObject* parent)
     : EngineSimpleSource(parent), m_engine(engine) {
@@ -47,6 +69,9 @@ EngineStatus::EngineStatus(Engine& engine, bool hasWindow, NextPlan* next, QObje
         connect(list, &TVirtualTreeAdapter::updateFinished, m_plansChanged,
                 qOverload<>(&QTimer::start));
     refresh();
+    m_writesDone = new QTimer(this);
+    m_writesDone->setInterval(10);
+    connect(m_writesDone, &QTimer::timeout, this, &EngineStatus::answerFinishedWrites);
 
     // The next plan from the same prediction as the window's, brought up to the clock each
     // second (its lists' changes are followed by the prediction itself).
@@ -180,4 +205,86 @@ void EngineStatus::stop() {
 
 bool EngineStatus::stopQueueEntry(quint64 entryId) {
     return m_engine.StopQueueEntry(entryId);
+}
+
+// A campus read on its thread; the fields are the thread's until done is set.
+struct EngineStatus::CampusRead {
+    std::atomic_bool done{false};
+    bool ok = false;
+    QList<CampusPlayer> players;
+    QString error;
+};
+
+void EngineStatus::setCentralSchedule(CentralSchedule* schedule) {
+    m_central = schedule;
+    setFollowsCentral(schedule != nullptr);
+}
+
+void EngineStatus::writeSchedule(quint64 ticket, QByteArray data) {
+    ScheduleChange change;
+    if (!m_central || !ScheduleChangeFromData(data, &change)) {
+        emit scheduleWritten(ticket, CentralReply(CentralOutcomeEnum::Refused, 0, false, {}, {}));
+        return;
+    }
+    // The writer works on a thread of its own; this thread only looks for its end.
+    auto state = std::make_shared<CentralWrite>();
+    m_writes.insert(ticket, state);
+    m_central->write(change, state);
+    m_writesDone->start();
+}
+
+void EngineStatus::abandonScheduleWrite(quint64 ticket) {
+    if (const auto state = m_writes.value(ticket))
+        state->abandoned = true;
+}
+
+void EngineStatus::answerFinishedWrites() {
+    QList<std::pair<quint64, CentralReply>> answers;
+    for (auto it = m_writes.begin(); it != m_writes.end();) {
+        CentralWrite& state = **it;
+        if (!state.done) {
+            ++it;
+            continue;
+        }
+        {
+            const std::lock_guard lock(state.mutex);
+            answers.append({it.key(), CentralReply(outcomeOf(state.outcome), state.newId,
+                                                   state.changed, state.newIds, state.refusal)});
+        }
+        it = m_writes.erase(it);
+    }
+    QList<std::pair<quint64, std::shared_ptr<CampusRead>>> reads;
+    for (auto it = m_campusReads.begin(); it != m_campusReads.end();) {
+        if (!(*it)->done) {
+            ++it;
+            continue;
+        }
+        reads.append({it.key(), *it});
+        it = m_campusReads.erase(it);
+    }
+    if (m_writes.isEmpty() && m_campusReads.isEmpty())
+        m_writesDone->stop();
+    for (const auto& [ticket, reply] : answers)
+        emit scheduleWritten(ticket, reply);
+    for (const auto& [ticket, read] : reads) {
+        QList<CampusRow> rows;
+        for (const CampusPlayer& player : read->players)
+            rows.append(CampusRowOf(player));
+        emit campusRead(ticket, read->ok, rows, read->error);
+    }
+}
+
+void EngineStatus::readCampus(quint64 ticket) {
+    if (!m_readCampus) {
+        emit campusRead(ticket, false, {}, QStringLiteral("后台服务没有使用中心服务器"));
+        return;
+    }
+    auto read = std::make_shared<CampusRead>();
+    m_campusReads.insert(ticket, read);
+    // Detached: a server that never answers holds that thread, not the engine or its exit.
+    std::thread([reader = m_readCampus, read] {
+        read->ok = reader(&read->players, &read->error);
+        read->done = true;
+    }).detach();
+    m_writesDone->start();
 }

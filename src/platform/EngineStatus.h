@@ -2,6 +2,13 @@
 
 #include "platform/EngineInterface.h"
 
+#include <QHash>
+
+#include <functional>
+#include <memory>
+
+class CentralSchedule;
+struct CentralWrite;
 class Engine;
 class NextPlan;
 class QTimer;
@@ -35,6 +42,17 @@ public:
     void dismissMessage(quint64 id) override;
     // Where the web page is served and its certificate's fingerprint; empty: it is not served.
     void showWebPage(const QString& url, const QString& fingerprint);
+    // The central schedule this engine follows (none: null), which attached programs' schedule
+    // changes are handed to. It must outlive the status or be unset first.
+    void setCentralSchedule(CentralSchedule* schedule);
+    // Starts the write and returns; its answer is told once the writer is done.
+    void writeSchedule(quint64 ticket, QByteArray change) override;
+    void abandonScheduleWrite(quint64 ticket) override;
+    // How the engine reads the campus (blocking; called on a thread of its own); none: a read
+    // is answered with a refusal.
+    using CampusReader = std::function<bool(QList<CampusPlayer>*, QString*)>;
+    void setCampusReader(CampusReader read) { m_readCampus = std::move(read); }
+    void readCampus(quint64 ticket) override;
 
 signals:
     void activationRequested();
@@ -43,8 +61,15 @@ private:
     void refresh();
     void refreshNextPlan();
     void bumpPlanRevision();
+    void answerFinishedWrites();
 
     Engine& m_engine;
     NextPlan* m_next = nullptr;
     QTimer* m_plansChanged = nullptr; // a plan revision is due once the burst is over
+    CentralSchedule* m_central = nullptr;
+    QHash<quint64, std::shared_ptr<CentralWrite>> m_writes; // by ticket, until answered
+    QTimer* m_writesDone = nullptr; // looks for finished writes and reads while any runs
+    struct CampusRead;
+    CampusReader m_readCampus;
+    QHash<quint64, std::shared_ptr<CampusRead>> m_campusReads; // by ticket, until answered
 };

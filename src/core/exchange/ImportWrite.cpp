@@ -1,5 +1,6 @@
 #include "core/exchange/ImportWrite.h"
 
+#include "core/model/CentralSchedule.h"
 #include "core/model/DayRuleEditing.h"
 #include "core/model/DayRuleStore.h"
 #include "core/model/PlanEditing.h"
@@ -9,11 +10,32 @@
 #include "core/storage/CalendarSchema.h"
 #include "core/storage/SqliteHelper.h"
 
+#include <QSet>
+
 namespace {
 
 QString rowNote(const ImportRow& row, const QString& why) {
     const QString name = row.kind == ImportKind::Plan ? row.plan.name : row.name;
     return QStringLiteral("%1 %2: %3").arg(ImportKindText(row.kind), name, why);
+}
+
+// What a row's name is unique among: a plan's within its list, a holiday's, a rule's.
+QString takenKey(const ImportRow& row) {
+    switch (row.kind) {
+    case ImportKind::Plan:
+        return QStringLiteral("plan %1 ").arg(int(row.plan.kind)) + row.plan.name;
+    case ImportKind::Holiday:
+        return QStringLiteral("holiday ") + row.name;
+    default:
+        return QStringLiteral("rule ") + row.name;
+    }
+}
+
+void reloadLists(PlanLists& lists) {
+    for (PlanKind kind : {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month})
+        GetPlanList(lists.ForKind(kind), kind);
+    GetHolidayList(lists.holiday);
+    GetDayRuleList(lists.rules);
 }
 
 // The id of the row just inserted into `table`.
@@ -35,9 +57,10 @@ DbResult keepStatus(bool plan, Status status) {
     return plan ? PlanStore::SetPlanStatus(id, status) : PlanStore::SetHolidayStatus(id, status);
 }
 
-// Adds one row; a refusal (name taken, check failed) goes to `skipped`, a database failure is
-// returned.
-DbResult addRow(const ImportRow& row, const Actor& actor, QStringList* skipped, int* added) {
+// Why a row is not written (a check failed, the name is stored), empty when it is; a database
+// failure is returned. `taken`: names this import adds before the row, when they are not in the
+// database yet.
+DbResult skipReason(const ImportRow& row, const QSet<QString>& taken, QString* why) {
     bool exists = false;
     EditOutcome checked;
     switch (row.kind) {
@@ -66,12 +89,21 @@ DbResult addRow(const ImportRow& row, const Actor& actor, QStringList* skipped, 
     case ImportKind::Skip:
         return {};
     }
-    if (!checked.ok) {
-        *skipped << rowNote(row, checked.message);
-        return {};
-    }
-    if (exists) {
-        *skipped << rowNote(row, QStringLiteral("同名的记录已存在"));
+    if (!checked.ok)
+        *why = checked.message;
+    else if (exists || taken.contains(takenKey(row)))
+        *why = QStringLiteral("同名的记录已存在");
+    return {};
+}
+
+// Adds one row; a refusal (name taken, check failed) goes to `skipped`, a database failure is
+// returned.
+DbResult addRow(const ImportRow& row, const Actor& actor, QStringList* skipped, int* added) {
+    QString why;
+    if (DbResult r = skipReason(row, {}, &why); !r)
+        return r;
+    if (!why.isEmpty()) {
+        *skipped << rowNote(row, why);
         return {};
     }
     DbResult done;
@@ -101,9 +133,96 @@ DbResult addRow(const ImportRow& row, const Actor& actor, QStringList* skipped, 
     return done;
 }
 
+// The audit rows of an import the central server took: one per added row, as the local copy
+// has it now, in one transaction.
+DbResult auditCentralImport(const Actor& actor, const ScheduleChange& change,
+                            const QList<qint64>& ids) {
+    struct Audited {
+        QString table, action;
+    };
+    QList<Audited> each;
+    for (qsizetype i = 0; i < change.plans.size(); ++i)
+        each.append({QStringLiteral("tb_Plan"), QStringLiteral("导入计划")});
+    for (qsizetype i = 0; i < change.holidays.size(); ++i)
+        each.append({QStringLiteral("tb_Holiday"), QStringLiteral("导入节假日")});
+    for (qsizetype i = 0; i < change.rules.size(); ++i)
+        each.append({QStringLiteral("tb_DayRule"), QStringLiteral("导入规则")});
+    const bool own = !TransactionOpen();
+    if (DbResult r = ExecuteSQL(own ? QStringLiteral("BEGIN IMMEDIATE")
+                                    : QStringLiteral("SAVEPOINT tpm_import_audit"));
+        !r)
+        return r;
+    DbResult done;
+    for (qsizetype i = 0; i < each.size() && i < ids.size() && done; ++i) {
+        QString after;
+        done = AuditedRowsText({each[i].table, QStringLiteral("ID =?"), {ids[i]}}, &after);
+        if (done)
+            done = RecordAudit(actor, each[i].action, {}, after);
+    }
+    if (done)
+        done =
+            ExecuteSQL(own ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE tpm_import_audit"));
+    if (done)
+        return done;
+    if (own)
+        ExecuteSQL(QStringLiteral("ROLLBACK"));
+    else if (ExecuteSQL(QStringLiteral("ROLLBACK TO tpm_import_audit")))
+        ExecuteSQL(QStringLiteral("RELEASE tpm_import_audit"));
+    return done;
+}
+
+// On a player: the rows that pass the same checks go to the central server in one change, all
+// or none; they reach the local copy through its catch-up.
+ImportWritten writeCentral(CentralSchedule& server, const QList<ImportRow>& rows,
+                           const Actor& actor) {
+    ImportWritten out;
+    ScheduleChange change;
+    change.action = ScheduleAction::AddRows;
+    QSet<QString> taken;
+    for (const ImportRow& row : rows) {
+        if (row.exists || row.kind == ImportKind::Skip)
+            continue;
+        QString why;
+        if (const DbResult r = skipReason(row, taken, &why); !r) {
+            out.error = r.error();
+            return out;
+        }
+        if (!why.isEmpty()) {
+            out.skipped << rowNote(row, why);
+            continue;
+        }
+        taken.insert(takenKey(row));
+        if (row.kind == ImportKind::Plan)
+            change.plans.append(row.plan);
+        else if (row.kind == ImportKind::Holiday)
+            change.holidays.append(row.holiday());
+        else
+            change.rules.append(row.rule());
+    }
+    const int count = int(change.plans.size() + change.holidays.size() + change.rules.size());
+    if (count == 0)
+        return out;
+    CentralWritten written;
+    if (const DbResult r = WriteCentralSchedule(server, change, &written); !r) {
+        out.error = r.error();
+        out.skipped.clear();
+        return out;
+    }
+    out.added = count;
+    // The rows are saved whatever happens to their audit rows: a failure there is shown.
+    ShowDbFailure(auditCentralImport(actor, change, written.newIds));
+    return out;
+}
+
 } // namespace
 
 ImportWritten WriteImportRows(const QList<ImportRow>& rows, PlanLists* lists, const Actor& actor) {
+    if (CentralSchedule* server = ActiveCentralSchedule()) {
+        ImportWritten out = writeCentral(*server, rows, actor);
+        if (lists)
+            reloadLists(*lists);
+        return out;
+    }
     ImportWritten out;
     bool anyRule = false, anySchedule = false;
     for (const ImportRow& row : rows) {
@@ -148,11 +267,7 @@ ImportWritten WriteImportRows(const QList<ImportRow>& rows, PlanLists* lists, co
         out.added = 0;
         out.skipped.clear();
     }
-    if (lists) {
-        for (PlanKind kind : {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month})
-            GetPlanList(lists->ForKind(kind), kind);
-        GetHolidayList(lists->holiday);
-        GetDayRuleList(lists->rules);
-    }
+    if (lists)
+        reloadLists(*lists);
     return out;
 }

@@ -18,5 +18,7 @@ struct ImportWritten {
 // Writes the rows that are neither 不导入 nor stored already, in one transaction, with the
 // checks and statements the editors use, each added row with its audit row in the actor's name;
 // then reads the lists it changed again (when `lists` is given). On a database failure
-// everything is rolled back.
+// everything is rolled back. On a player of a central schedule (ActiveCentralSchedule) the rows
+// go to the central server instead, in one change that it takes whole or not at all; a refusal
+// there leaves `error` with the plain text and nothing written.
 ImportWritten WriteImportRows(const QList<ImportRow>& rows, PlanLists* lists, const Actor& actor);

@@ -54,6 +54,39 @@ QString CentralUncertainText() {
     return QStringLiteral("中心服务器没有及时回答，不能确定修改是否已保存。请稍后查看计划列表。");
 }
 
+DbResult WriteCentralSchedule(CentralSchedule& server, const ScheduleChange& change,
+                              CentralWritten* written) {
+    auto state = std::make_shared<CentralWrite>();
+    server.write(change, state);
+    if (!waitFor(*state)) {
+        state->abandoned = true; // a writer that has not committed yet rolls back
+        if (!state->done)
+            return DbResult::failure(DbResult::Kind::Central, CentralUncertainText());
+    }
+    CentralWrite::Outcome outcome;
+    {
+        const std::lock_guard lock(state->mutex);
+        outcome = state->outcome;
+        written->newId = state->newId;
+        written->newIds = state->newIds;
+        written->changed = state->changed;
+        written->refusal = state->refusal;
+    }
+    switch (outcome) {
+    case CentralWrite::Outcome::Saved:
+        break;
+    case CentralWrite::Outcome::Unreachable:
+        return DbResult::failure(DbResult::Kind::Central, CentralUnreachableText());
+    case CentralWrite::Outcome::Refused:
+        return DbResult::failure(DbResult::Kind::Central, written->refusal.isEmpty()
+                                                              ? CentralRefusedText()
+                                                              : written->refusal);
+    case CentralWrite::Outcome::Uncertain:
+        return DbResult::failure(DbResult::Kind::Central, CentralUncertainText());
+    }
+    return {};
+}
+
 DbResult ScheduleEdit(const Actor& actor, const QString& action, const AuditedRows& rows,
                       const ScheduleChange& change, const std::function<DbResult()>& local,
                       bool adding) {
@@ -71,35 +104,11 @@ DbResult ScheduleEdit(const Actor& actor, const QString& action, const AuditedRo
     if (!adding)
         if (DbResult r = AuditedRowsText(rows, &before); !r)
             return r;
-    auto state = std::make_shared<CentralWrite>();
-    server->write(change, state);
-    if (!waitFor(*state)) {
-        state->abandoned = true; // a writer that has not committed yet rolls back
-        if (!state->done)
-            return DbResult::failure(DbResult::Kind::Central, CentralUncertainText());
-    }
-    CentralWrite::Outcome outcome;
-    qint64 newId = 0;
-    bool changed = false;
-    QString refusal;
-    {
-        const std::lock_guard lock(state->mutex);
-        outcome = state->outcome;
-        newId = state->newId;
-        changed = state->changed;
-        refusal = state->refusal;
-    }
-    switch (outcome) {
-    case CentralWrite::Outcome::Saved:
-        break;
-    case CentralWrite::Outcome::Unreachable:
-        return DbResult::failure(DbResult::Kind::Central, CentralUnreachableText());
-    case CentralWrite::Outcome::Refused:
-        return DbResult::failure(DbResult::Kind::Central,
-                                 refusal.isEmpty() ? CentralRefusedText() : refusal);
-    case CentralWrite::Outcome::Uncertain:
-        return DbResult::failure(DbResult::Kind::Central, CentralUncertainText());
-    }
+    CentralWritten written;
+    if (DbResult r = WriteCentralSchedule(*server, change, &written); !r)
+        return r;
+    const qint64 newId = written.newId;
+    const bool changed = written.changed;
     if (!changed)
         return {};
     // The local copy holds the change by now (unless its catch-up is slow): the audit row

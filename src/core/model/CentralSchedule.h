@@ -5,6 +5,7 @@
 #include "core/model/PlanValues.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -21,7 +22,8 @@ enum class ScheduleAction : std::uint8_t {
     Delete,
     SetStatus,
     SetAllStatus,
-    DeleteAll
+    DeleteAll,
+    AddRows // plans, holidays and rules at once (an import), all or none
 };
 
 // A user as a change of the users names it: Add takes the three; Modify sets the role when one
@@ -42,6 +44,10 @@ struct ScheduleChange {
     Holiday holiday;                 // Add, Modify of a holiday
     DayRule rule;                    // Add, Modify of a rule
     UserFields user;                 // Add, Modify of a user
+    // AddRows: the rows to add, each with its own status; plans for this player's zone.
+    QList<Plan> plans;
+    QList<Holiday> holidays;
+    QList<DayRule> rules;
 };
 
 // One write in flight, shared by the editing service that waits for it and the thread that
@@ -60,6 +66,7 @@ struct CentralWrite {
     Outcome outcome = Outcome::Unreachable;
     qint64 newId = 0;     // Add: the row's central id, which the local copy keeps
     bool changed = false; // whether any row changed
+    QList<qint64> newIds; // AddRows: the rows' central ids, plans then holidays then rules
     QString detail;       // the server's reason, for the log (never the connection string)
     QString refusal;      // Refused by a rule on the server's rows: the text to show instead
 };
@@ -84,6 +91,19 @@ CentralSchedule* ActiveCentralSchedule();
 QString CentralUnreachableText();
 QString CentralRefusedText();
 QString CentralUncertainText();
+
+// What a central write came to once it was saved.
+struct CentralWritten {
+    qint64 newId = 0;
+    QList<qint64> newIds;
+    bool changed = false;
+    QString refusal; // Refused by a rule on the server's rows: the text shown
+};
+
+// Hands `change` to `server` and waits for it as ScheduleEdit does. Anything but Saved is a
+// DbResult of kind Central with the plain text to show, and then nothing was written.
+DbResult WriteCentralSchedule(CentralSchedule& server, const ScheduleChange& change,
+                              CentralWritten* written);
 
 // Makes a change of the schedule: through the central server when this program follows one,
 // else by `local`; either way with one row of the audit trail (see AuditedChange). Waiting for
