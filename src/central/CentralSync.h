@@ -56,6 +56,8 @@ private:
     void run();
     bool pull(PgConnection& db, LocalCopy& local, QString* error);
     bool contact(PgConnection& db, QString* error);
+    // Reads the campus's zone names and keeps them in the local copy when they changed.
+    bool refreshZoneNames(PgConnection& db, LocalCopy& local, QString* error);
     bool upload(PgConnection& db, LocalCopy& local, QString* error);
     bool uploadBatch(PgConnection& db, const QList<QStringList>& rows, QString* error);
     void pause(int ms) const;

@@ -2,6 +2,7 @@
 
 #include "core/model/AuditTrail.h"
 #include "core/model/PlanValues.h"
+#include "core/model/PlanZones.h"
 
 #include <QString>
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 // One change of the schedule as the editing services ask for it, for a central server to make.
 enum class ScheduleTable : std::uint8_t { Plans, Holidays, DayRules };
@@ -30,6 +32,9 @@ struct ScheduleChange {
     Plan plan;                       // Add, Modify of a plan
     Holiday holiday;                 // Add, Modify of a holiday
     DayRule rule;                    // Add, Modify of a rule
+    // Add, Modify of a plan: the zones it rings in. None: an added plan is for this player's
+    // zone, a modified one keeps its zones.
+    std::optional<PlanZones> zones;
 };
 
 // One write in flight, shared by the editing service that waits for it and the thread that
@@ -60,6 +65,8 @@ class CentralSchedule {
 public:
     virtual ~CentralSchedule() = default;
     virtual void write(const ScheduleChange& change, std::shared_ptr<CentralWrite> state) = 0;
+    // The zone of the player whose edits these are.
+    virtual QString zone() const { return {}; }
 };
 
 // The central schedule this program's editing services write to; none (the default) keeps

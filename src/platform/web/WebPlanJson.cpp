@@ -121,6 +121,8 @@ QString EditFieldName(EditField field) {
         return QStringLiteral("dates");
     case EditField::Rule:
         return QStringLiteral("rule");
+    case EditField::Zones:
+        return QStringLiteral("zones");
     case EditField::None:
         break;
     }
