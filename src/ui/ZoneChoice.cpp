@@ -22,6 +22,9 @@ ZoneChoice::ZoneChoice(QWidget* parent) : QGroupBox(QStringLiteral("播放区域
     m_row->setContentsMargins(8, 0, 0, 0);
     m_row->addStretch();
     scroll->setWidget(inner);
+    // The boxes sit on the group's own background, as the other rows' inputs do.
+    scroll->viewport()->setAutoFillBackground(false);
+    inner->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
     connect(m_all, &QCheckBox::toggled, this, &ZoneChoice::allToggled);
 }
