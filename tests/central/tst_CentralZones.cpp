@@ -192,9 +192,11 @@ private slots:
             return zones;
         });
         QCOMPARE(stored, std::optional(PlanZones::Only({kZoneA, kZoneB})));
+        // 甲's engine lists the plan once it has seen its copy change (within a second).
         WebClient c = loggedIn();
-        const WebReply plan = c.get("/api/plan?kind=once&id=" + QByteArray::number(id));
-        QCOMPARE(plan.status, 200);
+        const QByteArray path = "/api/plan?kind=once&id=" + QByteArray::number(id);
+        QTRY_COMPARE_WITH_TIMEOUT(c.get(path).status, 200, 3000);
+        const WebReply plan = c.get(path);
         QCOMPARE(plan.json()["plan"].toObject()["zones"].toObject(),
                  (QJsonObject{{"every", false}, {"names", QJsonArray{kZoneA, kZoneB}}}));
     }
@@ -251,6 +253,27 @@ private slots:
         const WebReply plan =
             c.get("/api/plan?kind=once&id=" + centralId(QStringLiteral("全区铃")).toUtf8());
         QCOMPARE(plan.json()["plan"].toObject()["zones"].toObject()["every"], QJsonValue(true));
+    }
+
+    // A copy made before its plans' zones were kept (no tb_PlanZone) is taken again in full
+    // when its player starts: its plans stay, and their zones are known.
+    void copyWithoutZonesIsTakenAgain() {
+        PlayerProcesses::stop(m_playerB);
+        SetDataFolderOverride(m_dirB.path());
+        QVERIFY(ExecuteSQL(QStringLiteral("drop table tb_PlanZone")).ok());
+        CloseAllDatabases();
+        SetDataFolderOverride(QString());
+        const QStringList plans = PlayerProcesses::planNamesOf(m_dirB.path());
+        QVERIFY(PlayerProcesses::start(
+            m_playerB, m_home.path(), m_dirB.path(),
+            PlayerProcesses::playerArgs(m_server.connInfo(), kZoneB, kZoneB + "楼")));
+        const QString zonesOfB =
+            QStringLiteral("select p.PlanName || '=' || coalesce(z.Zones, '*') from tb_Plan p"
+                           " join tb_PlanZone z on z.PlanID = p.ID");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            PlayerProcesses::localColumn(m_dirB.path(), zonesOfB),
+            (QStringList{QStringLiteral("两区铃=[\"乙\"]"), QStringLiteral("全区铃=*")}), 10000);
+        QCOMPARE(PlayerProcesses::planNamesOf(m_dirB.path()), plans);
     }
 
     // No zone chosen, on an add or a modification, through the editing service or the page:
