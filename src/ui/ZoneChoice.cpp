@@ -1,5 +1,8 @@
 #include "ui/ZoneChoice.h"
 
+#include "core/model/CentralSchedule.h"
+#include "core/model/PlanZoneStore.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -45,6 +48,17 @@ void ZoneChoice::setZones(const QStringList& known, const PlanZones& chosen) {
     }
     m_all->setChecked(chosen.every);
     allToggled();
+}
+
+void ZoneChoice::fillFromLocalCopy(std::optional<qint64> plan) {
+    QStringList known;
+    std::optional<PlanZones> stored;
+    DbResult read = KnownZoneNames(&known);
+    if (read && plan)
+        read = StoredPlanZones(*plan, &stored);
+    ShowDbFailure(read);
+    // A plan whose zones the copy does not know yet is taken as this zone's, as it is listed.
+    setZones(known, stored.value_or(PlanZones::Only({OwnZone()})));
 }
 
 PlanZones ZoneChoice::chosen() const {

@@ -5,6 +5,8 @@
 #include <QGroupBox>
 #include <QList>
 
+#include <optional>
+
 class QCheckBox;
 class QHBoxLayout;
 
@@ -19,6 +21,9 @@ public:
     // ticked.
     void setZones(const QStringList& known, const PlanZones& chosen);
     PlanZones chosen() const;
+    // Fills the row from the player's local copy: the known zones, and the stored zones of
+    // `plan` (the plan being modified), else this player's zone.
+    void fillFromLocalCopy(std::optional<qint64> plan);
 
     QCheckBox* allZones() const { return m_all; }
     // The tick of a zone by its name; none when it has none.

@@ -200,16 +200,9 @@ void TfrmEditMaster::placeZoneRow() {
 }
 
 void TfrmEditMaster::fillZones() {
-    if (!FollowsCentralSchedule())
-        return;
-    QStringList known;
-    std::optional<PlanZones> stored;
-    DbResult read = KnownZoneNames(&known);
-    if (read && m_mode == EditMode::Modify)
-        read = StoredPlanZones(m_planId, &stored);
-    ShowDbFailure(read);
-    // A plan whose zones the copy does not know yet is taken as this zone's, as it is listed.
-    m_zoneChoice->setZones(known, stored.value_or(PlanZones::Only({OwnZone()})));
+    if (FollowsCentralSchedule())
+        m_zoneChoice->fillFromLocalCopy(m_mode == EditMode::Modify ? std::optional(m_planId)
+                                                                   : std::nullopt);
 }
 
 void TfrmEditMaster::CleanContent() {

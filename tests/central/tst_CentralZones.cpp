@@ -9,6 +9,7 @@
 #include "PlayerProcesses.h"
 #include "central/CentralWriter.h"
 #include "core/model/PlanEditing.h"
+#include "core/model/PlanZoneStore.h"
 #include "core/model/uPlanLists.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"

@@ -73,6 +73,10 @@ public:
 // every change local. Set and read on the engine's thread.
 void SetCentralSchedule(CentralSchedule* schedule);
 CentralSchedule* ActiveCentralSchedule();
+// Whether this program follows a central schedule (it is a player of a campus) and so edits
+// plans for zones; and the zone it rings for (empty when it follows none).
+bool FollowsCentralSchedule();
+QString OwnZone();
 
 // The plain refusals when the central server did not take a change.
 QString CentralUnreachableText();

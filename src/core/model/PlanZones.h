@@ -1,11 +1,7 @@
 #pragma once
 
-#include "core/storage/DbResult.h"
-
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 // The zones of a campus a central plan rings in: every zone, or the zones named.
 struct PlanZones {
@@ -25,14 +21,3 @@ struct PlanZones {
 // array of the names. A text that does not read as such an array is no zone at all.
 QString PlanZonesText(const PlanZones& zones);
 PlanZones PlanZonesFromText(const QString& text);
-
-// Whether this program follows a central schedule (it is a player of a campus) and so edits
-// plans for zones; set and read on the engine's thread.
-bool FollowsCentralSchedule();
-// The zone this player rings for; empty when the program follows no central schedule.
-QString OwnZone();
-
-// From the player's local copy, without the network: the zones of plan `planId` (none when
-// the copy does not know them), and the campus's known zone names, the own zone among them.
-DbResult StoredPlanZones(qint64 planId, std::optional<PlanZones>* zones);
-DbResult KnownZoneNames(QStringList* names);

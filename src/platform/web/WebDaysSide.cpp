@@ -1,5 +1,7 @@
 #include "platform/web/WebDaysSide.h"
 
+#include "core/model/CentralSchedule.h"
+#include "core/model/PlanZoneStore.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/schedule/CalendarDay.h"
