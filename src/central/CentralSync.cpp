@@ -102,11 +102,14 @@ void CentralSync::pause(int ms) const {
 
 bool CentralSync::pull(PgConnection& db, LocalCopy& local, QString* error) {
     qint64 have = 0;
-    if (!local.appliedRevision(&have, error))
+    bool zonesKept = false;
+    if (!local.appliedRevision(&have, error) || !local.holdsPlanZones(&zonesKept, error))
         return false;
     bool followed = false;
     if (m_userTables && !local.usersFollowed(&followed, error))
         return false;
+    if (!zonesKept)
+        have = 0; // a copy made before its plans' zones were kept
     CentralChanges changes;
     changes.full = have == 0;
     changes.revision = have;
@@ -118,7 +121,8 @@ bool CentralSync::pull(PgConnection& db, LocalCopy& local, QString* error) {
         db.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, nullptr, error) &&
         db.exec("SELECT id, NOT deleted AND (zones IS NULL OR $1 = ANY (zones)), plantype,"
                 " status, planname, playdate, begintime, endtime, musicurl, limitbegindate,"
-                " limitenddate, schedule, revision FROM tpm_plan WHERE revision > $2",
+                " limitenddate, schedule, array_to_json(zones)::text, revision FROM tpm_plan"
+                " WHERE revision > $2",
                 params, &plans, error) &&
         db.exec("SELECT id, NOT deleted, status, holidayname, begindate, enddate, revision"
                 " FROM tpm_holiday WHERE revision > $1",
@@ -138,6 +142,8 @@ bool CentralSync::pull(PgConnection& db, LocalCopy& local, QString* error) {
     changes.holidays = holidays.rows;
     changes.rules = rules.rows;
     takeRevisions(&changes.plans, &changes.revision);
+    for (QStringList& plan : changes.plans)
+        changes.planZones << plan.takeLast();
     takeRevisions(&changes.holidays, &changes.revision);
     takeRevisions(&changes.rules, &changes.revision);
     // Until the server has a user, the local users stay as they are; then they are the server's.
@@ -174,6 +180,17 @@ bool CentralSync::contact(PgConnection& db, QString* error) {
          r.nextStart.isValid() ? r.nextStart.toString(QStringLiteral("HH:mm:ss")) : QString(),
          nullIfEmpty(r.nextName), QString::number(r.problems), nullIfEmpty(r.latestProblem)},
         nullptr, error);
+}
+
+bool CentralSync::refreshZoneNames(PgConnection& db, LocalCopy& local, QString* error) {
+    PgRows rows;
+    if (!db.exec("SELECT coalesce(array_to_json(array(SELECT z FROM (SELECT zone AS z FROM"
+                 " tpm_player UNION SELECT unnest(zones) FROM tpm_plan WHERE NOT deleted) s"
+                 " WHERE z <> '' ORDER BY z))::text, '[]')",
+                 {}, &rows, error))
+        return false;
+    bool written = false;
+    return local.storeZoneNames(rows.value(0, 0), &written, error);
 }
 
 bool CentralSync::prepareServer(PgConnection& db, QString* error) {
@@ -321,7 +338,7 @@ void CentralSync::run() {
         if (db.isOpen() && (!sinceContact.isValid() || sinceContact.elapsed() > kContactEveryMs)) {
             // A failure is tried again at the next contact; only a new one is logged.
             QString contactError;
-            if (contact(db, &contactError))
+            if (contact(db, &contactError) && refreshZoneNames(db, local, &contactError))
                 lastContactFailure.clear();
             else if (contactError != lastContactFailure)
                 m_config.log(QStringLiteral("向中心数据库报告状态失败: ") +

@@ -68,6 +68,8 @@ private:
                      QString* error);
     void uploadDue(PgConnection& db, LocalCopy& local, const Trail& trail, qint64* uploaded,
                    bool due, QString* lastFailure);
+    // Reads the campus's zone names and keeps them in the local copy when they changed.
+    bool refreshZoneNames(PgConnection& db, LocalCopy& local, QString* error);
     void pause(int ms) const;
 
     CentralPlayerConfig m_config;

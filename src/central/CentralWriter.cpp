@@ -25,6 +25,12 @@ struct Statement {
 
 // The rows of a plan list this zone has; $1 is the zone.
 #define TPM_ZONE_PLANS " AND NOT deleted AND (zones IS NULL OR $1 = ANY (zones))"
+// The zones column from their text (PlanZonesText): NULL, every zone, or the names.
+#define TPM_ZONES_OF(p)                                                                            \
+    "CASE WHEN " p "::json IS NULL THEN NULL ELSE"                                                 \
+    " ARRAY(SELECT json_array_elements_text(" p "::json)) END"
+#define TPM_ZONES_FROM_1 TPM_ZONES_OF("$1")
+#define TPM_ZONES_FROM_12 TPM_ZONES_OF("$12")
 
 Statement planStatement(const ScheduleChange& c, const QString& zone) {
     const QString id = QString::number(c.id);
@@ -33,20 +39,39 @@ Statement planStatement(const ScheduleChange& c, const QString& zone) {
     case ScheduleAction::Add: {
         Plan enabled = c.plan;
         enabled.status = Status::Enabled;
-        return {"INSERT INTO tpm_plan (zones, plantype, status, planname, playdate, begintime,"
-                " endtime, musicurl, limitbegindate, limitenddate, schedule) VALUES (ARRAY[$1],"
-                " $2, $3, $4, $5, $6, $7, $8, $9, $10, NULLIF($11, '')) RETURNING id, revision",
-                QStringList{zone} + PlanFields(enabled) +
-                    QStringList{c.plan.kind == PlanKind::Once ? QString() : c.plan.schedule}};
+        return {
+            "INSERT INTO tpm_plan (zones, plantype, status, planname, playdate, begintime,"
+            " endtime, musicurl, limitbegindate, limitenddate, schedule) VALUES (" TPM_ZONES_FROM_1
+            ", $2, $3, $4, $5, $6, $7, $8, $9, $10, NULLIF($11, ''))"
+            " RETURNING id, revision",
+            QStringList{PlanZonesText(c.zones.value_or(PlanZones::Only({zone})))} +
+                PlanFields(enabled) +
+                QStringList{c.plan.kind == PlanKind::Once ? QString() : c.plan.schedule}};
     }
-    case ScheduleAction::Modify:
+    case ScheduleAction::Modify: {
+        const QStringList params{zone,
+                                 id,
+                                 kind,
+                                 c.plan.name,
+                                 PlayDateText(c.plan),
+                                 TimeText(c.plan.begin),
+                                 TimeText(c.plan.end),
+                                 c.plan.music,
+                                 LimitBeginText(c.plan),
+                                 LimitEndText(c.plan),
+                                 c.plan.kind == PlanKind::Once ? QString() : c.plan.schedule};
+        if (!c.zones) // the plan keeps its zones
+            return {"UPDATE tpm_plan SET planname = $4, playdate = $5, begintime = $6,"
+                    " endtime = $7, musicurl = $8, limitbegindate = $9, limitenddate = $10,"
+                    " schedule = NULLIF($11, '') WHERE id = $2 AND plantype = $3" TPM_ZONE_PLANS
+                    " RETURNING id, revision",
+                    params};
         return {"UPDATE tpm_plan SET planname = $4, playdate = $5, begintime = $6, endtime = $7,"
                 " musicurl = $8, limitbegindate = $9, limitenddate = $10,"
-                " schedule = NULLIF($11, '') WHERE id = $2 AND plantype = $3" TPM_ZONE_PLANS
-                " RETURNING id, revision",
-                {zone, id, kind, c.plan.name, PlayDateText(c.plan), TimeText(c.plan.begin),
-                 TimeText(c.plan.end), c.plan.music, LimitBeginText(c.plan), LimitEndText(c.plan),
-                 c.plan.kind == PlanKind::Once ? QString() : c.plan.schedule}};
+                " schedule = NULLIF($11, ''), zones = " TPM_ZONES_FROM_12
+                " WHERE id = $2 AND plantype = $3" TPM_ZONE_PLANS " RETURNING id, revision",
+                params + QStringList{PlanZonesText(*c.zones)}};
+    }
     case ScheduleAction::Delete:
         return {"UPDATE tpm_plan SET deleted = true WHERE id = $2 AND plantype = $3" TPM_ZONE_PLANS
                 " RETURNING id, revision",

@@ -20,13 +20,14 @@ struct CentralWriterConfig {
 };
 
 // Makes the editing services' changes on the central server: each on a thread and connection
-// of its own, in one transaction with bound values. A plan is added for this player's zone; a
-// plan is changed only when this zone has it. Rows are never deleted, only marked so (as the
-// server's own delete does), and every changed row takes a new revision, so the players' catch-
-// up brings the change to every local copy, this one included. After the commit the write waits
-// a little for this player's local copy to hold the new revision, so that the editor's list
-// shows the change when it returns. A change of the users is checked by the rules of
-// WriteUserChange on the server's rows.
+// of its own, in one transaction with bound values. A plan is added for the zones the change
+// names (this player's zone when it names none); a plan is changed only when this zone has it,
+// and a change of its zones may take it away from this zone. Rows are never deleted, only marked
+// so (as the server's own delete does), and every changed row takes a new revision, so the
+// players' catch-up brings the change to every local copy, this one included. After the commit
+// the write waits a little for this player's local copy to hold the new revision, so that the
+// editor's list shows the change when it returns. A change of the users is checked by the rules
+// of WriteUserChange on the server's rows.
 class CentralWriter : public CentralSchedule {
 public:
     explicit CentralWriter(CentralWriterConfig config);
@@ -35,6 +36,7 @@ public:
     CentralWriter& operator=(const CentralWriter&) = delete;
 
     void write(const ScheduleChange& change, std::shared_ptr<CentralWrite> state) override;
+    QString zone() const override { return m_config.zone; }
 
 private:
     CentralWriterConfig m_config;

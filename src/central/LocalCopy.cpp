@@ -12,6 +12,10 @@ namespace {
 const char* const kStateTable =
     "CREATE TABLE IF NOT EXISTS tb_Central (Name TEXT PRIMARY KEY, Value TEXT)";
 
+// Each local plan's zones (PlanZonesText): written with the plans, in their transaction.
+const char* const kPlanZoneTable =
+    "CREATE TABLE IF NOT EXISTS tb_PlanZone (PlanID INTEGER PRIMARY KEY, Zones TEXT)";
+
 } // namespace
 
 LocalCopy::LocalCopy(QString path, QByteArray key, QString zone)
@@ -89,18 +93,21 @@ bool LocalCopy::apply(const CentralChanges& changes, QString* error) {
     if (!run("BEGIN IMMEDIATE", {}, error))
         return false;
     const auto live = [](const QStringList& row) { return row.value(1) == QLatin1String("t"); };
-    bool ok = true;
-    if (changes.full) {
+    bool ok = run(kPlanZoneTable, {}, error);
+    if (ok && changes.full) {
         ok = run("DELETE FROM tb_Plan", {}, error) && run("DELETE FROM tb_Holiday", {}, error) &&
-             run("DELETE FROM tb_DayRule", {}, error);
+             run("DELETE FROM tb_DayRule", {}, error) && run("DELETE FROM tb_PlanZone", {}, error);
     }
     for (int i = 0; ok && i < changes.plans.size(); ++i) {
         const QStringList& p = changes.plans[i];
         ok = live(p) ? run("INSERT OR REPLACE INTO tb_Plan (ID, PlanType, Status, PlanName,"
                            " PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate,"
                            " LimitEndDate, Schedule) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
-                           QStringList{p[0]} + p.mid(2), error)
-                     : run("DELETE FROM tb_Plan WHERE ID = ?", {p[0]}, error);
+                           QStringList{p[0]} + p.mid(2), error) &&
+                           run("INSERT OR REPLACE INTO tb_PlanZone (PlanID, Zones) VALUES (?, ?)",
+                               {p[0], changes.planZones.value(i)}, error)
+                     : run("DELETE FROM tb_Plan WHERE ID = ?", {p[0]}, error) &&
+                           run("DELETE FROM tb_PlanZone WHERE PlanID = ?", {p[0]}, error);
     }
     for (int i = 0; ok && i < changes.holidays.size(); ++i) {
         const QStringList& h = changes.holidays[i];
@@ -163,6 +170,47 @@ bool LocalCopy::usersFollowed(bool* followed, QString* error) {
     }
     sqlite3_finalize(st);
     return rc == SQLITE_OK || readFailed(error);
+}
+
+bool LocalCopy::holdsPlanZones(bool* holds, QString* error) {
+    *holds = false;
+    if (!open(error))
+        return false;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(m_db,
+                                "SELECT 1 FROM sqlite_master WHERE type = 'table'"
+                                " AND name = 'tb_PlanZone'",
+                                -1, &st, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW)
+        *holds = true;
+    sqlite3_finalize(st);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE || readFailed(error);
+}
+
+bool LocalCopy::storeZoneNames(const QString& names, bool* written, QString* error) {
+    *written = false;
+    if (!open(error))
+        return false;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "SELECT Value FROM tb_Central WHERE Name = 'ZoneNames'", -1,
+                                &st, nullptr);
+    QString kept;
+    bool found = false;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        found = true;
+        kept = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return readFailed(error);
+    // An unchanged list is not written: a commit would make the engine reload for nothing.
+    if (found && kept == names)
+        return true;
+    if (!run("INSERT OR REPLACE INTO tb_Central (Name, Value) VALUES ('ZoneNames', ?)", {names},
+             error))
+        return false;
+    *written = true;
+    return true;
 }
 
 bool LocalCopy::readFailed(QString* error) const {

@@ -21,6 +21,8 @@ struct CentralChanges {
     // Replace the local users with `users` (the first time the server has any): from then on
     // the local users follow the server's.
     bool usersFull = false;
+    // The zones of each of `plans`, in the same order: their text (PlanZonesText).
+    QStringList planZones;
 };
 
 // The player's own connection to its local Data.dll, used from the sync thread only. A commit
@@ -39,6 +41,12 @@ public:
     bool apply(const CentralChanges& changes, QString* error);
     // Whether the local users follow the server's (a full copy of them has been applied).
     bool usersFollowed(bool* followed, QString* error);
+    // Whether the copy keeps its plans' zones (tb_PlanZone); a copy made before it did is
+    // taken again in full.
+    bool holdsPlanZones(bool* holds, QString* error);
+    // Keeps the campus's zone names (PlanZonesText of them) in tb_Central, written only when
+    // they differ from the names kept; *written tells whether they did.
+    bool storeZoneNames(const QString& names, bool* written, QString* error);
     // The highest tb_Log row id (0 when the log is empty): one step down the primary key.
     bool lastLogId(qint64* id, QString* error);
     // Up to `limit` tb_Log rows with ids above `after`, by id: the id, then the stored texts in

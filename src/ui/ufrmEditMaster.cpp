@@ -9,6 +9,7 @@
 #include "ui/LabelGaps.h"
 #include "ui/ReadingOrder.h"
 #include "ui/ScheduleChoice.h"
+#include "ui/ZoneChoice.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +35,9 @@ namespace {
 
 const QString kTip = QStringLiteral("提示: ");
 constexpr int kAutoCleanTicks = 5;
+// The dialog's height on a single machine, and what the zone row adds on a player.
+constexpr int kDialogHeight = 472;
+constexpr int kZoneRowHeight = 64;
 
 // The last four characters lower-cased, letters A to Z only.
 bool isMp3Name(const QString& path) {
@@ -60,7 +64,7 @@ TfrmEditMaster::TfrmEditMaster(PlanLists& lists, PlanKind kind, QWidget* parent)
     QFont dialogFont = font();
     dialogFont.setPixelSize(13);
     setFont(dialogFont);
-    setFixedSize(580, 472);
+    setFixedSize(580, kDialogHeight);
     setAcceptDrops(true);
 
     gbTime = new QGroupBox(QStringLiteral("定时信息"), this);
@@ -139,6 +143,11 @@ TfrmEditMaster::TfrmEditMaster(PlanLists& lists, PlanKind kind, QWidget* parent)
     deLimitBeginDate->setEnabled(false);
     deLimitEndDate->setEnabled(false);
 
+    // Under the limit dates on a player; the rows below it move down (placeZoneRow).
+    m_zoneChoice = new ZoneChoice(this);
+    m_zoneChoice->setGeometry(8, 388, 564, 56);
+    m_zoneChoice->hide();
+
     lblMsg = new QLabel(QStringLiteral("提示:-"), this);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
     QFont bold = lblMsg->font();
@@ -176,6 +185,24 @@ TfrmEditMaster::TfrmEditMaster(PlanLists& lists, PlanKind kind, QWidget* parent)
 void TfrmEditMaster::setMode(EditMode mode) {
     m_mode = mode;
     ApplyEditMode(btnOK, mode);
+    placeZoneRow();
+    fillZones();
+}
+
+void TfrmEditMaster::placeZoneRow() {
+    const bool player = FollowsCentralSchedule();
+    const int shift = player ? kZoneRowHeight : 0;
+    m_zoneChoice->setVisible(player);
+    lblMsg->move(14, 394 + shift);
+    btnOK->move(384, 428 + shift);
+    btnCancel->move(480, 428 + shift);
+    setFixedSize(580, kDialogHeight + shift);
+}
+
+void TfrmEditMaster::fillZones() {
+    if (FollowsCentralSchedule())
+        m_zoneChoice->fillFromLocalCopy(m_mode == EditMode::Modify ? std::optional(m_planId)
+                                                                   : std::nullopt);
 }
 
 void TfrmEditMaster::CleanContent() {
@@ -321,16 +348,25 @@ void TfrmEditMaster::btnOKClick() {
         focusField(checked.field);
         return;
     }
+    std::optional<PlanZones> zones;
+    if (!m_zoneChoice->isHidden()) {
+        zones = m_zoneChoice->chosen();
+        if (const EditOutcome checked = PlanEditing::Check(*zones); !checked.ok) {
+            SetMessage(checked.message);
+            m_zoneChoice->setFocus();
+            return;
+        }
+    }
     PlanEditing editing(m_lists, Actor::LocalWindow());
     if (m_mode == EditMode::Add) {
-        const EditOutcome added = editing.AddPlan(plan);
+        const EditOutcome added = editing.AddPlan(plan, zones);
         if (!added.message.isEmpty())
             SetMessage(added.message);
         if (added.ok)
             CleanContent();
         return;
     }
-    const EditOutcome modified = editing.ModifyPlan(plan);
+    const EditOutcome modified = editing.ModifyPlan(plan, zones);
     if (!modified.message.isEmpty())
         ShowInfo(modified.message); // the dialog closes, so the outcome goes into a box
     if (!modified.ok)
@@ -362,6 +398,10 @@ bool TfrmEditMaster::FormKeyDown(QKeyEvent* event) {
 void TfrmEditMaster::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FillScheduleChoices(cbbSchedule, m_lists);
+    if (m_zoneChoice->isHidden() == FollowsCentralSchedule()) { // shown without setMode
+        placeZoneRow();
+        fillZones();
+    }
     edtPlanName->setFocus();
 }
 

@@ -20,6 +20,7 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class QToolButton;
+class ZoneChoice;
 
 // The common part of the four plan editors: start and end time, music file, optional limit
 // range, status line with its auto-clean countdown, and the insert and update of a plan. A kind
@@ -53,6 +54,8 @@ public:
     void DragFiles(const QList<QUrl>& urls);
 
     QPushButton* okButton() const { return btnOK; }
+    // The row "播放区域", shown on a player of a campus only.
+    ZoneChoice* zoneChoice() const { return m_zoneChoice; }
     // Ticks left before the status line is cleaned (5 while idle).
     int AutoCleanCount() const { return m_autoCleanCount; }
 
@@ -108,6 +111,7 @@ protected:
     QPushButton* btnCancel;
     QFileDialog* dlgSelectFile;
     QTimer* tmrAutoCleanMsg;
+    ZoneChoice* m_zoneChoice;
 
     // The plan being modified.
     qint64 m_planId = 0;
@@ -123,6 +127,11 @@ private:
     void btnCancelClick();
     bool FormKeyDown(QKeyEvent* event);
     QComboBox* AddTimeList(const char* name);
+    // Shows the zone row on a player, hides it elsewhere, and sizes the dialog to match.
+    void placeZoneRow();
+    // Fills the zone row from the local copy: a new plan for this player's zone, a plan being
+    // modified with its stored zones.
+    void fillZones();
 
     int m_autoCleanCount = 5;
     EditMode m_mode = EditMode::Modify;

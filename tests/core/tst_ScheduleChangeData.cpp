@@ -73,6 +73,7 @@ void compareChanges(const ScheduleChange& got, const ScheduleChange& want) {
     QCOMPARE(got.user.name, want.user.name);
     QCOMPARE(got.user.role, want.user.role);
     QCOMPARE(got.user.passwordHash, want.user.passwordHash);
+    QVERIFY(got.zones == want.zones);
     QVERIFY(got.plans == want.plans);
     QVERIFY(got.holidays == want.holidays);
     QVERIFY(got.rules == want.rules);
@@ -87,6 +88,11 @@ private slots:
         QTest::addColumn<ScheduleChange>("change");
         QTest::newRow("default") << ScheduleChange{};
         QTest::newRow("plan modify") << fullChange(ScheduleTable::Plans, ScheduleAction::Modify);
+        ScheduleChange zones = fullChange(ScheduleTable::Plans, ScheduleAction::Add);
+        zones.zones = PlanZones::Only({QStringLiteral("教学楼A"), QStringLiteral("操场")});
+        QTest::newRow("plan for two zones") << zones;
+        zones.zones = PlanZones::Every();
+        QTest::newRow("plan for every zone") << zones;
         QTest::newRow("holiday status")
             << fullChange(ScheduleTable::Holidays, ScheduleAction::SetStatus);
         QTest::newRow("rule delete all")

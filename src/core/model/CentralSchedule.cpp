@@ -42,6 +42,15 @@ CentralSchedule* ActiveCentralSchedule() {
     return g_schedule;
 }
 
+bool FollowsCentralSchedule() {
+    return ActiveCentralSchedule() != nullptr;
+}
+
+QString OwnZone() {
+    const CentralSchedule* schedule = ActiveCentralSchedule();
+    return schedule ? schedule->zone() : QString();
+}
+
 QString CentralUnreachableText() {
     return QStringLiteral("无法连接中心服务器，修改没有保存。各播放点仍按原计划播放。");
 }

@@ -3,6 +3,7 @@
 #include "core/access/Role.h"
 #include "core/model/AuditTrail.h"
 #include "core/model/PlanValues.h"
+#include "core/model/PlanZones.h"
 
 #include <QByteArray>
 #include <QList>
@@ -48,6 +49,9 @@ struct ScheduleChange {
     QList<Plan> plans;
     QList<Holiday> holidays;
     QList<DayRule> rules;
+    // Add, Modify of a plan: the zones it rings in. None: an added plan is for this player's
+    // zone, a modified one keeps its zones.
+    std::optional<PlanZones> zones;
 };
 
 // One write in flight, shared by the editing service that waits for it and the thread that
@@ -80,12 +84,18 @@ class CentralSchedule {
 public:
     virtual ~CentralSchedule() = default;
     virtual void write(const ScheduleChange& change, std::shared_ptr<CentralWrite> state) = 0;
+    // The zone of the player whose edits these are.
+    virtual QString zone() const { return {}; }
 };
 
 // The central schedule this program's editing services write to; none (the default) keeps
 // every change local. Set and read on the engine's thread.
 void SetCentralSchedule(CentralSchedule* schedule);
 CentralSchedule* ActiveCentralSchedule();
+// Whether this program follows a central schedule (it is a player of a campus) and so edits
+// plans for zones; and the zone it rings for (empty when it follows none).
+bool FollowsCentralSchedule();
+QString OwnZone();
 
 // The plain refusals when the central server did not take a change.
 QString CentralUnreachableText();

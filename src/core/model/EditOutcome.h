@@ -5,7 +5,7 @@
 #include <QString>
 
 // The input an editor is asked to correct.
-enum class EditField { None, Name, PlayDate, Music, Times, Limits, Dates, Rule };
+enum class EditField { None, Name, PlayDate, Music, Times, Limits, Dates, Rule, Zones };
 
 // What an edit came to. message: the text for the editor's status line (an add or a refusal)
 // or for the box after a modify; empty when a failure was shown already (an unknown row).

@@ -93,6 +93,12 @@ EditOutcome PlanEditing::Check(const Plan& plan) {
     return {true, {}, EditField::None};
 }
 
+EditOutcome PlanEditing::Check(const PlanZones& zones) {
+    if (zones.none())
+        return refused(u"提示: 请至少选择一个播放区域！", EditField::Zones);
+    return {true, {}, EditField::None};
+}
+
 EditOutcome PlanEditing::Check(const Holiday& holiday) {
     if (holiday.name.trimmed().isEmpty())
         return refused(u"提示: 请填写节假日名称！", EditField::Name);
@@ -109,9 +115,12 @@ void PlanEditing::reloadHolidays() {
     GetHolidayList(m_lists.holiday);
 }
 
-EditOutcome PlanEditing::AddPlan(const Plan& plan) {
+EditOutcome PlanEditing::AddPlan(const Plan& plan, const std::optional<PlanZones>& zones) {
     if (EditOutcome checked = Check(plan); !checked.ok)
         return checked;
+    if (zones && FollowsCentralSchedule())
+        if (EditOutcome checked = Check(*zones); !checked.ok)
+            return checked;
     bool exists = false;
     if (const DbResult result = PlanStore::PlanExists(plan.kind, plan.name, &exists); !result) {
         ShowDbFailure(result);
@@ -122,6 +131,7 @@ EditOutcome PlanEditing::AddPlan(const Plan& plan) {
                 EditField::Name};
     ScheduleChange addPlan = planChange(ScheduleAction::Add, plan.kind);
     addPlan.plan = plan;
+    addPlan.zones = zones;
     if (const DbResult added = audited(
             QStringLiteral("添加计划"), {kPlans, {}, {}}, addPlan,
             [&] { return PlanStore::AddPlan(plan); }, true);
@@ -135,17 +145,37 @@ EditOutcome PlanEditing::AddPlan(const Plan& plan) {
     return {true, QStringLiteral("提示: 添加成功！") + missingMusicNote(plan), EditField::None};
 }
 
-EditOutcome PlanEditing::ModifyPlan(const Plan& plan) {
+EditOutcome PlanEditing::ModifyPlan(const Plan& plan, const std::optional<PlanZones>& zones) {
     if (EditOutcome checked = Check(plan); !checked.ok)
         return checked;
+    const bool central = zones && FollowsCentralSchedule();
+    if (central)
+        if (EditOutcome checked = Check(*zones); !checked.ok)
+            return checked;
     ScheduleChange modify = planChange(ScheduleAction::Modify, plan.kind, plan.id);
     modify.plan = plan;
+    if (central)
+        modify.zones = zones;
+    // A plan moved away from this player's zone leaves its copy: gone afterwards, and no less
+    // modified for that, when it was there before.
+    bool movedAway = false;
+    if (central && !zones->has(OwnZone()))
+        if (const DbResult r = PlanStore::PlanIdExists(plan.kind, plan.id, &movedAway); !r) {
+            ShowDbFailure(r);
+            return {};
+        }
     bool exists = false;
     const EditOutcome outcome = ModifiedOutcome(
         audited(QStringLiteral("修改计划"), {kPlans, kByIdAndKind, {plan.id, KindText(plan.kind)}},
                 modify, [&] { return PlanStore::ModifyPlan(plan); }),
-        [&] { return PlanStore::PlanIdExists(plan.kind, plan.id, &exists); }, exists,
-        [&] { reload(plan.kind); });
+        [&] {
+            if (movedAway) {
+                exists = true;
+                return DbResult{};
+            }
+            return PlanStore::PlanIdExists(plan.kind, plan.id, &exists);
+        },
+        exists, [&] { reload(plan.kind); });
     if (!outcome.ok)
         return outcome;
     // The editor closes after a modification, so the note goes into the success box.

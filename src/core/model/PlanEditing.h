@@ -4,6 +4,7 @@
 #include "core/model/CentralSchedule.h"
 #include "core/model/EditOutcome.h"
 #include "core/model/PlanValues.h"
+#include "core/model/PlanZones.h"
 
 #include <QString>
 
@@ -22,11 +23,16 @@ public:
     // the plan may be stored.
     static EditOutcome Check(const Plan& plan);
     static EditOutcome Check(const Holiday& holiday);
+    // The zones a player's editor chose for a plan: at least one.
+    static EditOutcome Check(const PlanZones& zones);
 
-    // Adds the plan, enabled, unless a plan of its kind has its name already.
-    EditOutcome AddPlan(const Plan& plan);
-    // Rewrites plan `plan.id`; its kind and status stay.
-    EditOutcome ModifyPlan(const Plan& plan);
+    // Adds the plan, enabled, unless a plan of its kind has its name already. zones: on a
+    // player, the zones it rings in (none: this player's zone); unused on a single machine.
+    EditOutcome AddPlan(const Plan& plan, const std::optional<PlanZones>& zones = std::nullopt);
+    // Rewrites plan `plan.id`; its kind and status stay. zones: on a player, the zones it rings
+    // in from now on (none: they stay); zones without this player's take the plan out of its
+    // copy.
+    EditOutcome ModifyPlan(const Plan& plan, const std::optional<PlanZones>& zones = std::nullopt);
     // One plan or all plans of a kind; false when the command did not go through.
     bool DeletePlan(PlanKind kind, qint64 id);
     bool SetPlanStatus(PlanKind kind, qint64 id, Status status);

@@ -7,7 +7,7 @@ namespace {
 
 // Grows when the layout changes: a window and an engine of different builds refuse each
 // other's bytes instead of misreading them.
-constexpr quint32 kLayout = 2;
+constexpr quint32 kLayout = 3;
 
 template <typename E> void putEnum(QDataStream& out, E value) {
     out << quint8(value);
@@ -81,6 +81,19 @@ void get(QDataStream& in, UserFields* u) {
         u->role = static_cast<Role>(role);
 }
 
+void put(QDataStream& out, const std::optional<PlanZones>& z) {
+    out << z.has_value() << (z && z->every) << (z ? z->names : QStringList());
+}
+
+void get(QDataStream& in, std::optional<PlanZones>* z) {
+    bool has = false, every = false;
+    QStringList names;
+    in >> has >> every >> names;
+    z->reset();
+    if (has)
+        *z = PlanZones{every, names};
+}
+
 template <typename T> void putList(QDataStream& out, const QList<T>& rows) {
     out << quint32(rows.size());
     for (const T& row : rows)
@@ -116,6 +129,7 @@ QByteArray ScheduleChangeData(const ScheduleChange& c) {
     put(out, c.holiday);
     put(out, c.rule);
     put(out, c.user);
+    put(out, c.zones);
     putList(out, c.plans);
     putList(out, c.holidays);
     putList(out, c.rules);
@@ -139,6 +153,7 @@ bool ScheduleChangeFromData(const QByteArray& data, ScheduleChange* change) {
     get(in, &c.holiday);
     get(in, &c.rule);
     get(in, &c.user);
+    get(in, &c.zones);
     getList(in, &c.plans);
     getList(in, &c.holidays);
     getList(in, &c.rules);

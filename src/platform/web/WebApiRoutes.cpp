@@ -91,8 +91,9 @@ HttpResponse WebRouter::addPlan(const QJsonObject& body, const WebSessions::Sess
     if (!plan)
         return ErrorResponse(400, QStringLiteral("没有这个计划列表。"));
     const Actor actor{session.user.name, session.address};
-    const auto outcome = onEngine<EditOutcome>(
-        [p = *plan, actor](WebEngineSide& side) { return side.addPlan(p, actor); });
+    const auto outcome =
+        onEngine<EditOutcome>([p = *plan, actor, zones = PlanZonesFromJson(body)](
+                                  WebEngineSide& side) { return side.addPlan(p, actor, zones); });
     if (!outcome)
         return ErrorResponse(503, kNoAnswerText);
     QJsonObject answer{{"ok", outcome->ok},

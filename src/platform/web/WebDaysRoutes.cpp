@@ -72,7 +72,8 @@ std::optional<HttpResponse> WebRouter::daysApi(const HttpRequest& request,
     const bool rules = inList("rules");
 
     if (request.method == "GET") {
-        const bool mine = path == QLatin1String("/api/plan") || holidays || rules ||
+        const bool mine = path == QLatin1String("/api/plan") ||
+                          path == QLatin1String("/api/zones") || holidays || rules ||
                           path == QLatin1String("/api/calendar") ||
                           path == QLatin1String("/api/preview");
         if (!mine)
@@ -91,6 +92,11 @@ std::optional<HttpResponse> WebRouter::daysApi(const HttpRequest& request,
                 return noAnswer();
             return *values ? JsonResponse(200, {{"plan", **values}})
                            : ErrorResponse(404, QStringLiteral("没有这个计划。"));
+        }
+        if (path == QLatin1String("/api/zones")) {
+            const auto zones =
+                onEngine<QJsonObject>([](WebEngineSide&) { return WebDays::ZoneChoices(); });
+            return zones ? JsonResponse(200, *zones) : noAnswer();
         }
         if (path == QLatin1String("/api/holidays") || path == QLatin1String("/api/rules")) {
             const auto list = onEngine<QJsonObject>([holidays](WebEngineSide& side) {
@@ -152,8 +158,9 @@ std::optional<HttpResponse> WebRouter::daysApi(const HttpRequest& request,
             return ErrorResponse(400, QStringLiteral("没有这个计划列表。"));
         if (command == QLatin1String("modify")) {
             return outcomeAnswer(
-                onEngine<EditOutcome>([plan = *PlanFromJson(body), actor](WebEngineSide& side) {
-                    return PlanEditing(side.engine().lists(), actor).ModifyPlan(plan);
+                onEngine<EditOutcome>([plan = *PlanFromJson(body), zones = PlanZonesFromJson(body),
+                                       actor](WebEngineSide& side) {
+                    return PlanEditing(side.engine().lists(), actor).ModifyPlan(plan, zones);
                 }),
                 QStringLiteral("修改失败！"));
         }

@@ -1,5 +1,7 @@
 #include "platform/web/WebDaysSide.h"
 
+#include "core/model/CentralSchedule.h"
+#include "core/model/PlanZoneStore.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/schedule/CalendarDay.h"
@@ -62,7 +64,22 @@ std::optional<QJsonObject> PlanValues(const PlanLists& lists, PlanKind kind, qin
     const int row = list.RowOfId(id);
     if (row < 0)
         return std::nullopt;
-    return PlanToJson(list.At(row));
+    QJsonObject values = PlanToJson(list.At(row));
+    if (FollowsCentralSchedule()) {
+        std::optional<PlanZones> zones;
+        ShowDbFailure(StoredPlanZones(id, &zones));
+        // Not known to the copy yet: listed here, so this zone's.
+        values.insert("zones", PlanZonesToJson(zones.value_or(PlanZones::Only({OwnZone()}))));
+    }
+    return values;
+}
+
+QJsonObject ZoneChoices() {
+    QStringList names;
+    const bool central = FollowsCentralSchedule();
+    if (central)
+        ShowDbFailure(KnownZoneNames(&names));
+    return {{"central", central}, {"own", OwnZone()}, {"names", QJsonArray::fromStringList(names)}};
 }
 
 QJsonObject HolidayList(const PlanLists& lists) {

@@ -80,8 +80,9 @@ PlanListSnapshot WebEngineSide::planSnapshot(PlanKind kind) const {
     return SnapshotOf(m_engine.lists().ForKind(kind));
 }
 
-EditOutcome WebEngineSide::addPlan(const Plan& plan, const Actor& actor) {
-    return PlanEditing(m_engine.lists(), actor).AddPlan(plan);
+EditOutcome WebEngineSide::addPlan(const Plan& plan, const Actor& actor,
+                                   const std::optional<PlanZones>& zones) {
+    return PlanEditing(m_engine.lists(), actor).AddPlan(plan, zones);
 }
 
 void WebEngineSide::playerButton(int tag) {

@@ -4,6 +4,7 @@
 #include "core/model/AuditTrail.h"
 #include "core/model/EditOutcome.h"
 #include "core/model/PlanValues.h"
+#include "core/model/PlanZones.h"
 #include "core/model/RunLogRows.h"
 #include "core/storage/Settings.h"
 #include "platform/web/WebPlanList.h"
@@ -28,7 +29,9 @@ public:
     // A plan list's rows, for the JSON (visible columns, each row's id and cells in the
     // window's texts) to be made off the engine's thread.
     PlanListSnapshot planSnapshot(PlanKind kind) const;
-    EditOutcome addPlan(const Plan& plan, const Actor& actor);
+    // zones: on a player, the zones the page chose (PlanEditing::AddPlan).
+    EditOutcome addPlan(const Plan& plan, const Actor& actor,
+                        const std::optional<PlanZones>& zones = std::nullopt);
     void playerButton(int tag);
     bool stopQueueEntry(quint64 entryId);
     DbResult findLogin(const QString& name, UserStore::LoginRecord* record) const;

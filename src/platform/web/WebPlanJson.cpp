@@ -105,6 +105,23 @@ QJsonObject PlanToJson(const Plan& plan) {
             {"limitEnd", DateText(plan.limitEnd)}, {"schedule", plan.schedule}};
 }
 
+std::optional<PlanZones> PlanZonesFromJson(const QJsonObject& plan) {
+    const QJsonValue zones = plan.value("zones");
+    if (!zones.isObject())
+        return std::nullopt;
+    if (zones["every"].toBool())
+        return PlanZones::Every();
+    PlanZones chosen;
+    for (const QJsonValue name : zones["names"].toArray())
+        if (const QString text = name.toString(); !text.isEmpty() && !chosen.names.contains(text))
+            chosen.names << text;
+    return chosen;
+}
+
+QJsonObject PlanZonesToJson(const PlanZones& zones) {
+    return {{"every", zones.every}, {"names", QJsonArray::fromStringList(zones.names)}};
+}
+
 QString EditFieldName(EditField field) {
     switch (field) {
     case EditField::Name:
@@ -121,6 +138,8 @@ QString EditFieldName(EditField field) {
         return QStringLiteral("dates");
     case EditField::Rule:
         return QStringLiteral("rule");
+    case EditField::Zones:
+        return QStringLiteral("zones");
     case EditField::None:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "core/model/EditOutcome.h"
 #include "core/model/PlanValues.h"
+#include "core/model/PlanZones.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -25,6 +26,11 @@ std::optional<Plan> PlanFromJson(const QJsonObject& json);
 // The plan's typed values in the same fields, for the page's editor to fill its inputs from;
 // the schedule as stored (empty for the regular one), the status as its text.
 QJsonObject PlanToJson(const Plan& plan);
+
+// A plan's zones as the page sends them in its field "zones": {"every": true} or {"every": false,
+// "names": [...]}; none when the page sent no such field (it follows no central schedule).
+std::optional<PlanZones> PlanZonesFromJson(const QJsonObject& plan);
+QJsonObject PlanZonesToJson(const PlanZones& zones);
 
 // The input an editor's refusal names, as the page's inputs are named: "name", "playDate", ...;
 // empty for none.

@@ -2,7 +2,7 @@
 // never as HTML.
 "use strict";
 
-const state = { csrf: "", kind: "once", selectedEntry: "", selectedMessage: "", planRevision: -1, events: null, plans: null };
+const state = { csrf: "", kind: "once", selectedEntry: "", selectedMessage: "", planRevision: -1, events: null, plans: null, zones: null };
 const $ = (id) => document.getElementById(id);
 // Views beyond 今天 and 计划 register here from their own files:
 // views[name] = { enter(session), open(), today(t) }, each optional.
@@ -104,6 +104,43 @@ function enter(session) {
   eachView("enter", session);
   listen();
   loadPlans();
+  loadZones();
+}
+
+// On a player of a campus: the row 播放区域 with the known zones; elsewhere it stays hidden.
+async function loadZones() {
+  const r = await call("GET", "/api/zones");
+  state.zones = r.status === 200 && r.data.central ? r.data : null;
+  $("planZones").hidden = !state.zones;
+  if (!state.zones) return;
+  $("zoneBoxes").replaceChildren(...state.zones.names.map(zoneBox));
+  showZones({ every: false, names: [state.zones.own] });
+}
+
+function zoneBox(name) {
+  const label = document.createElement("label");
+  const box = document.createElement("input");
+  box.type = "checkbox";
+  box.value = name;
+  label.append(box, " " + name);
+  return label;
+}
+
+// Ticks the zones of a plan; a zone the list does not know yet gets a box of its own.
+function showZones(zones) {
+  if (!state.zones) return;
+  for (const name of zones.names)
+    if (![...document.querySelectorAll("#zoneBoxes input")].some((b) => b.value === name)) $("zoneBoxes").appendChild(zoneBox(name));
+  $("allZones").checked = zones.every;
+  for (const box of document.querySelectorAll("#zoneBoxes input")) {
+    box.checked = zones.names.includes(box.value);
+    box.disabled = zones.every;
+  }
+}
+
+function chosenZones() {
+  if ($("allZones").checked) return { every: true, names: [] };
+  return { every: false, names: [...document.querySelectorAll("#zoneBoxes input:checked")].map((b) => b.value) };
 }
 
 function leave() {
@@ -135,6 +172,7 @@ function fillPlanForm(v) {
   $("limitBegin").value = v.limitBegin;
   $("limitEnd").value = v.limitEnd;
   $("schedule").value = v.schedule;
+  if (v.zones) showZones(v.zones);
 }
 
 // Opens the plan of the list and id in the editor, as 修改 on its row does (from 计划预览).
@@ -148,7 +186,9 @@ async function editPlan(kind, id) {
 
 function planFromForm() {
   const weekdays = [...document.querySelectorAll("#weekdays input:checked")].map((i) => Number(i.value));
+  const zones = state.zones ? { zones: chosenZones() } : {};
   return {
+    ...zones,
     kind: state.kind,
     name: $("planName").value,
     playDate: $("playDate").value,
@@ -206,6 +246,9 @@ function setup() {
       show($("todayMsg"), r.status === 200 ? "" : r.data.error);
     });
   }
+  $("allZones").addEventListener("change", () => {
+    for (const box of document.querySelectorAll("#zoneBoxes input")) box.disabled = $("allZones").checked;
+  });
   $("stopSelected").addEventListener("click", async () => {
     const r = await call("POST", "/api/queue/stop", { entryId: state.selectedEntry });
     show($("todayMsg"), r.status === 200 ? "" : r.data.error);
@@ -221,6 +264,7 @@ function setup() {
     },
     fill: fillPlanForm,
     collect: planFromForm,
+    reset: () => state.zones && showZones({ every: false, names: [state.zones.own] }),
     what: () => document.querySelector(".kind.active").textContent,
   });
   showKindFields();

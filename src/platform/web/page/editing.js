@@ -6,7 +6,8 @@
 // o: table, form, title (the form's heading), submit (its button), msg, bar (where the commands
 // go), base ("/api/holidays"), extra() (fields every call carries, e.g. the plan list),
 // load() → list, values(id) → typed values or null, fill(values), clean() (after an add),
-// collect() → the form's values, what (the list's name in the delete confirm).
+// collect() → the form's values, what (the list's name in the delete confirm), reset() (the
+// form back to adding, optional).
 function rowEditor(o) {
   const ed = { selected: "", editing: "", list: { columns: [], rows: [] }, may: false };
   const command = (text, name, run) => {
@@ -89,6 +90,7 @@ function rowEditor(o) {
     o.title.textContent = "添加";
     o.submit.textContent = "添加";
     cancel.hidden = true;
+    if (o.reset) o.reset();
   };
   ed.modify = async (id) => {
     if (!ed.may || !id) return;

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/model/PlanZones.h"
+#include "core/storage/DbResult.h"
+
+#include <QStringList>
+
+#include <optional>
+
+// From a player's local copy, without the network: the zones of plan `planId` (none when the
+// copy does not know them), and the campus's known zone names, this player's zone among them.
+DbResult StoredPlanZones(qint64 planId, std::optional<PlanZones>* zones);
+DbResult KnownZoneNames(QStringList* names);
