@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <limits>
 #include <map>
 
@@ -82,7 +83,7 @@ void createPrivateFile(const QString& path) {
 }
 
 // Numbers every opening of a connection in this process, so that a reopened file is told apart.
-quint64 g_openings = 0;
+std::atomic<quint64> g_openings{0};
 
 class Connection {
 public:
@@ -197,9 +198,37 @@ private:
     FileIdentity m_identity;
 };
 
+// How often CloseAllDatabases ran in this process, on any thread.
+std::atomic<quint64> g_closings{0};
+
+// The connections of one thread, by path. Each thread has its own: a transaction (a write
+// batch) stays with the thread that began it, and no statement waits for another thread's.
+// They close when the thread ends.
+struct ThreadConnections {
+    std::map<QString, std::unique_ptr<Connection>> map;
+    quint64 closings = g_closings.load();
+};
+
 std::map<QString, std::unique_ptr<Connection>>& connections() {
-    static std::map<QString, std::unique_ptr<Connection>> map;
-    return map;
+    thread_local ThreadConnections kept;
+    // CloseAllDatabases on another thread (a restored backup, the end of the program) closes
+    // this thread's connections at its next call, without a notice; one inside a transaction
+    // is left until the transaction ends.
+    const quint64 closings = g_closings.load(std::memory_order_acquire);
+    if (kept.closings != closings) {
+        bool inTransaction = false;
+        for (auto it = kept.map.begin(); it != kept.map.end();) {
+            if (sqlite3_get_autocommit(it->second->db()) != 0) {
+                it = kept.map.erase(it);
+            } else {
+                inTransaction = true;
+                ++it;
+            }
+        }
+        if (!inTransaction)
+            kept.closings = closings;
+    }
+    return kept.map;
 }
 
 // Files of the database that other users could read are made private before it is opened,
@@ -356,6 +385,7 @@ DbResult OpenDatabase(const QString& dbName) {
 }
 
 void CloseAllDatabases() {
+    ++g_closings;
     connections().clear();
 }
 
