@@ -212,20 +212,21 @@ struct ThreadConnections {
 std::map<QString, std::unique_ptr<Connection>>& connections() {
     thread_local ThreadConnections kept;
     // CloseAllDatabases on another thread (a restored backup, the end of the program) closes
-    // this thread's connections at its next call, without a notice; one inside a transaction
-    // is left until the transaction ends.
+    // this thread's connections at its next call, without a notice; one inside a transaction,
+    // or under a query still reading (a row handler running statements), is left until it ends.
     const quint64 closings = g_closings.load(std::memory_order_acquire);
     if (kept.closings != closings) {
-        bool inTransaction = false;
+        bool busy = false;
         for (auto it = kept.map.begin(); it != kept.map.end();) {
-            if (sqlite3_get_autocommit(it->second->db()) != 0) {
+            sqlite3* db = it->second->db();
+            if (sqlite3_get_autocommit(db) != 0 && !sqlite3_next_stmt(db, nullptr)) {
                 it = kept.map.erase(it);
             } else {
-                inTransaction = true;
+                busy = true;
                 ++it;
             }
         }
-        if (!inTransaction)
+        if (!busy)
             kept.closings = closings;
     }
     return kept.map;
