@@ -162,6 +162,24 @@ private slots:
         }
     }
 
+    // Threads other than the program's hand their connection on after each call: the next
+    // one opens (and derives the key) no more, while the program's thread keeps its own.
+    void idleConnectionsServeTheNextThread() {
+        auto openingOnNewThread = [] {
+            DbChangeStamp stamp;
+            std::thread([&stamp] { ReadChangeStamp(&stamp); }).join();
+            return stamp.opening;
+        };
+        DbChangeStamp own;
+        QVERIFY(ReadChangeStamp(&own));
+        const quint64 first = openingOnNewThread();
+        QVERIFY(first != 0);
+        QVERIFY(first != own.opening);
+        QCOMPARE(openingOnNewThread(), first);
+        CloseAllDatabases();
+        QVERIFY(openingOnNewThread() != first);
+    }
+
     // Nobody waits at a screen for another thread's statement, and a box opens on the
     // program's thread only: the notice of a removed file goes to the message center.
     void noticeOfAnotherThreadGoesToMessageCenter() {

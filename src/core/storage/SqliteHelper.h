@@ -10,10 +10,12 @@
 
 #include <functional>
 
-// Every function here may be called on any thread. Each thread keeps its own connection to
-// each database file ("the kept connection" below), opened at its first call there and closed
-// when the thread ends: a transaction belongs to the thread that began it, and another
-// thread's commit shows on this one as another program's would (ReadChangeStamp).
+// Every function here may be called on any thread. The program's own thread keeps its own
+// connection to each database file ("the kept connection" below) until CloseAllDatabases.
+// Another thread holds one for each call, and from BEGIN to the end of the transaction, then
+// hands it back for the next such thread: a transaction belongs to the thread that began it,
+// and another thread's commit shows on the program's thread as another program's would
+// (ReadChangeStamp).
 
 // The database name every caller passes; it resolves to "Data.dll" in the data folder.
 inline const QString kDataDbName = QStringLiteral("Data\\Data.dll");
@@ -105,8 +107,8 @@ bool TransactionOpen(const QString& dbName = kDataDbName);
 DbResult OpenDatabase(const QString& dbName = kDataDbName);
 
 // Closes every kept connection (end of program, a restored backup, tests switching data
-// folders): this thread's now, each other thread's at its next call there, once no transaction
-// of its is open.
+// folders): this thread's and the idle ones now, each other thread's at its next call there,
+// once no transaction of its is open.
 void CloseAllDatabases();
 
 // Where the database this process reads stands: which opening of the kept connection (a new
