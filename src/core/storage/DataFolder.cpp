@@ -1,5 +1,6 @@
 #include "core/storage/DataFolder.h"
 
+#include "core/messages/MessageCenter.h"
 #include "core/messages/Prompter.h"
 #include "core/storage/PrivateFolder.h"
 
@@ -7,9 +8,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <mutex>
 
 namespace {
 
+// Read by every statement, on any thread.
+std::mutex g_overrideMutex;
 QString g_override;
 
 bool usableFolder(const QString& path) {
@@ -23,6 +29,7 @@ bool isInside(const QString& path, const QString& folder) {
 } // namespace
 
 void SetDataFolderOverride(const QString& folder) {
+    const std::lock_guard lock(g_overrideMutex);
     g_override = folder;
 }
 
@@ -59,18 +66,27 @@ bool MakeDataFolder(const QString& folder) {
 }
 
 void ReportDataNotice(const QString& text) {
-    ShowError(text);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        ShowError(text);
+        return;
+    }
+    // A box may open on the program's own thread only, and nobody waits at a screen for a
+    // statement of another thread (a web request): the notice goes to the message center there.
+    QMetaObject::invokeMethod(
+        app, [text] { ReportProblem(text); }, Qt::QueuedConnection);
 }
 
 QString DataFolder() {
-    if (!g_override.isEmpty())
-        return g_override;
-    static QString chosen;
-    if (chosen.isEmpty()) {
-        chosen =
-            ChooseDataFolder(QCoreApplication::applicationDirPath(),
-                             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                                 QStringLiteral("/Data"));
+    {
+        const std::lock_guard lock(g_overrideMutex);
+        if (!g_override.isEmpty())
+            return g_override;
     }
+    // Chosen once, by whichever thread asks first.
+    static const QString chosen =
+        ChooseDataFolder(QCoreApplication::applicationDirPath(),
+                         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                             QStringLiteral("/Data"));
     return chosen;
 }

@@ -25,5 +25,6 @@ QString ChooseDataFolder(const QString& programFolder, const QString& userDataFo
 bool MakeDataFolder(const QString& folder);
 
 // Tells the user about an event of the data files (a file made private, the database file
-// gone or replaced, a write refused). Every such notice leaves core here.
+// gone or replaced, a write refused). Every such notice leaves core here. On another thread than
+// the program's own, it is passed to the message center on the program's thread.
 void ReportDataNotice(const QString& text);

@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <mutex>
+
 namespace {
 
 QString settingsKey(const QString& section, const QString& ident) {
@@ -19,11 +21,15 @@ QString settingsKey(const QString& section, const QString& ident) {
 // A refused write is told once per file: the volume is saved at every change, and the same
 // link would otherwise be reported again and again.
 void reportRefusal(const QString& path, const QString& message) {
+    static std::mutex toldMutex;
     static QSet<QString> told;
-    if (!told.contains(path)) {
+    {
+        const std::lock_guard lock(toldMutex);
+        if (told.contains(path))
+            return;
         told.insert(path);
-        ReportDataNotice(message);
     }
+    ReportDataNotice(message);
 }
 
 } // namespace

@@ -7,13 +7,17 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
+#include <atomic>
 #include <limits>
 #include <map>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,7 +86,7 @@ void createPrivateFile(const QString& path) {
 }
 
 // Numbers every opening of a connection in this process, so that a reopened file is told apart.
-quint64 g_openings = 0;
+std::atomic<quint64> g_openings{0};
 
 class Connection {
 public:
@@ -197,9 +201,76 @@ private:
     FileIdentity m_identity;
 };
 
+// How often CloseAllDatabases ran in this process, on any thread.
+std::atomic<quint64> g_closings{0};
+
+// Idle connections that threads other than the program's own handed back after a call, by
+// path: the next such thread takes one instead of opening (and deriving the key) anew, so that
+// the web server's many threads need only as many connections as read at the same time.
+std::mutex g_idleMutex;
+std::multimap<QString, std::unique_ptr<Connection>> g_idle;
+
+// True off the program's own thread, whose connections stay with it for its data_version.
+bool sharesConnections() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() != app->thread();
+}
+
+std::unique_ptr<Connection> takeIdle(const QString& path) {
+    const std::lock_guard lock(g_idleMutex);
+    const auto it = g_idle.find(path);
+    if (it == g_idle.end())
+        return nullptr;
+    std::unique_ptr<Connection> taken = std::move(it->second);
+    g_idle.erase(it);
+    return taken;
+}
+
+// The connections of one thread, by path. Each thread has its own while it uses them: a
+// transaction (a write batch) stays with the thread that began it, and no statement waits for
+// another thread's. They close when the thread ends.
+struct ThreadConnections {
+    std::map<QString, std::unique_ptr<Connection>> map;
+    quint64 closings = g_closings.load();
+};
+
+ThreadConnections& threadConnections() {
+    thread_local ThreadConnections kept;
+    // CloseAllDatabases on another thread (a restored backup, the end of the program) closes
+    // this thread's connections at its next call, without a notice; one inside a transaction,
+    // or under a query still reading (a row handler running statements), is left until it ends.
+    const quint64 closings = g_closings.load(std::memory_order_acquire);
+    if (kept.closings != closings) {
+        bool busy = false;
+        for (auto it = kept.map.begin(); it != kept.map.end();) {
+            sqlite3* db = it->second->db();
+            if (sqlite3_get_autocommit(db) != 0 && !sqlite3_next_stmt(db, nullptr)) {
+                it = kept.map.erase(it);
+            } else {
+                busy = true;
+                ++it;
+            }
+        }
+        if (!busy)
+            kept.closings = closings;
+    }
+    return kept;
+}
+
 std::map<QString, std::unique_ptr<Connection>>& connections() {
-    static std::map<QString, std::unique_ptr<Connection>> map;
-    return map;
+    return threadConnections().map;
+}
+
+// This thread's connection to the file at the path, taken from the idle ones when this thread
+// has none and may share; end() when there is none.
+std::map<QString, std::unique_ptr<Connection>>::iterator keptConnection(const QString& path) {
+    auto& map = connections();
+    auto it = map.find(path);
+    if (it == map.end() && sharesConnections()) {
+        if (std::unique_ptr<Connection> idle = takeIdle(path))
+            it = map.emplace(path, std::move(idle)).first;
+    }
+    return it;
 }
 
 // Files of the database that other users could read are made private before it is opened,
@@ -218,7 +289,7 @@ void protectBeforeOpening(const QString& path) {
 sqlite3* connectionFor(const QString& dbName) {
     const QString path = GetDBFileName(dbName);
     auto& map = connections();
-    auto it = map.find(path);
+    auto it = keptConnection(path);
     if (it != map.end()) {
         const QString change = it->second->fileChange();
         if (change.isEmpty())
@@ -239,6 +310,37 @@ sqlite3* connectionFor(const QString& dbName) {
     }
     return it->second->db();
 }
+
+// Off the program's thread, hands this thread's connection back once the call that made it is
+// over: outside a transaction and with no statement of its left. Declared before the call's
+// statement, so that it runs after the statement is finalized.
+class ReturnWhenIdle {
+public:
+    explicit ReturnWhenIdle(const QString& dbName) {
+        if (sharesConnections())
+            m_path = GetDBFileName(dbName);
+    }
+    ~ReturnWhenIdle() {
+        if (m_path.isEmpty())
+            return;
+        ThreadConnections& kept = threadConnections();
+        const auto it = kept.map.find(m_path);
+        if (it == kept.map.end() || sqlite3_get_autocommit(it->second->db()) == 0 ||
+            sqlite3_next_stmt(it->second->db(), nullptr))
+            return;
+        std::unique_ptr<Connection> idle = std::move(it->second);
+        kept.map.erase(it);
+        const std::lock_guard lock(g_idleMutex);
+        // Not after a CloseAllDatabases this thread has not seen yet: closed instead.
+        if (g_closings.load() == kept.closings)
+            g_idle.emplace(m_path, std::move(idle));
+    }
+    ReturnWhenIdle(const ReturnWhenIdle&) = delete;
+    ReturnWhenIdle& operator=(const ReturnWhenIdle&) = delete;
+
+private:
+    QString m_path; // empty on the program's thread
+};
 
 // A connection whose file went bad or away is dropped, so that the next call opens it afresh.
 void dropIfBroken(const QString& dbName, int rc) {
@@ -347,6 +449,7 @@ QByteArray DatabaseKey() {
 }
 
 DbResult OpenDatabase(const QString& dbName) {
+    const ReturnWhenIdle giveBack(dbName);
     try {
         connectionFor(dbName);
     } catch (const OpenFailure& e) {
@@ -356,14 +459,21 @@ DbResult OpenDatabase(const QString& dbName) {
 }
 
 void CloseAllDatabases() {
+    ++g_closings;
     connections().clear();
+    std::multimap<QString, std::unique_ptr<Connection>> idle;
+    {
+        const std::lock_guard lock(g_idleMutex);
+        idle.swap(g_idle);
+    }
 }
 
 DbResult ReadChangeStamp(DbChangeStamp* stamp, const QString& dbName) {
+    const ReturnWhenIdle giveBack(dbName);
     const QString path = GetDBFileName(dbName);
     sqlite3* db = nullptr;
     try {
-        const auto kept = connections().find(path);
+        const auto kept = keptConnection(path);
         const bool missing = kept != connections().end() && !kept->second->fileExists();
         db = missing ? kept->second->db() : connectionFor(dbName);
     } catch (const OpenFailure& e) {
@@ -401,6 +511,7 @@ QString columnText(sqlite3_stmt* st, int col) {
 DbResult runQuery(const QString& sql, const SqlParams& params, const QString& dbName,
                   const std::function<QString(sqlite3_stmt*)>& start,
                   const std::function<void(sqlite3_stmt*)>& onRow) {
+    const ReturnWhenIdle giveBack(dbName);
     auto failed = [](const QString& text) {
         return DbResult::failure(DbResult::Kind::Query, text);
     };
@@ -545,6 +656,7 @@ QString exhaustedIdText(sqlite3* db, const QString& sql) {
 } // namespace
 
 DbResult ExecuteSQL(const QString& sql, const SqlParams& params, const QString& dbName) {
+    const ReturnWhenIdle giveBack(dbName);
     auto failed = [](const QString& text) {
         return DbResult::failure(DbResult::Kind::Statement, text);
     };

@@ -10,6 +10,13 @@
 
 #include <functional>
 
+// Every function here may be called on any thread. The program's own thread keeps its own
+// connection to each database file ("the kept connection" below) until CloseAllDatabases.
+// Another thread holds one for each call, and from BEGIN to the end of the transaction, then
+// hands it back for the next such thread: a transaction belongs to the thread that began it,
+// and another thread's commit shows on the program's thread as another program's would
+// (ReadChangeStamp).
+
 // The database name every caller passes; it resolves to "Data.dll" in the data folder.
 inline const QString kDataDbName = QStringLiteral("Data\\Data.dll");
 
@@ -99,12 +106,15 @@ bool TransactionOpen(const QString& dbName = kDataDbName);
 // Opens (and, for a new file, creates with its three tables) the database now.
 DbResult OpenDatabase(const QString& dbName = kDataDbName);
 
-// Closes every kept connection (end of program, tests switching data folders).
+// Closes every kept connection (end of program, a restored backup, tests switching data
+// folders): this thread's and the idle ones now, each other thread's at its next call there,
+// once no transaction of its is open.
 void CloseAllDatabases();
 
 // Where the database this process reads stands: which opening of the kept connection (a new
 // one once the file at the path was replaced) and SQLite's data_version on it, which moves
-// whenever another connection (another program) committed. Equal stamps: nothing changed.
+// whenever another connection (another program, or another thread of this one) committed.
+// Equal stamps: nothing changed.
 struct DbChangeStamp {
     quint64 opening = 0;
     qint64 dataVersion = 0;

@@ -15,7 +15,7 @@ struct BatchState {
 };
 
 BatchState& state() {
-    static BatchState s;
+    thread_local BatchState s;
     return s;
 }
 

@@ -7,7 +7,8 @@
 // then cost one disk sync and one reload per list instead of one each per plan.
 //
 // Scopes nest (a box opened inside a tick runs further ticks); the outermost one commits.
-// Everything runs on the interface thread.
+// Each thread has its own batch, as it has its own connection: a batch holds the statements
+// and reloads of the thread that opened it only.
 class WriteBatch {
 public:
     WriteBatch();

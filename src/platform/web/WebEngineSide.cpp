@@ -96,7 +96,3 @@ bool WebEngineSide::stopQueueEntry(quint64 entryId) {
 DbResult WebEngineSide::findLogin(const QString& name, UserStore::LoginRecord* record) const {
     return UserStore::FindLogin(name, record);
 }
-
-DbResult WebEngineSide::findLoginById(qint64 userId, UserStore::LoginRecord* record) const {
-    return UserStore::FindLoginById(userId, record);
-}

@@ -35,7 +35,6 @@ public:
     void playerButton(int tag);
     bool stopQueueEntry(quint64 entryId);
     DbResult findLogin(const QString& name, UserStore::LoginRecord* record) const;
-    DbResult findLoginById(qint64 userId, UserStore::LoginRecord* record) const;
 
     // The operator's controls of 今天 and the pages of the run log, the settings, the users and
     // the audit trail (WebAdminSide.cpp). A page holds kPageRows rows; "more" tells of another.

@@ -109,19 +109,12 @@ std::optional<WebSessions::Session> WebRouter::sessionOf(const HttpRequest& requ
 }
 
 std::optional<HttpResponse> WebRouter::followStoredUser(qint64 userId) {
-    // On the engine's thread, whose connection is the only one of this process: one of the
-    // server's own would take the file's lock beside it and could hold up the engine's writes.
-    const auto record =
-        onEngine<std::pair<DbResult, UserStore::LoginRecord>>([userId](WebEngineSide& side) {
-            UserStore::LoginRecord found;
-            const DbResult r = side.findLoginById(userId, &found);
-            return std::make_pair(r, found);
-        });
-    if (!record)
-        return noAnswer();
-    if (!record->first)
-        return ErrorResponse(500, QStringLiteral("无法读取用户：") + record->first.error());
-    m_sessions.follow(userId, record->second.user, PasswordStamp(record->second.hash));
+    // Read here, on this server thread's own connection: one indexed row holds the file's
+    // lock for a moment only, and the engine's thread has nothing to do for it.
+    UserStore::LoginRecord record;
+    if (const DbResult r = UserStore::FindLoginById(userId, &record); !r)
+        return ErrorResponse(500, QStringLiteral("无法读取用户：") + r.error());
+    m_sessions.follow(userId, record.user, PasswordStamp(record.hash));
     return std::nullopt;
 }
 

@@ -23,7 +23,7 @@ class WebFeed;
 // Answers the web page's requests on the server's threads: the page's own files, login and
 // logout, the session and CSRF checks, the role checks (RoleMay) and the JSON calls, which it
 // hands to the engine's thread and waits for a bounded time. The engine's thread never waits
-// for it.
+// for it. The stored user a session follows is read on the server's thread itself.
 class WebRouter {
 public:
     static constexpr int kEngineWaitMs = 3000;
@@ -53,8 +53,8 @@ private:
     std::optional<HttpResponse> userApi(const HttpRequest& request,
                                         const WebSessions::Session& session);
     std::optional<WebSessions::Session> sessionOf(const HttpRequest& request);
-    // The user's sessions made to follow the stored user (WebSessions::follow); the answer when
-    // the user could not be read.
+    // The user's sessions made to follow the stored user (WebSessions::follow), read on the
+    // calling thread; the answer when the user could not be read.
     std::optional<HttpResponse> followStoredUser(qint64 userId);
 
     // Runs f on the engine's thread; none when the engine did not answer in time.
