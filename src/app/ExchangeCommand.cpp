@@ -1,16 +1,13 @@
 #include "app/ExchangeCommand.h"
 
-#include "app/CentralCommand.h"
+#include "app/CommandCentralRoute.h"
 #include "app/Commands.h"
-#include "central/CentralSync.h"
-#include "central/CentralWriter.h"
 #include "core/exchange/ImportFile.h"
 #include "core/exchange/ImportWrite.h"
 #include "core/model/StoredText.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/FileSafety.h"
 #include "core/storage/SqliteHelper.h"
-#include "platform/EngineCentralSchedule.h"
 #include "platform/EngineLink.h"
 
 #include <QCoreApplication>
@@ -43,23 +40,6 @@ QString rowLine(const ImportRow& row) {
     return cells.join(QLatin1Char('\t'));
 }
 
-// On a player the import goes to the central server: through the engine running on this data
-// folder when it follows a central schedule, else by [Central] of the settings; else none.
-std::unique_ptr<CentralSchedule> centralRoute(EngineClient& engine) {
-    QString error;
-    // Without an engine's socket this returns at once.
-    if (engine.connectTo(DataFolder(), 3000, &error) &&
-        EngineCentralSchedule::EngineFollowsCentral(engine))
-        return std::make_unique<EngineCentralSchedule>(engine);
-    CentralPlayerConfig central;
-    if (CentralPlayerConfigFor({}, &central, &error))
-        return std::make_unique<CentralWriter>(CentralWriterConfig{
-            central.connInfo, central.zone, central.localPath, central.localKey, LogLine});
-    if (!error.isEmpty())
-        LogLine(error);
-    return nullptr;
-}
-
 int runImport(const QString& file, bool write) {
     const ImportProposal proposal = ProposeImportFile(file);
     if (!proposal.ok())
@@ -76,8 +56,9 @@ int runImport(const QString& file, bool write) {
                   QStringLiteral("将添加 %1 条；这只是预览，没有写入。加 --yes 写入。").arg(toAdd));
         return 0;
     }
+    // On a player the import goes to the central server.
     EngineClient engine;
-    const std::unique_ptr<CentralSchedule> central = centralRoute(engine);
+    const std::unique_ptr<CentralSchedule> central = CommandCentralRoute(engine);
     SetCentralSchedule(central.get());
     const ImportWritten written = WriteImportRows(proposal.rows, nullptr, Actor::LocalCommand());
     SetCentralSchedule(nullptr);

@@ -1,10 +1,12 @@
 #include "app/UserCommand.h"
 
+#include "app/CommandCentralRoute.h"
 #include "app/Commands.h"
 #include "core/access/PasswordHash.h"
-#include "core/model/UserEditing.h"
 #include "core/access/UserStore.h"
+#include "core/model/UserEditing.h"
 #include "core/storage/SqliteHelper.h"
+#include "platform/EngineLink.h"
 
 #include <QCoreApplication>
 
@@ -109,7 +111,13 @@ int addUser(const QString& name, const QString& roleText) {
     QByteArray password = readPassword(&refusal);
     if (!refusal.isEmpty())
         return PrintLine(stderr, refusal, 2);
-    const DbResult added = UserEditing(Actor::LocalCommand()).AddUserWithPassword(name, *role, password);
+    // On a player the user goes to the central server, like an import.
+    EngineClient engine;
+    const std::unique_ptr<CentralSchedule> central = CommandCentralRoute(engine);
+    SetCentralSchedule(central.get());
+    const DbResult added =
+        UserEditing(Actor::LocalCommand()).AddUserWithPassword(name, *role, password);
+    SetCentralSchedule(nullptr);
     WipeSecret(password);
     if (!added)
         return PrintLine(stderr, added.error(), 2);

@@ -5,7 +5,9 @@
 // password set on one reaches the other's sessions; the rules of the users hold on the server's
 // rows, also for two players at once; with the server stopped an edit is refused and nothing
 // changes, while logging in still works; both players' audit rows reach tpm_audit once each,
-// also after a restart that sends them again.
+// also after a restart that sends them again. `--add-user` on a player's data folder goes to the
+// server through the running engine, or by [Central] of the settings when none runs, and is
+// refused with the plain message while the server is down.
 
 #include "PgServer.h"
 #include "PlayerProcesses.h"
@@ -48,6 +50,7 @@ class TestCentralUsers : public QObject {
 private:
     PgServer m_server;
     QTemporaryDir m_home, m_seed;
+    QTemporaryDir m_settingsOnly; // a data folder with [Central] in its settings, no engine
     WebPlayer m_a, m_b;
 
     using Run = PlayerProcesses::Run;
@@ -122,6 +125,10 @@ private:
                 .split('\n', Qt::SkipEmptyParts);
         rows.sort();
         return rows;
+    }
+
+    Run addUser(const QString& dataDir, const QString& name, const QByteArray& password) {
+        return program(dataDir, {"--add-user", name, QStringLiteral("操作")}, password + "\n");
     }
 
     QString logs() {
@@ -238,6 +245,37 @@ private slots:
         QVERIFY(localAudit(m_b.dir.path()).filter(QStringLiteral("王老师")).isEmpty());
     }
 
+    // `--add-user` on A's data folder while A runs goes through A's engine to the server: A's
+    // copy holds the user under the server's id when the command ends, B's soon after, and it
+    // logs in on B. With [Central] in the settings and no engine it reaches the server too.
+    // The password is printed nowhere.
+    void addUserCommandReachesServer() {
+        Run run = addUser(m_a.dir.path(), QStringLiteral("孙老师"), "sun-pw");
+        QVERIFY2(run.code == 0, qPrintable(run.errors));
+        QCOMPARE(run.out, QStringLiteral("已添加用户 孙老师 (角色: 操作)\n"));
+        const QString id = serverId(QStringLiteral("孙老师"));
+        QVERIFY(!id.isEmpty());
+        const QString row = id + QStringLiteral("|孙老师|操作");
+        QVERIFY(localUsers(m_a.dir.path()).contains(row));
+        QTRY_VERIFY_WITH_TIMEOUT(localUsers(m_b.dir.path()).contains(row), 2000);
+        QCOMPARE(WebClient(m_b.port).login(QStringLiteral("孙老师"), "sun-pw").status, 200);
+
+        QFile ini(QDir(m_settingsOnly.path()).filePath("Config.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        QVERIFY(ini.write(QStringLiteral("[Central]\r\nConnInfo=%1\r\nZone=%2\r\nPlayer=三号楼\r\n")
+                              .arg(m_server.connInfo(), kZone)
+                              .toUtf8()) > 0);
+        ini.close();
+        const Run byConfig = addUser(m_settingsOnly.path(), QStringLiteral("周老师"), "zhou-pw");
+        QVERIFY2(byConfig.code == 0, qPrintable(byConfig.errors));
+        const QString zhou = serverId(QStringLiteral("周老师"));
+        QVERIFY(!zhou.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            localUsers(m_a.dir.path()).contains(zhou + QStringLiteral("|周老师|操作")), 2000);
+        for (const Run& r : {run, byConfig})
+            QVERIFY(!(r.out + r.errors).contains("-pw"));
+    }
+
     // A new role set on B's page applies to 王老师's session on A; a new password set on A's
     // page ends the sessions on B, and there only the new password logs in; deleted on B, the
     // user's session on A ends.
@@ -310,8 +348,9 @@ private slots:
         QCOMPARE(m_server.query("SELECT last_value FROM tpm_revision").toLongLong(), revision);
     }
 
-    // The server stopped: adding a user or setting a password on A's page is refused with the
-    // plain message; A's users and trail stay as they were; its users still log in.
+    // The server stopped: adding a user or setting a password on A's page, or adding one with
+    // the command line, is refused with the plain message; A's users and trail stay as they were;
+    // its users still log in.
     void serverDownEditIsRefused() {
         const QStringList users = localUsers(m_a.dir.path());
         const QStringList audit = localAudit(m_a.dir.path());
@@ -330,6 +369,15 @@ private slots:
             {{"id", QStringLiteral("2")}, {"password", "changed"}, {"confirm", "changed"}});
         QCOMPARE(r.status, 422);
         QCOMPARE(r.json()["message"].toString(), CentralUnreachableText());
+        // The command line too, through A's engine and by [Central] of the settings.
+        const QStringList settingsOnlyUsers = localUsers(m_settingsOnly.path());
+        for (const QString& dir : {m_a.dir.path(), m_settingsOnly.path()}) {
+            const Run run = addUser(dir, QStringLiteral("断网用户"), "pw");
+            QCOMPARE(run.code, 2);
+            // The refusal is the last line; a writer of its own logs the cause before it.
+            QCOMPARE(run.errors.trimmed().split('\n').last(), CentralUnreachableText());
+        }
+        QCOMPARE(localUsers(m_settingsOnly.path()), settingsOnlyUsers);
         QCOMPARE(localUsers(m_a.dir.path()), users);
         QCOMPARE(localAudit(m_a.dir.path()), audit);
         QCOMPARE(WebClient(m_a.port).login(QStringLiteral("李老师"), "viewer-pw").status, 200);
