@@ -5,6 +5,7 @@
 // refused with a plain message and the local plans stay; `--status --campus` and the editor's
 // web page (校园) list the players with what they report and mark a silent one.
 
+#include "CentralEditing.h"
 #include "Mp3Fixture.h"
 #include "PgServer.h"
 #include "PlayerProcesses.h"
@@ -100,17 +101,7 @@ private:
     // The editing service of this process over the editor player's data folder, as a window
     // attached to that player has it: its changes go through the central server.
     template <class F> auto withEditingService(F f) {
-        SetDataFolderOverride(m_editorDir.path());
-        CentralWriter writer(CentralWriterConfig{m_server.connInfo(), kZoneA,
-                                                 GetDBFileName(kDataDbName), DatabaseKey(),
-                                                 [](const QString&) {}});
-        SetCentralSchedule(&writer);
-        PlanLists lists;
-        auto result = f(lists);
-        SetCentralSchedule(nullptr);
-        CloseAllDatabases();
-        SetDataFolderOverride(QString());
-        return result;
+        return WithCentralEditing(m_server.connInfo(), kZoneA, m_editorDir.path(), f);
     }
 
     // The campus lines of --status --campus but the header, by player name.

@@ -5,6 +5,7 @@
 // plans' zones and the campus's zone names, from which its editors and page are filled; a
 // choice of no zone is refused and changes nothing.
 
+#include "CentralEditing.h"
 #include "PgServer.h"
 #include "PlayerProcesses.h"
 #include "central/CentralWriter.h"
@@ -61,17 +62,7 @@ private:
     // The editing service of this process over 甲's data folder, as a window of that player
     // has it: its changes go through the central server.
     template <class F> auto withEditingService(F f) {
-        SetDataFolderOverride(m_dirA.path());
-        CentralWriter writer(CentralWriterConfig{m_server.connInfo(), kZoneA,
-                                                 GetDBFileName(kDataDbName), DatabaseKey(),
-                                                 [](const QString&) {}});
-        SetCentralSchedule(&writer);
-        PlanLists lists;
-        auto result = f(lists);
-        SetCentralSchedule(nullptr);
-        CloseAllDatabases();
-        SetDataFolderOverride(QString());
-        return result;
+        return WithCentralEditing(m_server.connInfo(), kZoneA, m_dirA.path(), f);
     }
 
     // The plan's zones on the server, "*" for every zone; empty when there is no live plan.
