@@ -205,7 +205,7 @@ private slots:
                                                             now.time().second()))
                                     .addSecs(2);
         constexpr int kPlans = 3;
-        if (first.addSecs(kPlans + 2).date() != now.date())
+        if (first.addSecs(20).date() != now.date()) // the longest the ticks are watched
             QSKIP("too close to midnight");
         QVERIFY(OpenDatabase());
         QList<qint64> due; // the start of each plan's second, in order
@@ -224,15 +224,22 @@ private slots:
         // A plain event loop: QTest's waits sleep between their rounds, which makes timers late.
         QEventLoop loop;
         QList<qint64> queuedAt;
+        // Done when every plan is queued and a tick has woken ahead of its second; a loaded
+        // machine may make a few ticks in a row late, so more seconds are watched then.
+        const auto quitWhenSeen = [&] {
+            if (queuedAt.size() == kPlans && !clock.sleptTo.isEmpty())
+                loop.quit();
+        };
         connect(&engine.lists().playing, &QAbstractItemModel::rowsInserted, this, [&] {
             queuedAt << QDateTime::currentMSecsSinceEpoch();
-            if (queuedAt.size() == kPlans)
-                loop.quit();
+            quitWhenSeen();
         });
         QList<qint64> evaluated;
-        connect(&engine.scheduler(), &Scheduler::evaluated, this,
-                [&](qint64 second) { evaluated << second; });
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        connect(&engine.scheduler(), &Scheduler::evaluated, this, [&](qint64 second) {
+            evaluated << second;
+            quitWhenSeen();
+        });
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
         engine.Start();
         loop.exec();
         QCOMPARE(queuedAt.size(), kPlans);
