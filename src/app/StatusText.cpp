@@ -7,14 +7,6 @@
 
 namespace {
 
-// A stored value on one line of the status output: its tabs and line breaks become blanks.
-QString flat(QString text) {
-    for (QChar& c : text)
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            c = QLatin1Char(' ');
-    return text;
-}
-
 QString timeText(const QTime& time) {
     return time.toString(QStringLiteral("HH:mm:ss"));
 }
@@ -43,10 +35,11 @@ QString nextPlanText(const UpcomingPlan& next) {
     QString text = QStringLiteral("今天没有待播放的计划");
     if (next.due())
         text = QStringLiteral("%1\t%2\t%3\t还有 %4")
-                   .arg(timeText(next.start()), KindText(KindOf(next.kind())), flat(next.name()),
+                   .arg(timeText(next.start()), KindText(KindOf(next.kind())),
+                        OneLineText(next.name()),
                         Player::MillisecondToHHMMSS(next.secondsToGo() * 1000LL));
     if (const DayKind day = dayKindOf(next); day.hasRule())
-        text = QStringLiteral("今天") + flat(DayRuleText(day)) + QStringLiteral("; ") + text;
+        text = QStringLiteral("今天") + OneLineText(DayRuleText(day)) + QStringLiteral("; ") + text;
     if (next.holiday())
         text = QStringLiteral("今天是节假日“%1”：每天/每周/每月计划今日不播放; ")
                    .arg(next.holidayName()) +
@@ -69,8 +62,8 @@ StatusLines MakeStatusText(const QList<QueueItem>& queue, const PlayerPanel& pan
         const QString line =
             QStringLiteral("%1-%2\t%3\t%4\t%5\t%6")
                 .arg(timeText(entry.begin()), timeText(entry.end()), KindText(KindOf(entry.kind())),
-                     held ? Player::HeldStatusText(hold) : stored, flat(entry.name()),
-                     flat(entry.music()));
+                     held ? Player::HeldStatusText(hold) : stored, OneLineText(entry.name()),
+                     OneLineText(entry.music()));
         if (held)
             status.nowPlaying = QStringLiteral("%1\t剩余 %2\t%3")
                                     .arg(line, panel.remainingTime(),
@@ -89,6 +82,6 @@ StatusLines MakeStatusText(const QList<QueueItem>& queue, const PlayerPanel& pan
                                .arg(m.first().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                                     m.last().toString(QStringLiteral("HH:mm:ss")))
                                .arg(m.count())
-                               .arg(flat(m.text()));
+                               .arg(OneLineText(m.text()));
     return status;
 }

@@ -1,13 +1,8 @@
 #include "core/model/CampusReport.h"
 
-namespace {
+#include "core/model/StoredText.h"
 
-QString flat(QString text) {
-    for (QChar& c : text)
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            c = QLatin1Char(' ');
-    return text;
-}
+namespace {
 
 QString noneIfEmpty(const QString& text) {
     return text.isEmpty() ? QStringLiteral("无") : text;
@@ -33,12 +28,17 @@ QStringList CampusCells(const CampusPlayer& player) {
             ? player.lastContact.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
             : QStringLiteral("从未联系");
     const QString next = r.nextStart.isValid() ? r.nextStart.toString(QStringLiteral("HH:mm:ss")) +
-                                                     QLatin1Char(' ') + flat(r.nextName)
+                                                     QLatin1Char(' ') + OneLineText(r.nextName)
                                                : QString();
     const QString problems =
         r.problems > 0
-            ? QStringLiteral("%1 条，最新: %2").arg(r.problems).arg(flat(r.latestProblem))
+            ? QStringLiteral("%1 条，最新: %2").arg(r.problems).arg(OneLineText(r.latestProblem))
             : QString();
-    return {flat(player.zone), flat(player.name),    state, contact, noneIfEmpty(flat(r.playing)),
-            noneIfEmpty(next), noneIfEmpty(problems)};
+    return {OneLineText(player.zone),
+            OneLineText(player.name),
+            state,
+            contact,
+            noneIfEmpty(OneLineText(r.playing)),
+            noneIfEmpty(next),
+            noneIfEmpty(problems)};
 }

@@ -300,3 +300,10 @@ QStringList DayRuleFields(const DayRule& rule) {
             rule.kind == DayRuleKind::MakeUpWorkday ? WeekdayText(rule.weekday) : QString(),
             rule.kind == DayRuleKind::SpecialSchedule ? rule.schedule : QString()};
 }
+
+QString OneLineText(QString text) {
+    for (QChar& c : text)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    return text;
+}

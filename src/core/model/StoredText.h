@@ -99,5 +99,9 @@ QStringList PlanFields(const Plan& plan);
 Holiday HolidayFromFields(const QStringList& fields);
 // A rule from the texts of kDayRuleColumns; false when its kind is unknown.
 bool DayRuleFromFields(const QStringList& fields, DayRule* rule);
+// A stored value on one line (of a status line or a campus row): tabs and line breaks become
+// blanks.
+QString OneLineText(QString text);
+
 // The texts of kDayRuleColumns but the ID.
 QStringList DayRuleFields(const DayRule& rule);
