@@ -83,11 +83,7 @@ private:
     }
 
     WebClient loggedIn(const WebPlayer& p, const QString& name, const QByteArray& password) {
-        WebClient c(p.port);
-        const WebReply r = c.login(name, QString::fromUtf8(password));
-        if (r.status != 200)
-            qWarning("login of %s: %d %s", qPrintable(name), r.status, r.body.constData());
-        return c;
+        return WebClient::loggedIn(p.port, name, QString::fromUtf8(password));
     }
 
     // The live users as "id|name|role", on the server and in a player's local copy.

@@ -86,11 +86,7 @@ private:
     }
 
     WebClient loggedIn() {
-        WebClient c(m_port);
-        const WebReply r = c.login(QStringLiteral("张老师"), "admin-pw");
-        if (r.status != 200)
-            qWarning("login: %d %s", r.status, r.body.constData());
-        return c;
+        return WebClient::loggedIn(m_port, QStringLiteral("张老师"), "admin-pw");
     }
 
 private slots:

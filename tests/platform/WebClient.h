@@ -109,6 +109,16 @@ public:
         return r;
     }
 
+    // A client logged in as `name`; a refused login is warned about (the test's next request
+    // then fails with the reason in the log).
+    static WebClient loggedIn(quint16 port, const QString& name, const QString& password) {
+        WebClient c(port);
+        const WebReply r = c.login(name, password);
+        if (r.status != 200)
+            qWarning("login of %s: %d %s", qPrintable(name), r.status, r.body.constData());
+        return c;
+    }
+
     static WebReply parse(const QByteArray& answer) {
         WebReply r;
         const qsizetype split = answer.indexOf("\r\n\r\n");

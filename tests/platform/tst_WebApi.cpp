@@ -25,11 +25,7 @@ private:
     WebEngineProcess m_web;
 
     WebClient loggedIn(const QString& name, const QString& password) {
-        WebClient c(m_web.port);
-        const WebReply r = c.login(name, password);
-        if (r.status != 200)
-            qWarning("login of %s: %d %s", qPrintable(name), r.status, r.body.constData());
-        return c;
+        return WebClient::loggedIn(m_web.port, name, password);
     }
 
     // The rows of a plan list as the page gets them: each row's cells joined by tabs.
