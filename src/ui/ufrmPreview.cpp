@@ -156,8 +156,8 @@ void TfrmPreview::Reload() {
         const QColor colour = rowColour(r);
         for (int c = 0; c < item->columnCount(); ++c)
             item->setForeground(c, colour);
-        if (!r.musicError.isEmpty())
-            item->setToolTip(6, r.musicError);
+        if (!r.notes().musicError.isEmpty())
+            item->setToolTip(6, r.notes().musicError);
         item->setData(0, kRowRole, i);
         items << item;
     }

@@ -176,6 +176,19 @@ private slots:
         QCOMPARE(day.holiday, !day.holidayName.isEmpty());
     }
 
+    // A row's notes are its own: a copy changed later leaves the row it came from as it was.
+    void notesBelongToTheirRow() {
+        PreviewRow row;
+        row.setNote(&PreviewNotes::musicError, QStringLiteral("无法解码"));
+        PreviewRow copy = row;
+        copy.setNote(&PreviewNotes::musicError, {});
+        copy.setNote(&PreviewNotes::delayedBehind, QStringLiteral("早读"));
+        QCOMPARE(row.notes().musicError, QStringLiteral("无法解码"));
+        QVERIFY(row.notes().delayedBehind.isEmpty());
+        QVERIFY(copy.notes().musicError.isEmpty());
+        QCOMPARE(copy.notes().delayedBehind, QStringLiteral("早读"));
+    }
+
     // A day rule's held-back plans are listed with the rule's name and never walked (the plan
     // after one is not delayed behind it); plans of other schedules are not listed at all.
     void ruleMarks_data() {

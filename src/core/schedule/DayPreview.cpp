@@ -64,8 +64,8 @@ public:
             row.marks &= kMarkHoliday | kMarkOutsideLimit | kMarkPassed | kMarkHeldByRule;
             row.predictedStart = row.predictedEnd = -1;
             row.delaySeconds = 0;
-            row.delayedBehind.clear();
-            row.musicError.clear();
+            row.setNote(&PreviewNotes::delayedBehind, {});
+            row.setNote(&PreviewNotes::musicError, {});
             if (!(row.marks & (kMarkHoliday | kMarkOutsideLimit | kMarkPassed | kMarkHeldByRule)))
                 due.push_back(i);
         }
@@ -119,7 +119,7 @@ private:
                 row.marks |= kMarkDelayed;
                 row.delaySeconds = s - row.plannedStart;
                 if (behind >= 0)
-                    row.delayedBehind = m_rows[behind]->plan.name;
+                    row.setNote(&PreviewNotes::delayedBehind, m_rows[behind]->plan.name);
             }
             if (row.plannedEnd >= 0 && s >= row.plannedEnd) {
                 // Its end has passed: the player logs it missed without starting it, and the
@@ -157,7 +157,7 @@ private:
         else if (length < 0)
             row.marks |= kMarkUnplayable;
         if (length < 0)
-            row.musicError = error;
+            row.setNote(&PreviewNotes::musicError, error);
         return length;
     }
 
@@ -180,6 +180,22 @@ private:
 constexpr PlanKind kPassOrder[] = {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month};
 
 } // namespace
+
+const PreviewNotes& PreviewRow::notes() const {
+    static const PreviewNotes none;
+    return m_notes ? *m_notes : none;
+}
+
+void PreviewRow::setNote(QString PreviewNotes::*note, const QString& text) {
+    if (notes().*note == text)
+        return;
+    auto changed = std::make_shared<PreviewNotes>(notes());
+    (*changed).*note = text;
+    const PreviewNotes& n = *changed;
+    const bool empty = n.holidayName.isEmpty() && n.ruleName.isEmpty() &&
+                       n.delayedBehind.isEmpty() && n.musicError.isEmpty();
+    m_notes = empty ? nullptr : std::move(changed);
+}
 
 int PassedBefore(const QDate& date, const QDateTime& now) {
     if (!now.isValid() || date > now.date())
@@ -233,11 +249,11 @@ std::vector<PreviewRow> ListRowsOn(PlanKind kind, const PlanTable& list, const D
             break;
         case PlanOnDay::Holiday:
             row.marks |= kMarkHoliday;
-            row.holidayName = day.holiday->name;
+            row.setNote(&PreviewNotes::holidayName, day.holiday->name);
             break;
         case PlanOnDay::HeldByRule:
             row.marks |= kMarkHeldByRule;
-            row.ruleName = (day.special ? day.special : day.makeUp)->name;
+            row.setNote(&PreviewNotes::ruleName, (day.special ? day.special : day.makeUp)->name);
             break;
         default:
             break;
@@ -383,17 +399,17 @@ QString MarkWords(const PreviewRow& row) {
     if (row.marks & kMarkPassed)
         words << QStringLiteral("已过 · ") + StatusText(row.plan.status);
     if (row.marks & kMarkHoliday)
-        words << QStringLiteral("节假日停播(%1)").arg(row.holidayName);
+        words << QStringLiteral("节假日停播(%1)").arg(row.notes().holidayName);
     if (row.marks & kMarkHeldByRule)
-        words << QStringLiteral("规则停播(%1)").arg(row.ruleName);
+        words << QStringLiteral("规则停播(%1)").arg(row.notes().ruleName);
     if (row.marks & kMarkOutsideLimit)
         words << QStringLiteral("不在限制日期内");
     if (row.marks & kMarkDuplicate)
         words << QStringLiteral("同名计划在队列中,不加入");
     if (row.marks & kMarkDelayed) {
         QString word = QStringLiteral("推迟") + DelayText(row.delaySeconds);
-        if (!row.delayedBehind.isEmpty())
-            word += QStringLiteral("(等待%1)").arg(row.delayedBehind);
+        if (!row.notes().delayedBehind.isEmpty())
+            word += QStringLiteral("(等待%1)").arg(row.notes().delayedBehind);
         words << word;
     }
     if (row.marks & kMarkMissed)

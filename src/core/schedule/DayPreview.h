@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct PlanLists;
@@ -53,6 +54,15 @@ enum PreviewMark {
     kMarkHeldByRule = 1 << 8,   // a day rule holds this regular plan back
 };
 
+// The names a row's marks refer to. Kept apart from the row: most rows have none, and a day
+// of many plans keeps a row for each.
+struct PreviewNotes {
+    QString holidayName;   // kMarkHoliday
+    QString ruleName;      // kMarkHeldByRule
+    QString delayedBehind; // kMarkDelayed: the name of the plan it waits behind
+    QString musicError;    // kMarkNoFile, kMarkUnplayable
+};
+
 // One plan of the day, planned and predicted. Seconds are seconds of the day.
 struct PreviewRow {
     Plan plan;
@@ -63,15 +73,18 @@ struct PreviewRow {
     int predictedStart = -1;
     int predictedEnd = -1;
     int marks = 0;
-    QString holidayName;     // kMarkHoliday
-    QString ruleName;        // kMarkHeldByRule
     int delaySeconds = 0;    // kMarkDelayed
-    QString delayedBehind;   // kMarkDelayed: the name of the plan it waits behind
-    QString musicError;      // kMarkNoFile, kMarkUnplayable
     size_t queueKeyHash = 0; // of kind and name, which tell plans apart in the queue
 
     bool plays() const { return predictedStart >= 0 && !(marks & (kMarkNoFile | kMarkUnplayable)); }
     bool sounds() const { return plays() && !(marks & kMarkMissed); }
+
+    const PreviewNotes& notes() const;
+    // Sets one note of this row; rows copied from it keep theirs.
+    void setNote(QString PreviewNotes::*note, const QString& text);
+
+private:
+    std::shared_ptr<const PreviewNotes> m_notes; // none while every note is empty
 };
 
 struct DayPreview {

@@ -163,11 +163,11 @@ const PreviewRow* NextPlan::applyHold(const PreviewRow* best, const QDateTime& n
     m_held.predictedStart = holdSecond;
     m_held.marks &= ~kMarkDelayed;
     m_held.delaySeconds = 0;
-    m_held.delayedBehind.clear();
+    m_held.setNote(&PreviewNotes::delayedBehind, {});
     if (m_held.plannedStart >= 0 && holdSecond > m_held.plannedStart) {
         m_held.marks |= kMarkDelayed;
         m_held.delaySeconds = holdSecond - m_held.plannedStart;
-        m_held.delayedBehind = heldName;
+        m_held.setNote(&PreviewNotes::delayedBehind, heldName);
     }
     return &m_held;
 }

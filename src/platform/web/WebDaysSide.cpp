@@ -151,7 +151,7 @@ QJsonObject PreviewJson(const PreviewParts& parts) {
             {"id", QString::number(r.plan.id)},
             {"kind", PlanKindName(r.plan.kind)},
             {"tone", toneOf(r)},
-            {"musicError", r.musicError},
+            {"musicError", r.notes().musicError},
             {"cells", textArray({SecondText(r.predictedStart), SecondText(r.predictedEnd),
                                  TimeText(r.plan.begin), TimeText(r.plan.end),
                                  KindText(r.plan.kind), r.plan.name, r.plan.music, MarkWords(r)})}};
