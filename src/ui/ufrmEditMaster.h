@@ -127,6 +127,8 @@ private:
     void btnCancelClick();
     bool FormKeyDown(QKeyEvent* event);
     QComboBox* AddTimeList(const char* name);
+    // Makes the controls (ufrmEditMasterLayout.cpp).
+    void buildLayout(PlanKind kind);
     // Shows the zone row on a player, hides it elsewhere, and sizes the dialog to match.
     void placeZoneRow();
     // Fills the zone row from the local copy: a new plan for this player's zone, a plan being
