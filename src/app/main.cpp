@@ -183,11 +183,7 @@ int main(int argc, char* argv[]) {
                          qPrintable(serverError));
         // The web page, when the settings ask for it, restarted when they change; its problems
         // go to standard error. "系统设置" shows where it is served.
-        const auto showWebPage = [&window, &status] {
-            window.showWebPage(status.webPage(), status.webFingerprint());
-        };
-        QObject::connect(&status, &EngineStatus::webPageChanged, &window, showWebPage);
-        QObject::connect(&status, &EngineStatus::webFingerprintChanged, &window, showWebPage);
+        window.followStatus(status);
         // The central schedule of [Central], when this engine follows one (see --headless).
         QString centralError;
         std::unique_ptr<CentralPlayer> central =

@@ -21,7 +21,7 @@ const QString kEntryGone = QStringLiteral("所选计划已不在播放列表中�
 
 AttachedEngine::AttachedEngine(EngineClient& client, PlanLists& lists, RunLog& runLog, Clock& clock,
                                QObject* parent)
-    : QObject(parent), m_client(client), m_lists(lists), m_runLog(runLog), m_messages(clock) {
+    : EngineView(parent), m_client(client), m_lists(lists), m_runLog(runLog), m_messages(clock) {
     EngineReplica* replica = client.replica();
     connect(replica, &EngineReplica::queueChanged, this, &AttachedEngine::syncQueue);
     connect(replica, &EngineReplica::playerPanelChanged, this, &AttachedEngine::syncPanel);
@@ -42,10 +42,40 @@ AttachedEngine::AttachedEngine(EngineClient& client, PlanLists& lists, RunLog& r
     syncMessages();
 }
 
-void AttachedEngine::syncAll() {
+void AttachedEngine::listsLoaded() {
     syncQueue();
     syncPanel();
     syncVolume();
+    TVirtualTreeAdapter* const watched[] = {&m_lists.once,  &m_lists.day,     &m_lists.week,
+                                            &m_lists.month, &m_lists.holiday, &m_lists.rules};
+    for (TVirtualTreeAdapter* list : watched)
+        connect(list, &TVirtualTreeAdapter::updateFinished, this, &AttachedEngine::plansChanged);
+}
+
+PanelState AttachedEngine::playerPanel() const {
+    const PlayerPanel panel = m_client.replica()->playerPanel();
+    return {panel.remainingPlan(), panel.allTime(),      panel.remainingTime(),
+            panel.playEnabled(),   panel.pauseEnabled(), panel.stopEnabled()};
+}
+
+HoldState AttachedEngine::hold() const {
+    const PlayerPanel panel = m_client.replica()->playerPanel();
+    const Player::Hold hold = HoldOf(panel.hold());
+    return {Player::HeldStatusText(hold), Player::HoldNoteText(hold, panel.holdUntil()),
+            panel.holdUntil()};
+}
+
+VolumePositions AttachedEngine::volume() const {
+    const VolumeLevels volume = m_client.replica()->volume();
+    return {volume.left(), volume.right()};
+}
+
+QString AttachedEngine::webPage() const {
+    return m_client.replica()->webPage();
+}
+
+QString AttachedEngine::webFingerprint() const {
+    return m_client.replica()->webFingerprint();
 }
 
 template <typename T, typename Call> std::optional<T> AttachedEngine::confirmed(Call call) {
@@ -63,8 +93,7 @@ template <typename T, typename Call> std::optional<T> AttachedEngine::confirmed(
 }
 
 void AttachedEngine::syncWebPage() {
-    const EngineReplica* replica = m_client.replica();
-    emit webPageChanged(replica->webPage(), replica->webFingerprint());
+    emit webPageChanged(webPage(), webFingerprint());
 }
 
 void AttachedEngine::catchUp() {
@@ -86,17 +115,12 @@ void AttachedEngine::syncQueue() {
 }
 
 void AttachedEngine::syncPanel() {
-    const PlayerPanel panel = m_client.replica()->playerPanel();
-    emit playerPanelChanged(panel.remainingPlan(), panel.allTime(), panel.remainingTime(),
-                            panel.playEnabled(), panel.pauseEnabled(), panel.stopEnabled());
-    const Player::Hold hold = HoldOf(panel.hold());
-    emit holdChanged(Player::HeldStatusText(hold), Player::HoldNoteText(hold, panel.holdUntil()),
-                     panel.holdUntil());
+    emit playerPanelChanged(playerPanel());
+    emit holdChanged(hold());
 }
 
 void AttachedEngine::syncVolume() {
-    const VolumeLevels volume = m_client.replica()->volume();
-    emit volumeChanged(volume.left(), volume.right());
+    emit volumeChanged(volume());
 }
 
 void AttachedEngine::syncLog() {

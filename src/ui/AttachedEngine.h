@@ -3,9 +3,8 @@
 #include "core/messages/MessageCenter.h"
 #include "core/model/PlanValues.h"
 #include "ui/EngineCommands.h"
+#include "ui/EngineView.h"
 
-#include <QDateTime>
-#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -20,7 +19,7 @@ class RunLog;
 // queue, player panel, volume, log and messages in step with the running engine and sends the
 // window's commands there. A command that changes the schedule waits a bounded time for the
 // engine's answer; without one the person is told that the change may not be in the schedule.
-class AttachedEngine : public QObject, public EngineCommands {
+class AttachedEngine : public EngineView, public EngineCommands {
     Q_OBJECT
 public:
     // How long a person's command waits for the engine's answer.
@@ -29,12 +28,21 @@ public:
     AttachedEngine(EngineClient& client, PlanLists& lists, RunLog& runLog, Clock& clock,
                    QObject* parent = nullptr);
 
-    // Copies the engine's current state into the window's lists (after they were loaded).
-    void syncAll();
-
+    PanelState playerPanel() const override;
+    HoldState hold() const override;
+    VolumePositions volume() const override;
+    QString webPage() const override;
+    QString webFingerprint() const override;
     // The engine's open messages, for the window's message panel; dismissing one there
     // dismisses it in the engine.
-    MessageCenter& engineMessages() { return m_messages; }
+    MessageCenter& messages() override { return m_messages; }
+    EngineCommands& commands() override { return *this; }
+
+    // The engine runs in its own process: nothing to start.
+    void start() override {}
+    // Copies the engine's current state into the window's lists and panels, and from now on
+    // has the engine reload the plans whenever this window changed a list.
+    void listsLoaded() override;
 
     // The window's commands, sent to the running engine.
     void btnPlayClick(int tag) override;
@@ -47,24 +55,8 @@ public:
     // Plans or holidays were changed in this window: the engine reloads them.
     void plansChanged();
 
-    // Tells webPageChanged with where the engine serves its web page now.
-    void syncWebPage();
-
     // True while the window reloads its lists because the engine's plans changed.
     bool followingEngine() const { return m_following; }
-
-signals:
-    // The player panel: three time texts and whether play, pause and stop are enabled.
-    void playerPanelChanged(const QString& remainingPlan, const QString& allTime,
-                            const QString& remainingTime, bool play, bool pause, bool stop);
-    // What holds the queue after the pause or stop button (all empty when nothing does).
-    void holdChanged(const QString& status, const QString& note, const QDateTime& until);
-    void volumeChanged(int left, int right);
-    // Where the engine serves its web page (empty: it does not) and the certificate's
-    // fingerprint (empty: not over HTTPS).
-    void webPageChanged(const QString& url, const QString& fingerprint);
-    // The engine is gone (stopped, or its socket closed).
-    void engineLost();
 
 private slots:
     void syncQueue();
@@ -73,6 +65,7 @@ private slots:
     void syncLog();
     void syncPlans();
     void syncMessages();
+    void syncWebPage();
 
 private:
     // Waits up to kConfirmMs for the engine's answer to a command (made by call on the live

@@ -11,6 +11,7 @@
 #include "ui/AttachedEngine.h"
 #include "ui/GridTreeView.h"
 #include "ui/ListColumns.h"
+#include "ui/LocalEngineView.h"
 #include "ui/NextPlanPanel.h"
 #include "ui/PlanListMenus.h"
 #include "ui/RuleOverlapColumn.h"
@@ -76,6 +77,7 @@ TfrmMain::TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, QWidge
     : TfrmMainBase(clock, audio, power, parent) {
     initMainResources();
     g_mainWindow = this;
+    m_view = new LocalEngineView(m_engine, this);
     FormCreate();
 }
 
@@ -86,6 +88,7 @@ TfrmMain::TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, Engine
     g_mainWindow = this;
     m_attached =
         new AttachedEngine(attachTo, m_engine.lists(), m_engine.runLog(), m_engine.clock(), this);
+    m_view = m_attached;
     FormCreate();
 }
 
@@ -147,8 +150,6 @@ void TfrmMain::FormCreate() {
     connect(btnSetting, &QPushButton::clicked, this, &TfrmMain::btnSettingClick);
     connect(tmrDateTime, &QTimer::timeout, this, &TfrmMain::tmrDateTimeTimer);
     tmrDateTime->start();
-    if (!m_attached)
-        m_localCommands = std::make_unique<LocalEngineCommands>(m_engine);
     for (QPushButton* b : {btnPlay, btnPause, btnStop})
         connect(b, &QPushButton::clicked, this,
                 [this, b] { commands().btnPlayClick(b->property("tag").toInt()); });
@@ -156,16 +157,7 @@ void TfrmMain::FormCreate() {
             [this](int position) { commands().trckbrLeftChange(position); });
     connect(trckbrRight, &QSlider::valueChanged, this,
             [this](int position) { commands().trckbrRightChange(position); });
-    if (m_attached) {
-        followAttachedEngine();
-    } else {
-        connect(&m_engine.player(), &Player::stateChanged, this, &TfrmMain::onPlayerStateChanged);
-        GetVolume();
-        // The engine's timers: armed now, they first fire once the event loop runs (after
-        // FormShow).
-        m_engine.Start();
-        onPlayerStateChanged();
-    }
+    followEngine();
 
     pgcPlan->setFocus();
 }
@@ -175,14 +167,6 @@ void TfrmMain::GetDateTimeFormat() {
     const RegionalFormats formats = ::GetDateTimeFormat();
     FPrevShortDate = formats.previousShortDate;
     FPrevTimeFormat = formats.previousTimeFormat;
-}
-
-void TfrmMain::GetVolume() {
-    // A bar moved here raises its change handler, which writes that channel back; a channel
-    // at position 0 leaves its bar where it is and is not rewritten.
-    const VolumePositions positions = m_engine.GetVolume();
-    trckbrLeft->setValue(positions.left);
-    trckbrRight->setValue(positions.right);
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -195,25 +179,15 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::FormShow() {
     const QStringList errors = m_engine.Load();
-    if (m_attached) {
-        // The queue is the running engine's; plans changed here are reloaded there too (every
-        // command that changes plans, holidays or rules reloads its list here when it is done).
-        m_attached->syncAll();
-        PlanLists& lists = m_engine.lists();
-        TVirtualTreeAdapter* const watched[] = {&lists.once,  &lists.day,     &lists.week,
-                                                &lists.month, &lists.holiday, &lists.rules};
-        for (TVirtualTreeAdapter* list : watched)
-            connect(list, &TVirtualTreeAdapter::updateFinished, m_attached,
-                    &AttachedEngine::plansChanged);
-    }
+    // An attached window's queue is the running engine's, and the plans changed here are
+    // reloaded there too.
+    m_view->listsLoaded();
     pgcPlan->setCurrentIndex(0);
     showStartupErrors(errors);
 }
 
 EngineCommands& TfrmMain::commands() {
-    if (m_attached)
-        return *m_attached;
-    return *m_localCommands;
+    return m_view->commands();
 }
 
 NextPlan* TfrmMain::nextPlan() {
@@ -234,30 +208,35 @@ void TfrmMain::showAttached() {
     statusBar()->addWidget(lblAttached, 1);
 }
 
-void TfrmMain::followAttachedEngine() {
-    connect(m_attached, &AttachedEngine::playerPanelChanged, this,
-            [this](const QString& remainingPlan, const QString& allTime,
-                   const QString& remainingTime, bool play, bool pause, bool stop) {
-                showPlayerPanel(remainingPlan, allTime, remainingTime, play, pause, stop);
-            });
-    connect(m_attached, &AttachedEngine::holdChanged, this, &TfrmMain::showHold);
-    connect(m_attached, &AttachedEngine::webPageChanged, this, &TfrmMain::showWebPage);
-    m_attached->syncWebPage();
-    connect(m_attached, &AttachedEngine::volumeChanged, this, [this](int left, int right) {
-        const QSignalBlocker blockLeft(trckbrLeft), blockRight(trckbrRight);
-        trckbrLeft->setValue(left);
-        trckbrRight->setValue(right);
-    });
-    connect(m_attached, &AttachedEngine::engineLost, this, [this] {
-        showPlayerPanel(kZeroTime, kZeroTime, kZeroTime, false, false, false);
-        showHold({}, {}, {});
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("错误"),
-                                    QStringLiteral("后台运行的定时播放程序已停止，本窗口不再显示"
-                                                   "它的播放状态。"),
-                                    QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    });
+void TfrmMain::followEngine() {
+    connect(m_view, &EngineView::playerPanelChanged, this, &TfrmMain::showPlayerPanel);
+    connect(m_view, &EngineView::holdChanged, this, &TfrmMain::showHold);
+    connect(m_view, &EngineView::volumeChanged, this, &TfrmMain::showVolume);
+    connect(m_view, &EngineView::webPageChanged, this, &TfrmMain::showWebPage);
+    connect(m_view, &EngineView::engineLost, this, &TfrmMain::showEngineLost);
+    // The engine's own timers are armed now and first fire once the event loop runs (after
+    // FormShow).
+    m_view->start();
+    showPlayerPanel(m_view->playerPanel());
+    showHold(m_view->hold());
+    showVolume(m_view->volume());
+    showWebPage(m_view->webPage(), m_view->webFingerprint());
+}
+
+void TfrmMain::followStatus(const EngineStatus& status) {
+    if (auto* local = qobject_cast<LocalEngineView*>(m_view))
+        local->followStatus(status);
+}
+
+void TfrmMain::showEngineLost() {
+    showPlayerPanel({kZeroTime, kZeroTime, kZeroTime});
+    showHold({});
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("错误"),
+                                QStringLiteral("后台运行的定时播放程序已停止，本窗口不再显示"
+                                               "它的播放状态。"),
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void TfrmMain::stopQueueRow(int row) {
@@ -285,43 +264,35 @@ void TfrmMain::tmrDateTimeTimer() {
                      now.toString(QLatin1String(kTimeFormat)));
 }
 
-void TfrmMain::onPlayerStateChanged() {
-    const Player& player = m_engine.player();
-    showPlayerPanel(player.remainingPlanText(), player.allTimeText(), player.remainingTimeText(),
-                    player.playEnabled(), player.pauseEnabled(), player.stopEnabled());
-    showHold(player.heldStatusText(), player.holdNoteText(), player.holdUntil());
-}
-
-void TfrmMain::showHold(const QString& status, const QString& note, const QDateTime& until) {
-    lblHoldNote->setText(note);
-    lblHoldNote->setVisible(!note.isEmpty());
-    gbNextPlan->setHold(until, status);
-    if (status != m_heldStatus) {
-        m_heldStatus = status;
+void TfrmMain::showHold(const HoldState& hold) {
+    lblHoldNote->setText(hold.note);
+    lblHoldNote->setVisible(!hold.note.isEmpty());
+    gbNextPlan->setHold(hold.until, hold.status);
+    if (hold.status != m_heldStatus) {
+        m_heldStatus = hold.status;
         vstPlaying->viewport()->update();
     }
 }
 
-void TfrmMain::showPlayerPanel(const QString& remainingPlan, const QString& allTime,
-                               const QString& remainingTime, bool play, bool pause, bool stop) {
-    lblRemainingPlan->setText(remainingPlan);
-    lblAllTime->setText(allTime);
-    lblRemainingTime->setText(remainingTime);
-    btnPlay->setEnabled(play);
-    btnPause->setEnabled(pause);
-    btnStop->setEnabled(stop);
+void TfrmMain::showPlayerPanel(const PanelState& panel) {
+    lblRemainingPlan->setText(panel.remainingPlan);
+    lblAllTime->setText(panel.allTime);
+    lblRemainingTime->setText(panel.remainingTime);
+    btnPlay->setEnabled(panel.play);
+    btnPause->setEnabled(panel.pause);
+    btnStop->setEnabled(panel.stop);
+}
+
+void TfrmMain::showVolume(const VolumePositions& volume) {
+    const QSignalBlocker blockLeft(trckbrLeft), blockRight(trckbrRight);
+    trckbrLeft->setValue(volume.left);
+    trckbrRight->setValue(volume.right);
 }
 
 void TfrmMain::btnSettingClick() {
     if (!frmSetting)
         frmSetting = new TfrmSetting(
-            m_engine.clock(),
-            [this] {
-                m_engine.GetSetting();
-                if (m_attached)
-                    m_attached->reloadSettings();
-            },
-            this);
+            m_engine.clock(), [this] { commands().reloadSettings(); }, this);
     frmSetting->showWebPage(m_webUrl, m_webFingerprint);
     frmSetting->show();
     frmSetting->raise();

@@ -3,6 +3,7 @@
 #include "core/Engine.h"
 #include "core/model/uPlanLists.h"
 #include "ui/EngineCommands.h"
+#include "ui/EngineView.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -14,6 +15,7 @@ class AttachedEngine;
 class AudioOutput;
 struct CampusPlayer;
 class EngineClient;
+class EngineStatus;
 class Clock;
 class GridTreeView;
 class MessageCenter;
@@ -111,9 +113,9 @@ public:
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
     // "系统设置": the settings dialog, created on first use and reused.
     void btnSettingClick();
-    // Where the engine serves the web page now and its certificate's fingerprint (empty: it
-    // does not), shown in "系统设置": told by the engine's status, or by the attached engine.
-    void showWebPage(const QString& url, const QString& fingerprint);
+    // What this window's own engine tells the programs attached to it: where it serves its web
+    // page (shown in "系统设置") and the volume they set. An attached window has its engine's.
+    void followStatus(const EngineStatus& status);
     // "用户": the users of the other front ends, managed from the machine itself.
     void showUsers();
     // Brings the window to the front (a second start asked for it).
@@ -147,15 +149,20 @@ private:
     void FormCreate();
     void FormShow();
     void GetDateTimeFormat();
-    void GetVolume();
     void tmrDateTimeTimer();
-    void onPlayerStateChanged();
-    void showPlayerPanel(const QString& remainingPlan, const QString& allTime,
-                         const QString& remainingTime, bool play, bool pause, bool stop);
+    // Connects the window to its engine's state once, starts the engine and shows its state.
+    void followEngine();
+    void showPlayerPanel(const PanelState& panel);
     // What holds the queue after the pause or stop button: the head row's shown status, the
     // player panel's sentence, the next plan's start.
-    void showHold(const QString& status, const QString& note, const QDateTime& until);
-    void followAttachedEngine();
+    void showHold(const HoldState& hold);
+    // Sets the bars without sending their positions back as commands.
+    void showVolume(const VolumePositions& volume);
+    // Where the engine serves the web page now and its certificate's fingerprint (empty: it
+    // does not), shown in "系统设置".
+    void showWebPage(const QString& url, const QString& fingerprint);
+    // The attached engine is gone: the panel is cleared and the person told.
+    void showEngineLost();
     // Says in the caption and the status line that the window shows a service.
     void showAttached();
     void showStartupErrors(const QStringList& errors);
@@ -187,9 +194,9 @@ private:
     void exportCsv();
 
     PlanListMenus* m_planListMenus = nullptr;
-    AttachedEngine* m_attached = nullptr;
-    // The engine the window commands: its own, or the service it is attached to.
-    std::unique_ptr<LocalEngineCommands> m_localCommands;
+    // The engine the window shows and commands: its own, or the service it is attached to.
+    EngineView* m_view = nullptr;
+    AttachedEngine* m_attached = nullptr; // the same as m_view when attached
     FileChooser m_chooseFile;
     EngineCommands& commands();
     TfrmSetting* frmSetting = nullptr;

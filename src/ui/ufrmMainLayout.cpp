@@ -3,7 +3,6 @@
 
 #include "core/model/RunLog.h"
 #include "platform/MusicLength.h"
-#include "ui/AttachedEngine.h"
 #include "ui/GridTreeView.h"
 #include "ui/MessagePanel.h"
 #include "ui/NextPlanPanel.h"
@@ -395,8 +394,7 @@ QWidget* TfrmMain::buildMain() {
                       {lblLogTip, vstLog});
     // Problems of the timed paths, above the lists; shown only while there are some.
     // An attached window lists the messages of the engine it shows.
-    pnlMessages = new MessagePanel(
-        m_attached ? m_attached->engineMessages() : m_engine.messageCenter(), grpMain);
+    pnlMessages = new MessagePanel(m_view->messages(), grpMain);
     layout->addWidget(pnlMessages);
     layout->addWidget(spltr2);
     return grpMain;

@@ -12,6 +12,7 @@
 #include "core/storage/DataFolder.h"
 #include "core/storage/IniHelper.h"
 #include "core/storage/SqliteHelper.h"
+#include "platform/EngineStatus.h"
 #include "ui/GridTreeView.h"
 #include "ui/NextPlanPanel.h"
 #include "ui/ufrmImportPreview.h"
@@ -25,8 +26,10 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSize>
@@ -685,6 +688,29 @@ private slots:
         QCOMPARE(m_audio.volume(), 0x8000FF00u);
         QTRY_COMPARE(IniReadString("Audio", "Volume", "", kConfigFileName),
                      QString::number(0x8000FF00u));
+    }
+
+    // The window follows what its engine tells the programs attached to it: a volume one of
+    // them set moves the bar, and "系统设置" shows where the web page is served, also while open.
+    void statusFollowed() {
+        shownWindow();
+        EngineStatus status(m_window->engine(), true, m_window->nextPlan());
+        status.showWebPage(QStringLiteral("https://192.168.1.5:8443/"), QStringLiteral("AB:CD"));
+        m_window->followStatus(status);
+        status.setLeftVolume(100);
+        QCOMPARE(child<QSlider>("trckbrLeft")->value(), 100);
+        QCOMPARE(child<QSlider>("trckbrRight")->value(), 255);
+
+        m_window->btnSettingClick();
+        auto* settings = m_window->findChild<TfrmSetting*>();
+        QVERIFY(settings);
+        auto* url = settings->findChild<QLineEdit*>("edtWebUrl");
+        QCOMPARE(url->text(), QStringLiteral("https://192.168.1.5:8443/"));
+        QCOMPARE(settings->findChild<QPlainTextEdit*>("memWebFingerprint")->toPlainText(),
+                 QStringLiteral("AB:CD"));
+        status.showWebPage(QStringLiteral("http://127.0.0.1:8081/"), QString());
+        QCOMPARE(url->text(), QStringLiteral("http://127.0.0.1:8081/"));
+        settings->close();
     }
 
     // Timers and controls follow the player: a waiting one-time plan starts, the count-down
