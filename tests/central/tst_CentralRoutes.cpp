@@ -2,7 +2,9 @@
 // central server through the player's engine, with a real PostgreSQL server and two real players
 // of one zone: a window's editing service attached to the engine adds and changes plans there;
 // the import command writes a file's rows there in one transaction (a row the server refuses
-// leaves none); with the server stopped both are refused with the plain message.
+// leaves none), also from a folder that names the server only in its settings; an edit the
+// window gave up waiting for is rolled back; with the server stopped both are refused with the
+// plain message.
 
 #include "PgServer.h"
 #include "PlayerProcesses.h"
@@ -348,6 +350,66 @@ private slots:
         PlayerProcesses::stop(plain);
         QCOMPARE(m_server.query("SELECT count(*) FROM tpm_plan WHERE planname = '无中心'"), "0");
         QCOMPARE(PlayerProcesses::planNamesOf(plainDir.path()), QStringList());
+    }
+
+    // With no engine running on a data folder that names the server in its settings, an import
+    // goes to the server for the settings' zone, and the players of the zone take it.
+    void importBySettingsReachesServer() {
+        QTemporaryDir settingsOnly;
+        SetDataFolderOverride(settingsOnly.path()); // a player's folder holds its copy
+        QVERIFY(OpenDatabase());
+        CloseAllDatabases();
+        SetDataFolderOverride(QString());
+        QFile ini(QDir(settingsOnly.path()).filePath("Config.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        QVERIFY(ini.write(QStringLiteral("[Central]\r\nConnInfo=%1\r\nZone=%2\r\nPlayer=三号楼\r\n")
+                              .arg(m_server.connInfo(), kZone)
+                              .toUtf8()) > 0);
+        ini.close();
+        StoredRows rows;
+        rows.plans = {dayPlan(QStringLiteral("设置导入"))};
+        const auto run =
+            program(settingsOnly.path(), {"--import", csvFile("settings.csv", rows), "--yes"});
+        QVERIFY2(run.code == 0, qPrintable(run.errors));
+        QCOMPARE(m_server.query("SELECT array_to_string(zones, ',') FROM tpm_plan"
+                                " WHERE planname = '设置导入'"),
+                 kZone);
+        for (const QTemporaryDir* d : {&m_editorDir, &m_peerDir})
+            QTRY_VERIFY_WITH_TIMEOUT(
+                PlayerProcesses::planNamesOf(d->path()).contains(QStringLiteral("设置导入")), 2000);
+        QVERIFY2(!(run.out + run.errors).contains("dbname="), qPrintable(run.out + run.errors));
+    }
+
+    // A window that gave up waiting for an edit (the server held it behind a lock) tells the
+    // engine so: once the lock is gone the engine's writer rolls the edit back, and the plan is
+    // nowhere, as the window told its user.
+    void abandonedEditIsRolledBack() {
+        const QString lockHeld =
+            QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation"
+                           " WHERE c.relname = 'tpm_plan' AND l.mode = 'ExclusiveLock'"
+                           " AND l.granted");
+        QString lockError;
+        std::thread holder([&] {
+            m_server.sql("BEGIN; LOCK TABLE tpm_plan IN EXCLUSIVE MODE; SELECT pg_sleep(6);"
+                         " COMMIT;",
+                         nullptr, &lockError);
+        });
+        const bool locked = QTest::qWaitFor([&] { return m_server.query(lockHeld) == "1"; }, 10000);
+        EditOutcome added;
+        const bool reached = locked && throughEngine([&](PlanLists& lists) {
+                                 added = PlanEditing(lists, Actor::LocalWindow())
+                                             .AddPlan(dayPlan(QStringLiteral("放弃的铃")));
+                                 QTest::qWait(500); // the window's event loop runs on, as it would
+                             });
+        holder.join();
+        QVERIFY2(locked, qPrintable(lockError));
+        QVERIFY(reached);
+        QVERIFY(!added.ok);
+        QCOMPARE(added.message, CentralUncertainText());
+        QTest::qWait(1500); // the writer has had the server again
+        QCOMPARE(m_server.query("SELECT count(*) FROM tpm_plan WHERE planname = '放弃的铃'"), "0");
+        for (const QTemporaryDir* d : {&m_editorDir, &m_peerDir})
+            QVERIFY(!PlayerProcesses::planNamesOf(d->path()).contains(QStringLiteral("放弃的铃")));
     }
 
     // The server stopped: an edit through the engine and an import are refused with the plain
