@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -21,6 +22,12 @@ using Databases = std::map<std::pair<QString, QByteArray>, std::unique_ptr<Datab
 inline Databases& all() {
     static Databases databases;
     return databases;
+}
+
+// Tests call TestDb() on threads of their own too.
+inline std::mutex& mutex() {
+    static std::mutex m;
+    return m;
 }
 
 } // namespace test_database
@@ -56,6 +63,7 @@ private:
 inline Database& TestDb() {
     const QString path = GetDBFileName(kDataDbName);
     const QByteArray key = DatabaseKey();
+    const std::lock_guard lock(test_database::mutex());
     std::unique_ptr<Database>& db = test_database::all()[{path, key}];
     if (!db)
         db = std::make_unique<Database>(path, key);
@@ -103,6 +111,7 @@ inline DbResult ReadChangeStamp(DbChangeStamp* stamp) {
 }
 // Closes every database the test program made through TestDb() (every folder).
 inline void CloseAllDatabases() {
+    const std::lock_guard lock(test_database::mutex());
     for (auto& entry : test_database::all())
         entry.second->close();
 }
