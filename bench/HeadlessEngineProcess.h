@@ -6,6 +6,7 @@
 
 #include "Mp3Fixture.h"
 #include "PlanSeeding.h"
+#include "TestDatabase.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"
 

@@ -4,6 +4,7 @@
 // SetDataFolderOverride), for the benchmarks that need a full database. The key is the one the
 // program would use, so a program started on the folder opens it.
 
+#include "TestDatabase.h"
 #include "core/model/StoredText.h"
 #include "core/storage/SqliteHelper.h"
 

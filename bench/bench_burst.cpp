@@ -6,6 +6,7 @@
 
 #include "FakeAudioOutput.h"
 #include "FakeClock.h"
+#include "TestDatabase.h"
 #include "core/model/RunLog.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
@@ -62,7 +63,7 @@ void runBurst(benchmark::State& state, int n, int seconds) {
         CloseAllDatabases();
         OpenDatabase();
         const std::vector<int> perSecond = storePlans(n, seconds);
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         GetPlanList(lists.once, PlanKind::Once);
         FakeClock clock(QDateTime(kDay, kFirst.addSecs(-2)));
         FakeAudioOutput audio;

@@ -15,6 +15,7 @@
 #include "FifoEar.h"
 #include "HeadlessEngineProcess.h"
 #include "PgServer.h"
+#include "TestDatabase.h"
 #include "central/PgConnection.h"
 #include "core/model/StoredText.h"
 

@@ -1,5 +1,6 @@
 // Filling plan lists from the database, sorting a list, and one statement on the kept
 // connection.
+#include "TestDatabase.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"

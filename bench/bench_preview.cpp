@@ -10,6 +10,7 @@
 
 #include "DayRuleSeeding.h"
 #include "FakeClock.h"
+#include "TestDatabase.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/schedule/DayPreview.h"
@@ -25,7 +26,7 @@ namespace {
 const QDate kDay(2024, 5, 1);
 
 struct Setup {
-    PlanLists lists;
+    PlanLists lists{TestDb()};
     QHash<QString, qint64> lengths;
     MusicLengthFn length = [this](const QString& path, QString* error) -> qint64 {
         const auto it = lengths.constFind(path);

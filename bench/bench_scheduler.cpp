@@ -11,6 +11,7 @@
 #include "DayRuleSeeding.h"
 #include "FakeAudioOutput.h"
 #include "FakeClock.h"
+#include "TestDatabase.h"
 #include "core/model/RunLog.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
@@ -30,7 +31,7 @@ namespace {
 const QString kMusic = QStringLiteral("/music/bell.mp3");
 
 struct Setup {
-    PlanLists lists;
+    PlanLists lists{TestDb()};
     FakeClock clock{QDateTime(QDate(2024, 5, 1), QTime(0, 0, 0))};
     FakeAudioOutput audio;
     RunLog runLog{lists, clock};

@@ -17,6 +17,7 @@
 #include "FifoEar.h"
 #include "Mp3Fixture.h"
 #include "StartDelayListener.h"
+#include "TestDatabase.h"
 #include "core/Clock.h"
 #include "core/Engine.h"
 #include "core/model/StoredText.h"
@@ -129,7 +130,7 @@ void BM_StartDelay(benchmark::State& state) {
         if (idleReleaseMs > 0)
             audio.setIdleReleaseMs(idleReleaseMs);
         NoPower power;
-        Engine engine(clock, audio, power);
+        Engine engine(clock, audio, power, TestDb());
         const PlanLists& lists = engine.lists();
         if (const QStringList errors = engine.Load(); !errors.isEmpty()) {
             state.SkipWithError(qPrintable(errors.join(QLatin1Char('\n'))));
@@ -286,7 +287,7 @@ void BM_StartDelayVsBare(benchmark::State& state) {
             SystemClock clock;
             SdlAudioOutput audio;
             NoPower power;
-            Engine engine(clock, audio, power);
+            Engine engine(clock, audio, power, TestDb());
             const PlanLists& lists = engine.lists();
             if (const QStringList errors = engine.Load(); !errors.isEmpty()) {
                 state.SkipWithError(qPrintable(errors.join(QLatin1Char('\n'))));

@@ -2,6 +2,7 @@
 // database, creating the window with its lists, loading every list and painting the window.
 
 #include "PlanSeeding.h"
+#include "TestDatabase.h"
 #include "core/Clock.h"
 #include "core/schedule/PowerControl.h"
 #include "core/storage/DataFolder.h"
@@ -47,7 +48,7 @@ void BM_StartupToShownWindow(benchmark::State& state) {
     for (auto _ : state) {
         // Everything a start does after the application object exists, from a closed database.
         auto audio = std::make_unique<SdlAudioOutput>();
-        auto window = std::make_unique<TfrmMain>(clock, *audio, power);
+        auto window = std::make_unique<TfrmMain>(clock, *audio, power, TestDb());
         window->showMaximized();
         waitShown(*window);
         benchmark::DoNotOptimize(window->lists().once.RowCount());

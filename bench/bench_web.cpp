@@ -11,6 +11,7 @@
 
 #include "HeadlessEngineProcess.h"
 #include "StartDelayListener.h"
+#include "TestDatabase.h"
 #include "core/Clock.h"
 #include "core/Engine.h"
 #include "core/access/UserStore.h"
@@ -269,7 +270,7 @@ quint16 startEngine(HeadlessEngineProcess& engine, const std::function<bool()>& 
         SeedDailyPlans(kPlans, QTime::currentTime().addSecs(90 * 60), music) && (!extra || extra());
     engine.closeDatabase();
     SetDataFolderOverride(engine.data.path());
-    const bool added = bool(UserStore::AddUser(kUser, Role::Admin, kPassword));
+    const bool added = bool(UserStore::AddUser(TestDb(), kUser, Role::Admin, kPassword));
     CloseAllDatabases();
     SetDataFolderOverride(QString());
     if (!seeded || !added ||
@@ -512,7 +513,7 @@ void BM_StartDelayWithPages(benchmark::State& state) {
         stored = stored &&
                  SeedDailyPlans(kPlans, QTime::currentTime().addSecs(2 * 3600), g_music) &&
                  bool(ExecuteSQL(QStringLiteral("commit"))) &&
-                 bool(UserStore::AddUser(kUser, Role::Admin, kPassword));
+                 bool(UserStore::AddUser(TestDb(), kUser, Role::Admin, kPassword));
         if (!stored) {
             state.SkipWithError("cannot store the plans");
             return;
@@ -523,7 +524,7 @@ void BM_StartDelayWithPages(benchmark::State& state) {
             SystemClock clock;
             SdlAudioOutput audio;
             NoPower power;
-            Engine engine(clock, audio, power);
+            Engine engine(clock, audio, power, TestDb());
             if (const QStringList errors = engine.Load(); !errors.isEmpty()) {
                 state.SkipWithError(qPrintable(errors.join(QLatin1Char('\n'))));
                 return;

@@ -11,12 +11,14 @@
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/schedule/Scheduler.h"
+#include "core/storage/Database.h"
 
 #include <QDateTime>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -42,7 +44,9 @@ QString textBetween(const QString& text, const QString& start, const QString& en
 // The rows the scheduler queues from one plan read from its stored texts, one pass per day
 // over the whole day.
 QList<QDate> queuedDays(PlanKind kind, const QStringList& stored, const QList<QDate>& days) {
-    PlanLists lists;
+    // The data folder's, as a program's; these plan kinds queue without a statement.
+    static const std::unique_ptr<Database> database = Database::ForDataFolder();
+    PlanLists lists(*database);
     FixedClock clock;
     Scheduler scheduler(lists, clock);
     Plan plan;

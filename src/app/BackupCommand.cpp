@@ -3,6 +3,8 @@
 #include "app/Commands.h"
 #include "core/storage/Backup.h"
 #include "core/storage/DataFolder.h"
+#include "core/storage/Database.h"
+#include "core/storage/DatabaseNotices.h"
 #include "core/storage/SqliteHelper.h"
 #include "platform/SingleInstance.h"
 
@@ -31,13 +33,15 @@ int RunBackupCommand(int argc, char* argv[]) {
     const QString file = QFileInfo(args.at(2)).absoluteFilePath();
 
     ApplyDataFolderSetting(false); // the folder is never created here
-    const QString database = GetDBFileName(kDataDbName);
+    const std::unique_ptr<Database> db = Database::ForDataFolder();
+    ShowDatabaseNotices(*db);
+    const QString database = db->path();
     if (backup) {
         if (!QFileInfo(database).isFile())
             return PrintLine(
                 stderr, QStringLiteral("没有数据库文件 %1").arg(QDir::toNativeSeparators(database)),
                 2);
-        const DbResult done = BackupDatabase(file);
+        const DbResult done = BackupDatabase(*db, file);
         if (!done)
             return PrintLine(stderr, done.error(), 2);
         return PrintLine(stdout, QStringLiteral("已备份到 %1").arg(QDir::toNativeSeparators(file)),
@@ -51,7 +55,7 @@ int RunBackupCommand(int argc, char* argv[]) {
                          QStringLiteral("有程序正在此数据文件夹上运行，请先关闭它再恢复: %1")
                              .arg(QDir::toNativeSeparators(DataFolder())),
                          3);
-    const DbResult done = RestoreDatabase(file);
+    const DbResult done = RestoreDatabase(*db, file);
     if (!done)
         return PrintLine(stderr, done.error(), 2);
     return PrintLine(stdout, QStringLiteral("已从 %1 恢复").arg(QDir::toNativeSeparators(file)), 0);

@@ -7,6 +7,8 @@
 #include "central/PgConnection.h"
 #include "core/storage/CalendarSchema.h"
 #include "core/storage/DataFolder.h"
+#include "core/storage/Database.h"
+#include "core/storage/DatabaseNotices.h"
 #include "core/storage/FileSafety.h"
 #include "core/storage/Settings.h"
 #include "core/storage/SqliteHelper.h"
@@ -40,7 +42,7 @@ void printUsers(const CentralUserImport& users) {
     PrintLine(stdout, line + QStringLiteral("。"));
 }
 
-int initCentral(const QString& connInfo, const QString& zone) {
+int initCentral(Database& local, const QString& connInfo, const QString& zone) {
     PgConnection db;
     QString error;
     if (!db.open(connInfo, 10, &error))
@@ -55,7 +57,7 @@ int initCentral(const QString& connInfo, const QString& zone) {
     if (exists) {
         // Tables of an earlier version get the columns and tables this one uses; the users
         // whose names the server does not have are taken in.
-        if (!UpgradeCentralSchema(db, &error) || !ImportLocalUsers(db, &users, &error) ||
+        if (!UpgradeCentralSchema(db, &error) || !ImportLocalUsers(db, local, &users, &error) ||
             !db.exec("COMMIT", {}, nullptr, &error))
             return fail(QStringLiteral("中心数据库出错: ") + error);
         if (users.added == 0)
@@ -66,8 +68,9 @@ int initCentral(const QString& connInfo, const QString& zone) {
         return 0;
     }
     CentralImport counts;
-    if (!CreateCentralSchema(db, &error) || !ImportLocalSchedule(db, zone, &counts, &error) ||
-        !ImportLocalUsers(db, &users, &error) || !db.exec("COMMIT", {}, nullptr, &error))
+    if (!CreateCentralSchema(db, &error) ||
+        !ImportLocalSchedule(db, local, zone, &counts, &error) ||
+        !ImportLocalUsers(db, local, &users, &error) || !db.exec("COMMIT", {}, nullptr, &error))
         return fail(QStringLiteral("建立中心数据库失败，没有写入任何内容: ") + error);
     PrintLine(stdout,
               QStringLiteral("已建立中心数据库：区域 %1 的计划 %2 条，节假日 %3 条，规则 %4 条。")
@@ -97,15 +100,14 @@ int RunCentralInitCommand(int argc, char* argv[]) {
         return fail(refused);
 
     ApplyDataFolderSetting(false); // the folder is never created here
-    const QString database = GetDBFileName(kDataDbName);
-    if (!QFileInfo(database).isFile())
-        return fail(QStringLiteral("没有数据库文件 %1").arg(DisplayPath(database)));
-    const int status = initCentral(connInfo, zone);
-    CloseAllDatabases();
-    return status;
+    const std::unique_ptr<Database> local = Database::ForDataFolder();
+    ShowDatabaseNotices(*local);
+    if (!QFileInfo(local->path()).isFile())
+        return fail(QStringLiteral("没有数据库文件 %1").arg(DisplayPath(local->path())));
+    return initCentral(*local, connInfo, zone);
 }
 
-bool CentralPlayerConfigFor(const QStringList& arguments, CentralPlayerConfig* out,
+bool CentralPlayerConfigFor(Database& db, const QStringList& arguments, CentralPlayerConfig* out,
                             QString* error) {
     CentralPlayerConfig config;
     const qsizetype at = arguments.indexOf(QStringLiteral("--central"));
@@ -132,12 +134,12 @@ bool CentralPlayerConfigFor(const QStringList& arguments, CentralPlayerConfig* o
         return false;
     }
     // The copy writes day rules and plan schedules: the local file gets their columns first.
-    if (const DbResult schema = EnsureCalendarSchema(); !schema) {
+    if (const DbResult schema = EnsureCalendarSchema(db); !schema) {
         *error = schema.error();
         return false;
     }
-    config.localPath = GetDBFileName(kDataDbName);
-    config.localKey = DatabaseKey();
+    config.localPath = db.path();
+    config.localKey = db.key();
     config.log = LogLine;
     *out = std::move(config);
     return true;

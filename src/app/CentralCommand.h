@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class Database;
+
 struct CentralPlayerConfig;
 
 // "--central-init CONNINFO --zone NAME": makes the central schedule's tables on the server, in
@@ -15,5 +17,5 @@ int RunCentralInitCommand(int argc, char* argv[]);
 // The player of an engine: "--central CONNINFO --zone NAME --player NAME" among the arguments,
 // else [Central] of the settings. False with no error when none is set up; false with *error
 // when it is set up wrongly. The local database must be open already.
-bool CentralPlayerConfigFor(const QStringList& arguments, CentralPlayerConfig* config,
+bool CentralPlayerConfigFor(Database& db, const QStringList& arguments, CentralPlayerConfig* config,
                             QString* error);

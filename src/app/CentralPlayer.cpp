@@ -16,10 +16,10 @@ std::function<bool(QList<CampusPlayer>*, QString*)> CampusReaderFor(const QStrin
     };
 }
 
-std::unique_ptr<CentralPlayer> CentralPlayer::For(const QStringList& arguments,
+std::unique_ptr<CentralPlayer> CentralPlayer::For(Database& db, const QStringList& arguments,
                                                   EngineStatus& status, QString* error) {
     CentralPlayerConfig config;
-    if (!CentralPlayerConfigFor(arguments, &config, error))
+    if (!CentralPlayerConfigFor(db, arguments, &config, error))
         return nullptr;
     std::unique_ptr<CentralPlayer> player(new CentralPlayer(status, config.connInfo));
     player->m_writer = std::make_unique<CentralWriter>(CentralWriterConfig{

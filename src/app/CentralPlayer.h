@@ -11,6 +11,7 @@
 #include <mutex>
 
 class CentralSync;
+class Database;
 
 // Reads every player of the campus from the server of the connection string; blocks.
 std::function<bool(QList<CampusPlayer>*, QString*)> CampusReaderFor(const QString& connInfo);
@@ -27,8 +28,8 @@ class CentralPlayer : public QObject {
 public:
     // Null when the arguments and settings set up no player (*error tells when they set one up
     // wrongly). The local database must be open already.
-    static std::unique_ptr<CentralPlayer> For(const QStringList& arguments, EngineStatus& status,
-                                              QString* error);
+    static std::unique_ptr<CentralPlayer> For(Database& db, const QStringList& arguments,
+                                              EngineStatus& status, QString* error);
     ~CentralPlayer() override; // the editing services write locally again; the thread stops
 
     // Starts the sync thread and hooks the writer into the editing services.

@@ -8,14 +8,14 @@
 #include "platform/EngineCentralSchedule.h"
 #include "platform/EngineLink.h"
 
-std::unique_ptr<CentralSchedule> CommandCentralRoute(EngineClient& engine) {
+std::unique_ptr<CentralSchedule> CommandCentralRoute(EngineClient& engine, Database& db) {
     QString error;
     // Without an engine's socket this returns at once.
     if (engine.connectTo(DataFolder(), 3000, &error) &&
         EngineCentralSchedule::EngineFollowsCentral(engine))
         return std::make_unique<EngineCentralSchedule>(engine);
     CentralPlayerConfig central;
-    if (CentralPlayerConfigFor({}, &central, &error))
+    if (CentralPlayerConfigFor(db, {}, &central, &error))
         return std::make_unique<CentralWriter>(CentralWriterConfig{
             central.connInfo, central.zone, central.localPath, central.localKey, LogLine});
     if (!error.isEmpty())

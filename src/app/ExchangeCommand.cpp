@@ -6,6 +6,8 @@
 #include "core/exchange/ImportWrite.h"
 #include "core/model/StoredText.h"
 #include "core/storage/DataFolder.h"
+#include "core/storage/Database.h"
+#include "core/storage/DatabaseNotices.h"
 #include "core/storage/FileSafety.h"
 #include "core/storage/SqliteHelper.h"
 #include "platform/EngineLink.h"
@@ -40,8 +42,8 @@ QString rowLine(const ImportRow& row) {
     return cells.join(QLatin1Char('\t'));
 }
 
-int runImport(const QString& file, bool write) {
-    const ImportProposal proposal = ProposeImportFile(file);
+int runImport(Database& db, const QString& file, bool write) {
+    const ImportProposal proposal = ProposeImportFile(db, file);
     if (!proposal.ok())
         return fail(proposal.error);
     int toAdd = 0;
@@ -58,9 +60,10 @@ int runImport(const QString& file, bool write) {
     }
     // On a player the import goes to the central server.
     EngineClient engine;
-    const std::unique_ptr<CentralSchedule> central = CommandCentralRoute(engine);
+    const std::unique_ptr<CentralSchedule> central = CommandCentralRoute(engine, db);
     SetCentralSchedule(central.get());
-    const ImportWritten written = WriteImportRows(proposal.rows, nullptr, Actor::LocalCommand());
+    const ImportWritten written =
+        WriteImportRows(db, proposal.rows, nullptr, Actor::LocalCommand());
     SetCentralSchedule(nullptr);
     if (!written.ok())
         return fail(QStringLiteral("导入失败，没有写入任何内容: ") + written.error);
@@ -90,18 +93,18 @@ int RunExchangeCommand(int argc, char* argv[]) {
     const QString file = QFileInfo(args.first()).absoluteFilePath();
 
     ApplyDataFolderSetting(false); // the folder is never created here
-    const QString database = GetDBFileName(kDataDbName);
-    if (!QFileInfo(database).isFile())
-        return fail(QStringLiteral("没有数据库文件 %1").arg(DisplayPath(database)));
+    const std::unique_ptr<Database> db = Database::ForDataFolder();
+    ShowDatabaseNotices(*db);
+    if (!QFileInfo(db->path()).isFile())
+        return fail(QStringLiteral("没有数据库文件 %1").arg(DisplayPath(db->path())));
     int status = 0;
     if (import) {
-        status = runImport(file, yes);
+        status = runImport(*db, file, yes);
     } else {
-        const QString refused = ExportCsvFile(file);
+        const QString refused = ExportCsvFile(*db, file);
         status = refused.isEmpty()
                      ? (PrintLine(stdout, QStringLiteral("已导出到 %1").arg(DisplayPath(file))), 0)
                      : fail(refused);
     }
-    CloseAllDatabases();
     return status;
 }

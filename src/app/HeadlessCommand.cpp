@@ -11,6 +11,7 @@
 #include "core/messages/MessageCenter.h"
 #include "core/messages/Prompter.h"
 #include "core/storage/DataFolder.h"
+#include "core/storage/Database.h"
 #include "core/storage/SqliteHelper.h"
 #include "platform/EngineLink.h"
 #include "platform/EngineStatus.h"
@@ -115,7 +116,8 @@ int RunHeadless(int argc, char* argv[]) {
     power.setCommandLog([](const QString& line) { LogLine(QStringLiteral("定时关机: ") + line); });
     int result = 0;
     {
-        Engine engine(clock, audio, power);
+        const std::unique_ptr<Database> database = Database::ForDataFolder();
+        Engine engine(clock, audio, power, *database);
         // The problems of the timed paths: one line each, a repeat with its count.
         MessageCenter& messages = engine.messageCenter();
         QObject::connect(
@@ -135,11 +137,10 @@ int RunHeadless(int argc, char* argv[]) {
         // made here (the web page) go to the server.
         QString centralError;
         std::unique_ptr<CentralPlayer> central =
-            CentralPlayer::For(QCoreApplication::arguments(), status, &centralError);
+            CentralPlayer::For(*database, QCoreApplication::arguments(), status, &centralError);
         if (!centralError.isEmpty()) {
             LogLine(QStringLiteral("错误: ") + centralError);
             SetPrompter(nullptr);
-            CloseAllDatabases();
             qInstallMessageHandler(previousHandler);
             return 2;
         }
@@ -161,7 +162,6 @@ int RunHeadless(int argc, char* argv[]) {
         LogLine(QStringLiteral("已退出"));
     }
     SetPrompter(nullptr);
-    CloseAllDatabases();
     qInstallMessageHandler(previousHandler);
     return result;
 }

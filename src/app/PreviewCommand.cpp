@@ -12,6 +12,8 @@
 #include "core/model/uPlanLists.h"
 #include "core/schedule/DayPreview.h"
 #include "core/storage/DataFolder.h"
+#include "core/storage/Database.h"
+#include "core/storage/DatabaseNotices.h"
 #include "core/storage/SqliteHelper.h"
 #include "platform/MusicLength.h"
 
@@ -63,18 +65,20 @@ int RunPreviewCommand(int argc, char* argv[]) {
     }
 
     ApplyDataFolderSetting(false); // read only: the folder is never created
-    const QString dbFile = GetDBFileName(kDataDbName);
+    const std::unique_ptr<Database> db = Database::ForDataFolder();
+    ShowDatabaseNotices(*db);
+    const QString dbFile = db->path();
     if (!QFileInfo(dbFile).isFile())
         return fail(QStringLiteral("no plan database at ") + QDir::toNativeSeparators(dbFile));
 
-    PlanLists lists;
+    PlanLists lists(*db);
     QString error;
     bool read = true;
     for (PlanKind kind : {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month})
-        read = read && GetPlanList(lists.ForKind(kind), kind, &error);
-    read = read && GetHolidayList(lists.holiday, &error);
-    read = read && GetDayRuleList(lists.rules, &error);
-    CloseAllDatabases();
+        read = read && GetPlanList(*db, lists.ForKind(kind), kind, &error);
+    read = read && GetHolidayList(*db, lists.holiday, &error);
+    read = read && GetDayRuleList(*db, lists.rules, &error);
+    db->close();
     if (!read)
         return fail(QStringLiteral("cannot read the plan database %1: %2")
                         .arg(QDir::toNativeSeparators(dbFile), error));

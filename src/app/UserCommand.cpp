@@ -5,6 +5,8 @@
 #include "core/access/PasswordHash.h"
 #include "core/access/UserStore.h"
 #include "core/model/UserEditing.h"
+#include "core/storage/Database.h"
+#include "core/storage/DatabaseNotices.h"
 #include "core/storage/SqliteHelper.h"
 #include "platform/EngineLink.h"
 
@@ -91,7 +93,7 @@ QByteArray readPassword(QString* refusal) {
     return first;
 }
 
-int addUser(const QString& name, const QString& roleText) {
+int addUser(Database& db, const QString& name, const QString& roleText) {
     const std::optional<Role> role = RoleFromText(roleText);
     if (!role)
         return PrintLine(stderr,
@@ -102,7 +104,7 @@ int addUser(const QString& name, const QString& roleText) {
     if (const QString refusal = UserStore::NameRefusal(name); !refusal.isEmpty())
         return PrintLine(stderr, refusal, 2);
     bool exists = false;
-    if (const DbResult r = UserStore::UserExists(name, &exists); !r)
+    if (const DbResult r = UserStore::UserExists(db, name, &exists); !r)
         return PrintLine(stderr, r.error(), 2);
     if (exists)
         return PrintLine(stderr, QStringLiteral("用户已存在: %1").arg(name), 2);
@@ -113,10 +115,10 @@ int addUser(const QString& name, const QString& roleText) {
         return PrintLine(stderr, refusal, 2);
     // On a player the user goes to the central server, like an import.
     EngineClient engine;
-    const std::unique_ptr<CentralSchedule> central = CommandCentralRoute(engine);
+    const std::unique_ptr<CentralSchedule> central = CommandCentralRoute(engine, db);
     SetCentralSchedule(central.get());
     const DbResult added =
-        UserEditing(Actor::LocalCommand()).AddUserWithPassword(name, *role, password);
+        UserEditing(db, Actor::LocalCommand()).AddUserWithPassword(name, *role, password);
     SetCentralSchedule(nullptr);
     WipeSecret(password);
     if (!added)
@@ -138,7 +140,7 @@ int RunAddUserCommand(int argc, char* argv[]) {
     if (args.size() != 4)
         return PrintLine(stderr, QStringLiteral("用法: timingplaymusic --add-user 用户名 角色"), 2);
     ApplyDataFolderSetting();
-    const int status = addUser(args.at(2), args.at(3));
-    CloseAllDatabases();
-    return status;
+    const std::unique_ptr<Database> db = Database::ForDataFolder();
+    ShowDatabaseNotices(*db);
+    return addUser(*db, args.at(2), args.at(3));
 }

@@ -12,6 +12,7 @@
 #include "central/CentralWriter.h"
 #include "core/Clock.h"
 #include "core/storage/DataFolder.h"
+#include "core/storage/Database.h"
 #include "core/storage/SqliteHelper.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/EngineCampus.h"
@@ -62,9 +63,11 @@ int RunAttachedWindow(EngineClient& engine) {
     SystemClock clock;
     SilentAudioOutput audio;
     NoPowerControl power;
+    // The window's own engine reads the lists from the same file as the running one.
+    const std::unique_ptr<Database> database = Database::ForDataFolder();
     int result = 0;
     {
-        TfrmMain window(clock, audio, power, engine);
+        TfrmMain window(clock, audio, power, *database, engine);
         prompter.setParentWidget(&window);
         // The engine's player keeps the copy; this window's edits go to the server: through
         // the engine when it follows a central schedule (started with --central or [Central]),
@@ -76,7 +79,7 @@ int RunAttachedWindow(EngineClient& engine) {
             writer = std::make_unique<EngineCentralSchedule>(engine);
             SetCentralSchedule(writer.get());
             window.setCampusReader(EngineCampusReader(engine));
-        } else if (CentralPlayerConfigFor({}, &central, &centralError)) {
+        } else if (CentralPlayerConfigFor(*database, {}, &central, &centralError)) {
             writer = std::make_unique<CentralWriter>(CentralWriterConfig{
                 central.connInfo, central.zone, central.localPath, central.localKey, LogLine});
             SetCentralSchedule(writer.get());
@@ -90,7 +93,7 @@ int RunAttachedWindow(EngineClient& engine) {
         prompter.setParentWidget(nullptr);
     }
     SetPrompter(nullptr);
-    CloseAllDatabases();
+    database->close();
     return result;
 }
 
@@ -163,9 +166,10 @@ int main(int argc, char* argv[]) {
     SystemClock clock;
     SdlAudioOutput audio;
     ShutdownTool power;
+    const std::unique_ptr<Database> database = Database::ForDataFolder();
     int result = 0;
     {
-        TfrmMain window(clock, audio, power);
+        TfrmMain window(clock, audio, power, *database);
         prompter.setParentWidget(&window);
         // Problems of the timed paths also reach the desktop's notifications, when it has them.
         DesktopNotifier notifier(kProductTitle);
@@ -187,7 +191,7 @@ int main(int argc, char* argv[]) {
         // The central schedule of [Central], when this engine follows one (see --headless).
         QString centralError;
         std::unique_ptr<CentralPlayer> central =
-            CentralPlayer::For(QStringList(), status, &centralError);
+            CentralPlayer::For(*database, QStringList(), status, &centralError);
         if (central) {
             central->start();
             window.setCampusReader(central->campusReader());
@@ -205,6 +209,6 @@ int main(int argc, char* argv[]) {
         prompter.setParentWidget(nullptr);
     }
     SetPrompter(nullptr);
-    CloseAllDatabases();
+    database->close();
     return result;
 }

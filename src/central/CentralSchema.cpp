@@ -4,6 +4,7 @@
 #include "central/PgConnection.h"
 #include "core/model/StoredText.h"
 #include "core/storage/CalendarSchema.h"
+#include "core/storage/Database.h"
 #include "core/storage/SqliteHelper.h"
 
 namespace {
@@ -69,9 +70,9 @@ const char* const kUpgrade[] = {
     " ADD COLUMN IF NOT EXISTS problem_text text",
 };
 
-bool localRows(const QString& table, const QStringList& columns, const QStringList& optional,
-               QList<QStringList>* rows, QString* error) {
-    const DbResult read = QueryEach(
+bool localRows(Database& local, const QString& table, const QStringList& columns,
+               const QStringList& optional, QList<QStringList>* rows, QString* error) {
+    const DbResult read = local.queryEach(
         QStringLiteral("select * from ") + table, {}, columns,
         [rows](const QStringList& row) { rows->append(row); }, optional);
     if (!read)
@@ -110,19 +111,20 @@ bool UpgradeCentralSchema(PgConnection& db, QString* error) {
     return EnsureCentralUserTables(db, error);
 }
 
-bool ImportLocalSchedule(PgConnection& db, const QString& zone, CentralImport* counts,
-                         QString* error) {
+bool ImportLocalSchedule(PgConnection& db, Database& local, const QString& zone,
+                         CentralImport* counts, QString* error) {
     QList<QStringList> plans, holidays, rules;
-    if (!localRows(QStringLiteral("tb_Plan"), kPlanColumns, {kPlanScheduleColumn}, &plans, error) ||
-        !localRows(QStringLiteral("tb_Holiday"), kHolidayColumns, {}, &holidays, error))
+    if (!localRows(local, QStringLiteral("tb_Plan"), kPlanColumns, {kPlanScheduleColumn}, &plans,
+                   error) ||
+        !localRows(local, QStringLiteral("tb_Holiday"), kHolidayColumns, {}, &holidays, error))
         return false;
     bool rulesPresent = false;
-    if (const DbResult r = DayRuleTablePresent(&rulesPresent); !r) {
+    if (const DbResult r = DayRuleTablePresent(local, &rulesPresent); !r) {
         *error = r.error();
         return false;
     }
     if (rulesPresent &&
-        !localRows(QStringLiteral("tb_DayRule"), kDayRuleColumns, {}, &rules, error))
+        !localRows(local, QStringLiteral("tb_DayRule"), kDayRuleColumns, {}, &rules, error))
         return false;
 
     for (const QStringList& p : plans) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class Database;
 class PgConnection;
 
 // The central schedule on the PostgreSQL server:
@@ -34,5 +35,5 @@ struct CentralImport {
 
 // Copies the local database's plans in as plans of `zone`, and its holidays and rules as ones
 // of all zones, keeping their row ids; inside the caller's transaction.
-bool ImportLocalSchedule(PgConnection& db, const QString& zone, CentralImport* counts,
-                         QString* error);
+bool ImportLocalSchedule(PgConnection& db, Database& local, const QString& zone,
+                         CentralImport* counts, QString* error);

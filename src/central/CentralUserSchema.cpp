@@ -2,6 +2,7 @@
 
 #include "central/PgConnection.h"
 #include "core/storage/AccessSchema.h"
+#include "core/storage/Database.h"
 #include "core/storage/SqliteHelper.h"
 
 namespace {
@@ -60,15 +61,16 @@ bool EnsureCentralUserTables(PgConnection& db, QString* error) {
     return db.exec(kAuditTable, {}, nullptr, error) && db.exec(kAuditMark, {}, nullptr, error);
 }
 
-bool ImportLocalUsers(PgConnection& db, CentralUserImport* counts, QString* error) {
+bool ImportLocalUsers(PgConnection& db, Database& local, CentralUserImport* counts,
+                      QString* error) {
     *counts = {};
     bool present = false;
-    if (const DbResult r = UserTablePresent(&present); !r || !present) {
+    if (const DbResult r = UserTablePresent(local, &present); !r || !present) {
         *error = r.error();
         return r.ok();
     }
     QList<QStringList> users;
-    if (const DbResult r = QueryFields(
+    if (const DbResult r = local.queryFields(
             QStringLiteral("select ID, UserName, Role, PasswordHash from tb_User order by ID"), {},
             {QStringLiteral("ID"), QStringLiteral("UserName"), QStringLiteral("Role"),
              QStringLiteral("PasswordHash")},

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class Database;
 class PgConnection;
 
 // The campus's users and audit trail on the central server:
@@ -26,4 +27,4 @@ struct CentralUserImport {
 // Copies the local database's users (tb_User, when there is one) to the server, each one whose
 // name no live user there has; on a server with no users yet they keep their row ids. Inside
 // the caller's transaction. The hashes go to the server only, never to a log.
-bool ImportLocalUsers(PgConnection& db, CentralUserImport* counts, QString* error);
+bool ImportLocalUsers(PgConnection& db, Database& local, CentralUserImport* counts, QString* error);

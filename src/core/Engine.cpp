@@ -9,8 +9,9 @@
 #include "core/schedule/RunWatch.h"
 #include "core/schedule/Scheduler.h"
 #include "core/schedule/ShutdownTick.h"
+#include "core/storage/Database.h"
+#include "core/storage/DatabaseNotices.h"
 #include "core/storage/Settings.h"
-#include "core/storage/SqliteHelper.h"
 
 #include <QTimer>
 
@@ -48,8 +49,9 @@ QTimer* makeTimer(QObject* parent, const char* name, int interval) {
 
 } // namespace
 
-Engine::Engine(Clock& clock, AudioOutput& audio, PowerControl& power, QObject* parent)
-    : QObject(parent), m_clock(clock), m_audio(audio), m_messages(clock),
+Engine::Engine(Clock& clock, AudioOutput& audio, PowerControl& power, Database& database,
+               QObject* parent)
+    : QObject(parent), m_clock(clock), m_audio(audio), m_messages(clock), m_lists(database),
       m_runLog(std::make_unique<RunLog>(m_lists, clock)),
       m_player(std::make_unique<Player>(m_lists, audio, clock, *m_runLog)),
       m_scheduler(std::make_unique<Scheduler>(m_lists, clock, m_player.get())),
@@ -59,6 +61,7 @@ Engine::Engine(Clock& clock, AudioOutput& audio, PowerControl& power, QObject* p
     setObjectName(QStringLiteral("engine"));
     m_previousMessages = CurrentMessageCenter();
     SetMessageCenter(&m_messages);
+    ShowDatabaseNotices(database, this);
     // Problems found ahead of a plan's second show at once among the messages.
     connect(m_checkAhead.get(), &CheckAhead::problemFound, this,
             [this](const QString& text) { m_messages.add(text); });
@@ -94,13 +97,13 @@ Engine::~Engine() {
 
 QStringList Engine::Load() {
     CollectingPrompter collect(CurrentPrompter());
-    const DbResult opened = OpenDatabase();
+    const DbResult opened = m_lists.db().open();
     collect.add(opened.error());
     if (opened) {
         for (const QString& error : ReloadPlans())
             collect.add(error);
         QString error;
-        if (!GetOncePlayingList(m_lists.playing, &error))
+        if (!GetOncePlayingList(m_lists.db(), m_lists.playing, &error))
             collect.add(error);
         m_runLog->ShowRunLog(true);
         m_databaseLoaded = true;
@@ -148,7 +151,7 @@ void Engine::tmrCheckPlanTimer() {
 
 QStringList Engine::ReloadPlans() {
     // The stamp before the lists: a commit that comes after it is seen at the next check.
-    m_hasStamp = ReadChangeStamp(&m_stamp).ok();
+    m_hasStamp = m_lists.db().readChangeStamp(&m_stamp).ok();
     QStringList errors;
     QString error;
     auto note = [&](bool ok) {
@@ -156,12 +159,12 @@ QStringList Engine::ReloadPlans() {
             errors << error;
         error.clear();
     };
-    note(GetPlanList(m_lists.once, PlanKind::Once, &error));
-    note(GetPlanList(m_lists.day, PlanKind::Day, &error));
-    note(GetPlanList(m_lists.week, PlanKind::Week, &error));
-    note(GetPlanList(m_lists.month, PlanKind::Month, &error));
-    note(GetHolidayList(m_lists.holiday, &error));
-    note(GetDayRuleList(m_lists.rules, &error));
+    note(GetPlanList(m_lists.db(), m_lists.once, PlanKind::Once, &error));
+    note(GetPlanList(m_lists.db(), m_lists.day, PlanKind::Day, &error));
+    note(GetPlanList(m_lists.db(), m_lists.week, PlanKind::Week, &error));
+    note(GetPlanList(m_lists.db(), m_lists.month, PlanKind::Month, &error));
+    note(GetHolidayList(m_lists.db(), m_lists.holiday, &error));
+    note(GetDayRuleList(m_lists.db(), m_lists.rules, &error));
     if (!errors.isEmpty())
         m_hasStamp = false;
     return errors;
@@ -170,7 +173,7 @@ QStringList Engine::ReloadPlans() {
 void Engine::followDatabase() {
     TimedPathScope timedPath;
     DbChangeStamp stamp;
-    if (const DbResult read = ReadChangeStamp(&stamp); !read) {
+    if (const DbResult read = m_lists.db().readChangeStamp(&stamp); !read) {
         ReportProblem(read.error());
         return;
     }

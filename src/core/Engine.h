@@ -4,7 +4,7 @@
 #include "core/model/RunLog.h"
 #include "core/model/uPlanLists.h"
 #include "core/playback/Player.h"
-#include "core/storage/SqliteHelper.h"
+#include "core/storage/Database.h"
 
 #include <QObject>
 #include <QStringList>
@@ -32,13 +32,16 @@ class ShutdownTick;
 class Engine : public QObject {
     Q_OBJECT
 public:
-    Engine(Clock& clock, AudioOutput& audio, PowerControl& power, QObject* parent = nullptr);
+    // The database's notices and failed write batches are shown while the engine lives.
+    Engine(Clock& clock, AudioOutput& audio, PowerControl& power, Database& database,
+           QObject* parent = nullptr);
     // Writes the volume back when it changed, and the run record.
     ~Engine() override;
 
     Clock& clock() const { return m_clock; }
     MessageCenter& messageCenter() { return m_messages; }
     PlanLists& lists() { return m_lists; }
+    Database& database() const { return m_lists.db(); }
     RunLog& runLog() const { return *m_runLog; }
     Player& player() const { return *m_player; }
     Scheduler& scheduler() const { return *m_scheduler; }

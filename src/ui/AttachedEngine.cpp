@@ -139,9 +139,9 @@ void AttachedEngine::syncPlans() {
     m_planRevision = revision;
     m_following = true;
     for (PlanKind kind : {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month})
-        GetPlanList(m_lists.ForKind(kind), kind);
-    GetHolidayList(m_lists.holiday);
-    GetDayRuleList(m_lists.rules);
+        GetPlanList(m_lists.db(), m_lists.ForKind(kind), kind);
+    GetHolidayList(m_lists.db(), m_lists.holiday);
+    GetDayRuleList(m_lists.db(), m_lists.rules);
     m_following = false;
 }
 

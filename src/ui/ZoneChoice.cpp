@@ -50,12 +50,12 @@ void ZoneChoice::setZones(const QStringList& known, const PlanZones& chosen) {
     allToggled();
 }
 
-void ZoneChoice::fillFromLocalCopy(std::optional<qint64> plan) {
+void ZoneChoice::fillFromLocalCopy(Database& db, std::optional<qint64> plan) {
     QStringList known;
     std::optional<PlanZones> stored;
-    DbResult read = KnownZoneNames(&known);
+    DbResult read = KnownZoneNames(db, &known);
     if (read && plan)
-        read = StoredPlanZones(*plan, &stored);
+        read = StoredPlanZones(db, *plan, &stored);
     ShowDbFailure(read);
     // A plan whose zones the copy does not know yet is taken as this zone's, as it is listed.
     setZones(known, stored.value_or(PlanZones::Only({OwnZone()})));

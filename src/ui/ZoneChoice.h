@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class Database;
 class QCheckBox;
 class QHBoxLayout;
 
@@ -23,7 +24,7 @@ public:
     PlanZones chosen() const;
     // Fills the row from the player's local copy: the known zones, and the stored zones of
     // `plan` (the plan being modified), else this player's zone.
-    void fillFromLocalCopy(std::optional<qint64> plan);
+    void fillFromLocalCopy(Database& db, std::optional<qint64> plan);
 
     QCheckBox* allZones() const { return m_all; }
     // The tick of a zone by its name; none when it has none.

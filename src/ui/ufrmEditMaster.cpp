@@ -94,8 +94,8 @@ void TfrmEditMaster::placeZoneRow() {
 
 void TfrmEditMaster::fillZones() {
     if (FollowsCentralSchedule())
-        m_zoneChoice->fillFromLocalCopy(m_mode == EditMode::Modify ? std::optional(m_planId)
-                                                                   : std::nullopt);
+        m_zoneChoice->fillFromLocalCopy(
+            m_lists.db(), m_mode == EditMode::Modify ? std::optional(m_planId) : std::nullopt);
 }
 
 void TfrmEditMaster::CleanContent() {

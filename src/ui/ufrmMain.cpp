@@ -73,17 +73,18 @@ QColor queueColour(const QString& text) {
 
 } // namespace
 
-TfrmMain::TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, QWidget* parent)
-    : TfrmMainBase(clock, audio, power, parent) {
+TfrmMain::TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, Database& database,
+                   QWidget* parent)
+    : TfrmMainBase(clock, audio, power, database, parent) {
     initMainResources();
     g_mainWindow = this;
     m_view = new LocalEngineView(m_engine, this);
     FormCreate();
 }
 
-TfrmMain::TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, EngineClient& attachTo,
-                   QWidget* parent)
-    : TfrmMainBase(clock, audio, power, parent) {
+TfrmMain::TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, Database& database,
+                   EngineClient& attachTo, QWidget* parent)
+    : TfrmMainBase(clock, audio, power, database, parent) {
     initMainResources();
     g_mainWindow = this;
     m_attached =

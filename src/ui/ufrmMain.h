@@ -12,6 +12,7 @@
 #include <memory>
 
 class AttachedEngine;
+class Database;
 class AudioOutput;
 struct CampusPlayer;
 class EngineClient;
@@ -51,30 +52,33 @@ inline const QString kProductVersion = QStringLiteral("V2017.6");
 // every view, menu and dialog that shows the engine's lists is gone before the lists are.
 class EngineHolder {
 protected:
-    EngineHolder(Clock& clock, AudioOutput& audio, PowerControl& power)
-        : m_engine(clock, audio, power) {}
+    EngineHolder(Clock& clock, AudioOutput& audio, PowerControl& power, Database& database)
+        : m_engine(clock, audio, power, database) {}
     Engine m_engine;
 };
 
 // QMainWindow with the engine ahead of it (no meta-object of its own: QMainWindow's serves).
 class TfrmMainBase : protected EngineHolder, public QMainWindow {
 protected:
-    TfrmMainBase(Clock& clock, AudioOutput& audio, PowerControl& power, QWidget* parent)
-        : EngineHolder(clock, audio, power), QMainWindow(parent) {}
+    TfrmMainBase(Clock& clock, AudioOutput& audio, PowerControl& power, Database& database,
+                 QWidget* parent)
+        : EngineHolder(clock, audio, power, database), QMainWindow(parent) {}
 };
 
 // The main window: a view of its engine. It shows the engine's lists, mirrors the player's
 // display and the log caption on their signals, and forwards the person's commands. The clock,
-// the audio output and the power control come from outside, so tests can pass fakes.
+// the audio output, the power control and the database come from outside, so tests can pass
+// fakes and their own data folder's database.
 class TfrmMain : public TfrmMainBase {
     Q_OBJECT
 public:
-    TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, QWidget* parent = nullptr);
+    TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, Database& database,
+             QWidget* parent = nullptr);
     // A window attached to an engine running in another process: its own engine loads the
     // lists but never runs; the queue, player panel and log follow the running engine, and the
     // commands go there.
-    TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, EngineClient& attachTo,
-             QWidget* parent = nullptr);
+    TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, Database& database,
+             EngineClient& attachTo, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // The one main window, or nullptr when none exists.

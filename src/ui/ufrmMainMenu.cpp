@@ -233,7 +233,7 @@ void TfrmMain::importFile(bool calendar) {
                                           QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
     if (file.isEmpty())
         return;
-    const ImportProposal proposal = ProposeImportFile(file);
+    const ImportProposal proposal = ProposeImportFile(lists().db(), file);
     if (!proposal.ok()) {
         ShowError(proposal.error);
         return;
@@ -244,7 +244,7 @@ void TfrmMain::importFile(bool calendar) {
     preview->setWindowModality(Qt::WindowModal);
     connect(preview, &QDialog::accepted, this, [this, preview] {
         const ImportWritten written =
-            WriteImportRows(preview->rows(), &lists(), Actor::LocalWindow());
+            WriteImportRows(lists().db(), preview->rows(), &lists(), Actor::LocalWindow());
         if (!written.ok()) {
             ShowError(QStringLiteral("导入失败，没有写入任何内容：\r") + written.error);
             return;
@@ -265,7 +265,7 @@ void TfrmMain::exportCsv() {
                                     QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
     if (file.isEmpty())
         return;
-    if (const QString refused = ExportCsvFile(file); !refused.isEmpty()) {
+    if (const QString refused = ExportCsvFile(lists().db(), file); !refused.isEmpty()) {
         ShowError(refused);
         return;
     }
@@ -279,7 +279,7 @@ void TfrmMain::backupDatabase() {
     const QString file = chooseFile(true, suggested);
     if (file.isEmpty())
         return;
-    const DbResult done = BackupDatabase(file);
+    const DbResult done = BackupDatabase(lists().db(), file);
     if (!done) {
         ShowError(done.error());
         return;
@@ -298,7 +298,7 @@ void TfrmMain::restoreDatabase() {
     const QString file = chooseFile(false, QDir::homePath());
     if (file.isEmpty())
         return;
-    if (const DbResult checked = CheckBackupFile(file); !checked) {
+    if (const DbResult checked = CheckBackupFile(lists().db(), file); !checked) {
         ShowError(checked.error());
         return;
     }
@@ -306,7 +306,7 @@ void TfrmMain::restoreDatabase() {
             QStringLiteral("即将用备份文件替换当前的计划、节假日和运行日志，替换后不能恢复！") +
             QStringLiteral("\r\r") + QStringLiteral("选择【是】继续，选择【否】取消操作。")))
         return;
-    if (const DbResult done = RestoreDatabase(file); !done) {
+    if (const DbResult done = RestoreDatabase(lists().db(), file); !done) {
         ShowError(done.error());
         return;
     }
@@ -325,7 +325,7 @@ void TfrmMain::restoreDatabase() {
 void TfrmMain::showUsers() {
     auto* users = findChild<TfrmUsers*>(QString(), Qt::FindDirectChildrenOnly);
     if (!users)
-        users = new TfrmUsers(this);
+        users = new TfrmUsers(lists().db(), this);
     users->show();
     users->raise();
     users->activateWindow();

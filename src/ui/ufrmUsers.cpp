@@ -1,9 +1,9 @@
 #include "ui/ufrmUsers.h"
 
 #include "core/access/PasswordHash.h"
-#include "core/model/UserEditing.h"
 #include "core/access/UserStore.h"
 #include "core/messages/Prompter.h"
+#include "core/model/UserEditing.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -61,15 +61,16 @@ QByteArray takePassword(QLineEdit* first, QLineEdit* second, const QString& notD
     return password;
 }
 
-UserEditing editing() {
-    return UserEditing(Actor::LocalWindow());
+UserEditing editing(Database& db) {
+    return UserEditing(db, Actor::LocalWindow());
 }
 
 } // namespace
 
-TfrmUsers::TfrmUsers(QWidget* parent)
+TfrmUsers::TfrmUsers(Database& db, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint) {
+                          Qt::WindowCloseButtonHint),
+      m_db(db) {
     setObjectName(QStringLiteral("frmUsers"));
     setWindowTitle(QStringLiteral("用户"));
     QFont dialogFont = font();
@@ -177,7 +178,7 @@ void TfrmUsers::reload(qint64 choose) {
         if (QString name; !chosen(&choose, &name))
             choose = 0;
     QList<User> users;
-    const DbResult listed = UserStore::ListUsers(&users);
+    const DbResult listed = UserStore::ListUsers(m_db, &users);
     lstUsers->clear();
     for (const User& user : users) {
         auto* item = new QTreeWidgetItem(lstUsers, {user.name, RoleText(user.role)});
@@ -229,7 +230,7 @@ void TfrmUsers::btnAddClick() {
         ShowError(refusal);
         return;
     }
-    const DbResult added = editing().AddUserWithPassword(name, role, password);
+    const DbResult added = editing(m_db).AddUserWithPassword(name, role, password);
     WipeSecret(password);
     if (!added) {
         ShowError(added.error());
@@ -237,7 +238,7 @@ void TfrmUsers::btnAddClick() {
     }
     edtNewName->clear();
     std::optional<User> user;
-    UserStore::FindUser(name, &user);
+    UserStore::FindUser(m_db, name, &user);
     changed(QStringLiteral("已添加用户 %1 (角色: %2)").arg(name, RoleText(role)),
             user ? user->id : 0);
 }
@@ -248,7 +249,7 @@ void TfrmUsers::btnSetRoleClick() {
     if (!chosen(&id, &name))
         return;
     const Role role = Role(cmbRole->currentData().toInt());
-    if (const DbResult r = editing().SetRole(id, role); !r) {
+    if (const DbResult r = editing(m_db).SetRole(id, role); !r) {
         ShowError(r.error());
         reload(id); // the combo box shows the stored role again
         return;
@@ -268,7 +269,7 @@ void TfrmUsers::btnSetPasswordClick() {
         ShowError(refusal);
         return;
     }
-    const DbResult set = editing().SetPassword(id, password);
+    const DbResult set = editing(m_db).SetPassword(id, password);
     WipeSecret(password);
     if (!set) {
         ShowError(set.error());
@@ -282,7 +283,7 @@ void TfrmUsers::btnDeleteClick() {
     QString name;
     if (!chosen(&id, &name) || !AskYesNo(QStringLiteral("确定删除用户 %1 吗？").arg(name)))
         return;
-    if (const DbResult r = editing().DeleteUser(id); !r) {
+    if (const DbResult r = editing(m_db).DeleteUser(id); !r) {
         ShowError(r.error());
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class Database;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -19,7 +20,7 @@ class QTreeWidget;
 class TfrmUsers : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmUsers(QWidget* parent = nullptr);
+    explicit TfrmUsers(Database& db, QWidget* parent = nullptr);
 
     // Lists the users again, keeping the chosen one when it is still there.
     void LoadUsers();
@@ -28,6 +29,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    Database& m_db;
     void btnAddClick();
     void btnSetRoleClick();
     void btnSetPasswordClick();

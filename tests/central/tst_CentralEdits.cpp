@@ -9,6 +9,7 @@
 #include "Mp3Fixture.h"
 #include "PgServer.h"
 #include "PlayerProcesses.h"
+#include "TestDatabase.h"
 #include "central/CentralWriter.h"
 #include "core/PlaybackFixture.h"
 #include "core/model/AuditTrail.h"

@@ -6,6 +6,7 @@
 
 #include "PgServer.h"
 #include "PlayerProcesses.h"
+#include "TestDatabase.h"
 #include "core/model/StoredText.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"

@@ -8,6 +8,7 @@
 #include "Mp3Fixture.h"
 #include "PgServer.h"
 #include "PlayerProcesses.h"
+#include "TestDatabase.h"
 #include "core/PlaybackFixture.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"

@@ -8,6 +8,7 @@
 
 #include "PgServer.h"
 #include "PlayerProcesses.h"
+#include "TestDatabase.h"
 #include "core/PlaybackFixture.h"
 #include "core/exchange/CsvExchange.h"
 #include "core/model/AuditTrail.h"
@@ -74,7 +75,7 @@ private:
         SetDataFolderOverride(m_editorDir.path());
         EngineCentralSchedule central(client);
         SetCentralSchedule(&central);
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         f(lists);
         SetCentralSchedule(nullptr);
         CloseAllDatabases();

@@ -11,6 +11,7 @@
 
 #include "PgServer.h"
 #include "PlayerProcesses.h"
+#include "TestDatabase.h"
 #include "central/CentralWriter.h"
 #include "core/PlaybackFixture.h"
 #include "core/model/UserEditing.h"

@@ -8,6 +8,7 @@
 #include "CentralEditing.h"
 #include "PgServer.h"
 #include "PlayerProcesses.h"
+#include "TestDatabase.h"
 #include "central/CentralWriter.h"
 #include "core/model/PlanEditing.h"
 #include "core/model/PlanZoneStore.h"
@@ -176,7 +177,7 @@ private slots:
         const qint64 id = centralId(QStringLiteral("两区铃")).toLongLong();
         const std::optional<PlanZones> stored = withEditingService([id](PlanLists&) {
             std::optional<PlanZones> zones;
-            StoredPlanZones(id, &zones);
+            StoredPlanZones(TestDb(), id, &zones);
             return zones;
         });
         QCOMPARE(stored, std::optional(PlanZones::Only({kZoneA, kZoneB})));

@@ -3,6 +3,7 @@
 // wins over a local one of the same name), in the same all-or-nothing transaction as the
 // schedule; the audit rows are read in id order for the upload, none before the trail exists.
 
+#include "TestDatabase.h"
 #include "central/LocalCopy.h"
 #include "core/storage/AccessSchema.h"
 #include "core/storage/DataFolder.h"
@@ -44,7 +45,7 @@ private slots:
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
         SetDataFolderOverride(m_dir->path());
-        QVERIFY(EnsureUserTable());
+        QVERIFY(EnsureUserTable(TestDb()));
         QVERIFY(InsertSQL(QStringLiteral("insert into tb_User (ID, UserName, Role, PasswordHash)"
                                          " values (1, '本地', '管理', 'h1'),"
                                          " (2, '张老师', '查看', 'h2')")));
@@ -130,7 +131,7 @@ private slots:
         QVERIFY(rows.isEmpty());
         local.reset();
 
-        QVERIFY(EnsureAuditTable());
+        QVERIFY(EnsureAuditTable(TestDb()));
         for (const char* action : {"甲", "乙", "丙"})
             QVERIFY(InsertSQL(QStringLiteral("insert into tb_Audit (Time, UserName, Address,"
                                              " Action, Before, After) values ('2030-01-01"

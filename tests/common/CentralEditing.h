@@ -3,6 +3,7 @@
 // The editing services of this process over a player's data folder, as a window of that player
 // has them: their changes go through the central server and come back by the player's catch-up.
 
+#include "TestDatabase.h"
 #include "central/CentralWriter.h"
 #include "core/model/uPlanLists.h"
 #include "core/storage/DataFolder.h"
@@ -17,7 +18,7 @@ auto WithCentralEditing(const QString& connInfo, const QString& zone, const QStr
     CentralWriter writer(CentralWriterConfig{connInfo, zone, GetDBFileName(kDataDbName),
                                              DatabaseKey(), [](const QString&) {}});
     SetCentralSchedule(&writer);
-    PlanLists lists;
+    PlanLists lists{TestDb()};
     auto result = f(lists);
     SetCentralSchedule(nullptr);
     CloseAllDatabases();

@@ -4,6 +4,7 @@
 // program run to its end, a player started and stopped, its log and its local tables read.
 // Every process gets the environment of platform/HeadlessProcess.h under one home folder.
 
+#include "TestDatabase.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"
 #include "platform/HeadlessProcess.h"

@@ -3,6 +3,7 @@
 // Shared by the scheduler, player and run-log tests: a fresh data folder per test and small
 // helpers to store plans and read back what was written.
 
+#include "TestDatabase.h"
 #include "core/model/DayRuleStore.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
@@ -48,7 +49,7 @@ struct StoredPlan {
 // Inserts a plan into tb_Plan and returns its ID; 0 when the insert failed.
 inline qint64 StorePlan(const StoredPlan& p) {
     const bool schedule = !p.schedule.isEmpty();
-    if (schedule && !EnsureCalendarSchema())
+    if (schedule && !EnsureCalendarSchema(TestDb()))
         return 0;
     const QString sql = SqlLines(
         {QStringLiteral(" insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime,"),
@@ -83,7 +84,7 @@ inline void StoreHoliday(const QString& name, Status status, const QString& begi
 
 // Inserts a day rule with its own status.
 inline void StoreDayRule(const DayRule& rule) {
-    QVERIFY(DayRuleStore::AddRule(rule));
+    QVERIFY(DayRuleStore::AddRule(TestDb(), rule));
 }
 
 inline void ReloadAll(PlanLists& lists) {

@@ -16,6 +16,7 @@
 // "u<n>"; "L <run> <i>" log row for plan "r<run>-p<i>" inserted; "LOCKED" when the lock is held.
 
 #include "FakeAudioOutput.h"
+#include "TestDatabase.h"
 #include "core/Clock.h"
 #include "core/model/RunLog.h"
 #include "core/model/StoredText.h"
@@ -61,7 +62,7 @@ int holdLock(int ms) {
 }
 
 int runEngine(QCoreApplication& app) {
-    PlanLists lists;
+    PlanLists lists{TestDb()};
     SystemClock clock;
     FakeAudioOutput audio;
     RunLog log(lists, clock);
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
 
         const bool step = argc > 3 && QByteArray(argv[3]) == "step";
         const long count = argc > 3 && !step ? std::atol(argv[3]) : -1;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         SystemClock clock;
         RunLog log(lists, clock);
         const QString insertPlan = SqlLines(

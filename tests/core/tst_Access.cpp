@@ -3,6 +3,7 @@
 
 #include "FakeClock.h"
 #include "PlaybackFixture.h"
+#include "TestDatabase.h"
 #include "core/access/LoginThrottle.h"
 #include "core/access/PasswordHash.h"
 #include "core/access/UserStore.h"
@@ -90,52 +91,52 @@ private slots:
         TempDataFolder data;
         QVERIFY(OpenDatabase());
         bool present = true;
-        QVERIFY(UserTablePresent(&present));
+        QVERIFY(UserTablePresent(TestDb(), &present));
         QVERIFY(!present);
         bool exists = true;
-        QVERIFY(UserStore::UserExists("张三", &exists));
+        QVERIFY(UserStore::UserExists(TestDb(), "张三", &exists));
         QVERIFY(!exists);
         std::optional<User> user;
-        QVERIFY(UserStore::CheckLogin("张三", "pw", &user));
+        QVERIFY(UserStore::CheckLogin(TestDb(), "张三", "pw", &user));
         QVERIFY(!user);
         UserStore::LoginRecord record;
-        QVERIFY(UserStore::FindLoginById(1, &record));
+        QVERIFY(UserStore::FindLoginById(TestDb(), 1, &record));
         QVERIFY(!record.user);
-        QVERIFY(UserTablePresent(&present));
+        QVERIFY(UserTablePresent(TestDb(), &present));
         QVERIFY(!present);
 
-        QVERIFY(UserStore::AddUser("张三", Role::Operator, "pw-张三"));
-        QVERIFY(UserStore::AddUser("li", Role::Admin, "pw-li"));
-        const DbResult again = UserStore::AddUser("张三", Role::Viewer, "other");
+        QVERIFY(UserStore::AddUser(TestDb(), "张三", Role::Operator, "pw-张三"));
+        QVERIFY(UserStore::AddUser(TestDb(), "li", Role::Admin, "pw-li"));
+        const DbResult again = UserStore::AddUser(TestDb(), "张三", Role::Viewer, "other");
         QVERIFY(!again);
         QCOMPARE(again.error(), QStringLiteral("用户已存在: 张三"));
-        QVERIFY(!UserStore::AddUser("wang", Role::Viewer, ""));
-        QVERIFY(!UserStore::AddUser(" wang", Role::Viewer, "x"));
+        QVERIFY(!UserStore::AddUser(TestDb(), "wang", Role::Viewer, ""));
+        QVERIFY(!UserStore::AddUser(TestDb(), " wang", Role::Viewer, "x"));
 
         QList<User> users;
-        QVERIFY(UserStore::ListUsers(&users));
+        QVERIFY(UserStore::ListUsers(TestDb(), &users));
         QCOMPARE(users.size(), 2);
         QCOMPARE(users.at(0).name, QStringLiteral("li"));
         QCOMPARE(users.at(0).role, Role::Admin);
         QCOMPARE(users.at(1).name, QStringLiteral("张三"));
         QCOMPARE(users.at(1).role, Role::Operator);
 
-        QVERIFY(UserStore::CheckLogin("张三", "pw-张三", &user));
+        QVERIFY(UserStore::CheckLogin(TestDb(), "张三", "pw-张三", &user));
         QVERIFY(user);
         QCOMPARE(*user, users.at(1));
-        QVERIFY(UserStore::CheckLogin("张三", "pw-li", &user));
+        QVERIFY(UserStore::CheckLogin(TestDb(), "张三", "pw-li", &user));
         QVERIFY(!user);
-        QVERIFY(UserStore::CheckLogin("nobody", "pw-li", &user));
+        QVERIFY(UserStore::CheckLogin(TestDb(), "nobody", "pw-li", &user));
         QVERIFY(!user);
 
         // By id: the same user and hash as by name; an id of nobody gives none.
         UserStore::LoginRecord byName;
-        QVERIFY(UserStore::FindLogin("张三", &byName));
-        QVERIFY(UserStore::FindLoginById(users.at(1).id, &record));
+        QVERIFY(UserStore::FindLogin(TestDb(), "张三", &byName));
+        QVERIFY(UserStore::FindLoginById(TestDb(), users.at(1).id, &record));
         QCOMPARE(record.user, std::optional<User>(users.at(1)));
         QCOMPARE(record.hash, byName.hash);
         QVERIFY(UserStore::MatchLogin(record, "pw-张三"));
-        QVERIFY(UserStore::FindLoginById(users.at(0).id + users.at(1).id, &record));
+        QVERIFY(UserStore::FindLoginById(TestDb(), users.at(0).id + users.at(1).id, &record));
         QVERIFY(!record.user);
         QVERIFY(record.hash.isEmpty());
 

@@ -4,6 +4,7 @@
 
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
+#include "TestDatabase.h"
 #include "core/model/AuditTrail.h"
 #include "core/model/DayRuleEditing.h"
 #include "core/model/PlanEditing.h"
@@ -33,7 +34,7 @@ QJsonObject json(const QString& text) {
 
 QList<AuditEntry> audit(int limit = 100) {
     QList<AuditEntry> entries;
-    if (!ListAudit(limit, &entries))
+    if (!ListAudit(TestDb(), limit, &entries))
         return {{0, "ListAudit failed", {}, {}, {}, {}, {}}};
     return entries;
 }
@@ -63,10 +64,10 @@ private slots:
     }
 
     void planEditsWriteOneRowEach() {
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         PlanEditing editing(lists, m_web);
         bool present = true;
-        QVERIFY(AuditTablePresent(&present));
+        QVERIFY(AuditTablePresent(TestDb(), &present));
         QVERIFY(!present);
         QVERIFY(audit().isEmpty());
 
@@ -109,7 +110,7 @@ private slots:
 
     // Several rows at once: one audit row holding all of them.
     void bulkEditWritesOneRow() {
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         PlanEditing editing(lists, Actor::LocalWindow());
         Plan second = morning();
         second.name = QStringLiteral("午休");
@@ -127,7 +128,7 @@ private slots:
     }
 
     void refusedEditsWriteNone() {
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         PlanEditing editing(lists, m_web);
         QVERIFY(editing.AddPlan(morning()).ok);
         const Plan stored = lists.day.At(0);
@@ -166,7 +167,7 @@ private slots:
                            "Before TEXT, After TEXT)"));
         if (outer)
             QVERIFY(ExecuteSQL("BEGIN IMMEDIATE;"));
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         PlanEditing editing(lists, m_web);
         QVERIFY(!editing.AddPlan(morning()).ok);
         QCOMPARE(planCount(), 0);
@@ -179,7 +180,7 @@ private slots:
 
     // Inside a caller's transaction the change and its row are committed with it.
     void joinsCallersTransaction() {
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         PlanEditing editing(lists, m_web);
         QVERIFY(ExecuteSQL("BEGIN IMMEDIATE;"));
         QVERIFY(editing.AddPlan(morning()).ok);
@@ -190,7 +191,7 @@ private slots:
     }
 
     void holidayAndRuleEdits() {
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         PlanEditing plans(lists, m_web);
         DayRuleEditing rules(lists, m_web);
         QVERIFY(plans

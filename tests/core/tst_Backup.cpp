@@ -2,6 +2,7 @@
 // put back whole or not at all.
 
 #include "PlaybackFixture.h"
+#include "TestDatabase.h"
 #include "core/storage/Backup.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -70,16 +71,16 @@ private slots:
             QThread::msleep(1);
         const int before = committed;
         const QString copy = data.path() + QStringLiteral("/copy.dll");
-        const DbResult done = BackupDatabase(copy);
+        const DbResult done = BackupDatabase(TestDb(), copy);
         stop = true;
         writer.join();
         QVERIFY2(done.ok(), qPrintable(done.error()));
         QVERIFY(!QFile::exists(copy + QStringLiteral(".part")));
-        QVERIFY(CheckBackupFile(copy).ok());
+        QVERIFY(CheckBackupFile(TestDb(), copy).ok());
         QCOMPARE(QFile::permissions(copy) & 0x0077, QFileDevice::Permissions());
 
         QVERIFY(logRows() > before); // the writer went on after the copy
-        QVERIFY(RestoreDatabase(copy).ok());
+        QVERIFY(RestoreDatabase(TestDb(), copy).ok());
         const qint64 restored = logRows();
         QVERIFY2(restored >= before, qPrintable(QString::number(restored)));
         // Rows 1..n: what one read of the file saw, nothing torn.
@@ -110,12 +111,12 @@ private slots:
         const QList<QByteArray> lines = out.left(out.lastIndexOf('\n')).split('\n');
         QVERIFY2(lines.size() >= 60, out.constData());
         const QString copy = data.path() + QStringLiteral("/copy.dll");
-        const DbResult done = BackupDatabase(copy);
+        const DbResult done = BackupDatabase(TestDb(), copy);
         writer.kill();
         writer.waitForFinished(10000);
         QVERIFY2(done.ok(), qPrintable(done.error()));
 
-        QVERIFY(RestoreDatabase(copy).ok());
+        QVERIFY(RestoreDatabase(TestDb(), copy).ok());
         const auto names = [](const char* sql) {
             QSet<QString> found;
             for (TSQLiteTable t = QueryTable(QString::fromLatin1(sql)); !t.Eof(); t.Next())
@@ -144,10 +145,10 @@ private slots:
         QVERIFY(StorePlan(StoredPlan{PlanKind::Day, "早操", "每天", "07:30:00", "07:45:00",
                                      "/m/a.mp3"}) > 0);
         const QString copy = data.path() + QStringLiteral("/copy.dll");
-        QVERIFY(BackupDatabase(copy).ok());
+        QVERIFY(BackupDatabase(TestDb(), copy).ok());
         QVERIFY(StorePlan(StoredPlan{PlanKind::Day, "午休", "每天", "12:00:00", "12:30:00",
                                      "/m/b.mp3"}) > 0);
-        QVERIFY(RestoreDatabase(copy).ok());
+        QVERIFY(RestoreDatabase(TestDb(), copy).ok());
         PlanTable day;
         QVERIFY(GetPlanList(day, PlanKind::Day));
         QCOMPARE(day.RowCount(), 1);
@@ -191,7 +192,7 @@ private slots:
         } else if (kind == "notables") {
             QVERIFY(makeDatabase(file, DatabaseKey(), "create table other(ID);"));
         }
-        const DbResult refused = RestoreDatabase(file);
+        const DbResult refused = RestoreDatabase(TestDb(), file);
         QVERIFY(!refused.ok());
         QVERIFY2(refused.error().startsWith(QStringLiteral("备份文件无法使用: ")),
                  qPrintable(refused.error()));

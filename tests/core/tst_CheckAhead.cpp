@@ -2,6 +2,7 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
+#include "TestDatabase.h"
 #include "core/schedule/CheckAhead.h"
 #include "core/schedule/Scheduler.h"
 
@@ -45,7 +46,7 @@ private slots:
         QFETCH(QString, told);
         TempDataFolder data;
         FakePrompter prompter;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         FakeClock clock;
         FakeAudioOutput audio;
         audio.deviceOk = device;

@@ -11,6 +11,7 @@
 
 #include "FakeClock.h"
 #include "FakePrompter.h"
+#include "TestDatabase.h"
 #include "TimeZone.h"
 #include "core/model/uPlanLists.h"
 #include "core/schedule/Scheduler.h"
@@ -98,7 +99,7 @@ private slots:
 
         // Daily plans around T and around where the clock lands.
         FakePrompter prompter;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         std::map<int, int> planAt; // second of the day -> plan
         const int landing = int(((shiftMs / 1000) % 86400 + 86400) % 86400);
         for (int k = -12; k <= 12; ++k) {

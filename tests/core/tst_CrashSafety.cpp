@@ -4,6 +4,7 @@
 // printed line is a row that must be there.
 
 #include "FakePrompter.h"
+#include "TestDatabase.h"
 #include "core/model/uPlanData.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"

@@ -3,6 +3,7 @@
 // its path so that nothing written afterwards is lost.
 
 #include "FakePrompter.h"
+#include "TestDatabase.h"
 #include "core/messages/Prompter.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/IniHelper.h"
@@ -69,6 +70,7 @@ class TestDataFiles : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FakePrompter> m_prompter;
+    std::unique_ptr<ShowTestDbNotices> m_notices;
     QString dataFolder() const { return m_dir->filePath(QStringLiteral("Data")); }
     QString dbPath() const { return GetDBFileName(kDataDbName); }
     QString configPath() const { return ResolveIniFileName(kConfigFileName); }
@@ -80,9 +82,11 @@ private slots:
         QVERIFY(m_dir->isValid());
         SetDataFolderOverride(dataFolder());
         m_prompter = std::make_unique<FakePrompter>();
+        m_notices = std::make_unique<ShowTestDbNotices>();
     }
     void cleanup() {
         CloseAllDatabases();
+        m_notices.reset();
         m_prompter.reset();
         SetDataFolderOverride(QString());
         m_dir.reset();

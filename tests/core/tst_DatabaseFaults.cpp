@@ -4,6 +4,7 @@
 
 #include "FakeClock.h"
 #include "FakePrompter.h"
+#include "TestDatabase.h"
 #include "TmpfsMount.h"
 #include "core/model/PlanStore.h"
 #include "core/model/RunLog.h"
@@ -477,13 +478,13 @@ private slots:
         }
         filler.close();
 
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         FakeClock clock(QDateTime(QDate(2024, 5, 1), QTime(8, 5, 0)));
         RunLog log(lists, clock);
         const Plan plan = dailyPlan(QString(3000, 'x'), Status::Playing);
         for (int tick = 1; tick <= 3; ++tick) {
             {
-                const WriteBatch batch;
+                const WriteBatch batch(TestDb());
                 QVERIFY(!log.WriteRunLog(plan, Status::Done));
             }
             const QStringList shown = m_prompter->all();
@@ -517,7 +518,7 @@ private slots:
         QVERIFY(ExecuteSQL(
             QStringLiteral("insert into %1 (ID) values (9223372036854775807)").arg(table)));
 
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         FakeClock clock;
         RunLog log(lists, clock);
         const bool logged =
@@ -526,10 +527,10 @@ private slots:
         added.begin = QTime(9, 0);
         added.end = QTime(9, 5);
         added.music = QStringLiteral("/m/b.mp3");
-        const bool planAdded = shown(PlanStore::AddPlan(added));
+        const bool planAdded = shown(PlanStore::AddPlan(TestDb(), added));
         const bool holidayAdded =
-            shown(PlanStore::AddHoliday({0, Status::Enabled, QStringLiteral("新假期"),
-                                         QDate(2024, 10, 1), QDate(2024, 10, 7)}));
+            shown(PlanStore::AddHoliday(TestDb(), {0, Status::Enabled, QStringLiteral("新假期"),
+                                                   QDate(2024, 10, 1), QDate(2024, 10, 7)}));
         QCOMPARE(logged, table != "tb_Log");
         QCOMPARE(planAdded, table != "tb_Plan");
         QCOMPARE(holidayAdded, table != "tb_Holiday");

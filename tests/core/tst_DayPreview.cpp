@@ -5,6 +5,7 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
+#include "TestDatabase.h"
 #include "TimeZone.h"
 #include "core/model/RunLog.h"
 #include "core/model/StoredText.h"
@@ -166,7 +167,7 @@ private slots:
         QFETCH(QStringList, holidays);
         QFETCH(QDate, date);
         QFETCH(QStringList, expected);
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         for (const QString& p : plans)
             addPlan(lists, planFrom(p));
         for (const QString& h : holidays)
@@ -213,7 +214,7 @@ private slots:
         QFETCH(QString, rule);
         QFETCH(QString, kind);
         QFETCH(QStringList, expected);
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         addPlan(lists, planFrom("w|周日|周日|08:00:00|08:30:00|/m/1800000.mp3"));
         addPlan(lists, planFrom("w|周一|周一|08:00:30|08:30:00|/m/60000.mp3"));
         Plan exam = planFrom("w|考试|周日|08:00:40|08:30:00|/m/60000.mp3");
@@ -276,7 +277,7 @@ private slots:
         QFETCH(QStringList, plans);
         QFETCH(QDate, date);
         QFETCH(QStringList, expected);
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         for (const QString& p : plans)
             addPlan(lists, planFrom(p));
         const DayPreview day =
@@ -290,7 +291,7 @@ private slots:
     // day's walk would put it behind a long plan, later than now); behind a held head of the
     // queue, the next plan starts when the hold ends.
     void nextPlanPassedAndHeld() {
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         FakeClock clock(QDateTime(QDate(2024, 5, 1), QTime(8, 20, 0)));
         addPlan(lists, planFrom("d|晨读|每天|08:00:00|09:00:00|/m/1800000.mp3"));
         addPlan(lists, planFrom("o|升旗|2024-05-01|08:10:00|08:50:00|/m/60000.mp3"));
@@ -371,7 +372,7 @@ private slots:
     void neverPlaying() {
         QFETCH(QString, plan);
         QFETCH(QString, reason);
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         addPlan(lists, planFrom(plan));
         const QList<NeverPlays> found =
             FindNeverPlaying(lists, QDateTime(QDate(2024, 5, 1), QTime(10, 0, 1)));
@@ -382,7 +383,7 @@ private slots:
 
     // The next plan follows the clock and list changes, and says when nothing is left.
     void nextPlan() {
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         FakeClock clock(QDateTime(QDate(2024, 5, 1), QTime(7, 59, 0)));
         NextPlan next(lists, clock, lengthFromName);
         addPlan(lists, planFrom("d|晨读|每天|08:00:00|08:30:00|/m/1800000.mp3"));
@@ -423,7 +424,7 @@ private slots:
             const QDate date = QDate(2024, 1, 1).addDays(rng.bounded(366));
             TempDataFolder data;
             FakePrompter prompter;
-            PlanLists lists;
+            PlanLists lists{TestDb()};
             FakeClock clock;
             FakeAudioOutput audio;
             RunLog runLog(lists, clock);

@@ -2,6 +2,7 @@
 // calendar of 2024 read from the stored texts: a make-up Sunday, an exam schedule over three
 // days, a rule inside a holiday, a disabled rule, and the days on either side of each.
 
+#include "TestDatabase.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/schedule/DayRules.h"
@@ -153,7 +154,7 @@ private slots:
         QFETCH(QString, plan);
         QFETCH(QDate, date);
         QFETCH(PlanOnDay, expected);
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         fillCalendar(lists);
         const DayKind day = DayKindOn(lists, date);
         QCOMPARE(day.date, date);
@@ -194,7 +195,7 @@ private slots:
         QFETCH(int, weekday);
         QFETCH(QString, schedule);
         QFETCH(QString, text);
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         fillCalendar(lists);
         const DayKind day = DayKindOn(lists, date);
         QCOMPARE(day.weekday(), weekday);

@@ -7,6 +7,7 @@
 #include "FakePrompter.h"
 #include "InstalledMessageCenter.h"
 #include "PlaybackFixture.h"
+#include "TestDatabase.h"
 #include "core/model/RunLog.h"
 #include "core/playback/Player.h"
 #include "core/schedule/Scheduler.h"
@@ -34,7 +35,7 @@ class TestDeviceFaults : public QObject {
     struct Rig {
         TempDataFolder data;
         FakePrompter prompter;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         FakeClock clock{QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0, 5))};
         InstalledMessageCenter messages{clock};
         LosingAudioOutput audio;

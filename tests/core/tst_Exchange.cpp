@@ -2,6 +2,7 @@
 // an import is written in.
 
 #include "PlaybackFixture.h"
+#include "TestDatabase.h"
 #include "TimeZone.h"
 #include "core/exchange/CalendarFile.h"
 #include "core/exchange/CsvExchange.h"
@@ -54,7 +55,7 @@ QString writeFile(const QString& path, const QByteArray& data) {
 StoredRows stored() {
     StoredRows rows;
     QString error;
-    if (!LoadStoredRows(&rows, &error))
+    if (!LoadStoredRows(TestDb(), &rows, &error))
         qWarning("%s", qPrintable(error));
     return rows;
 }
@@ -153,14 +154,14 @@ private slots:
         QVERIFY(OpenDatabase());
         const QString path = writeFile(folder.path() + QStringLiteral("/holidays.ics"), data);
         QVERIFY(!path.isEmpty());
-        const ImportProposal p = ProposeImportFile(path);
+        const ImportProposal p = ProposeImportFile(TestDb(), path);
         QVERIFY(!p.ok());
         QVERIFY2(p.error.contains(QStringLiteral("不是 iCalendar 日历文件")), qPrintable(p.error));
         QVERIFY(p.rows.isEmpty());
-        QVERIFY(WriteImportRows(p.rows, nullptr, Actor::LocalWindow()).ok());
+        QVERIFY(WriteImportRows(TestDb(), p.rows, nullptr, Actor::LocalWindow()).ok());
         QCOMPARE(tableRows("tb_Holiday"), 0);
         bool rules = true;
-        QVERIFY(DayRuleTablePresent(&rules));
+        QVERIFY(DayRuleTablePresent(TestDb(), &rules));
         QVERIFY(!rules); // not even the calendar's table
     }
 
@@ -173,14 +174,15 @@ private slots:
         const QString path = writeFile(folder.path() + QStringLiteral("/2026.ics"),
                                        calendar(allDay("20261001", "20261008", "国庆节 休") +
                                                 allDay("20261010", "20261011", "国庆节 班")));
-        ImportProposal first = ProposeImportFile(path);
+        ImportProposal first = ProposeImportFile(TestDb(), path);
         QVERIFY2(first.ok(), qPrintable(first.error));
         QCOMPARE(described(first.rows),
                  (QStringList{"节假日|国庆节 2026|2026-10-01|2026-10-07",
                               "调休上班|国庆节 2026-10-10|2026-10-10|2026-10-10|周三"}));
         first.rows[1].weekday = 5; // the operator's choice is what is written
-        PlanLists lists;
-        const ImportWritten written = WriteImportRows(first.rows, &lists, Actor::LocalWindow());
+        PlanLists lists{TestDb()};
+        const ImportWritten written =
+            WriteImportRows(TestDb(), first.rows, &lists, Actor::LocalWindow());
         QVERIFY2(written.ok(), qPrintable(written.error));
         QCOMPARE(written.added, 2);
         QCOMPARE(lists.holiday.RowCount(), 2);
@@ -188,17 +190,17 @@ private slots:
         QCOMPARE(lists.rules.At(0).weekday, 5);
         QCOMPARE(lists.rules.At(0).status, Status::Enabled);
 
-        const ImportProposal second = ProposeImportFile(path);
+        const ImportProposal second = ProposeImportFile(TestDb(), path);
         QCOMPARE(described(second.rows),
                  (QStringList{"节假日|国庆节 2026|2026-10-01|2026-10-07|已存在",
                               "调休上班|国庆节 2026-10-10|2026-10-10|2026-10-10|周三|已存在"}));
-        QCOMPARE(WriteImportRows(second.rows, &lists, Actor::LocalWindow()).added, 0);
+        QCOMPARE(WriteImportRows(TestDb(), second.rows, &lists, Actor::LocalWindow()).added, 0);
         QCOMPARE(tableRows("tb_Holiday"), 2);
         QCOMPARE(tableRows("tb_DayRule"), 1);
 
         // Each added row has its audit row, in the importer's name, with the row as stored.
         QList<AuditEntry> audit;
-        QVERIFY(ListAudit(10, &audit));
+        QVERIFY(ListAudit(TestDb(), 10, &audit));
         QCOMPARE(audit.size(), 2);
         QCOMPARE(audit[0].action, QStringLiteral("导入规则"));
         QCOMPARE(audit[1].action, QStringLiteral("导入节假日"));
@@ -232,7 +234,7 @@ private slots:
         {
             TempDataFolder folder;
             QVERIFY(OpenDatabase());
-            PlanLists lists;
+            PlanLists lists{TestDb()};
             PlanEditing editing(lists, Actor::LocalWindow());
             Plan once;
             once.kind = PlanKind::Once;
@@ -260,7 +262,7 @@ private slots:
             month.name = QStringLiteral("眼保健操"); // the same name in another list
             month.monthDay = 31;
             QVERIFY(editing.AddPlan(month).ok);
-            QVERIFY(PlanStore::SetPlanStatus(lists.month.At(0).id, Status::Disabled));
+            QVERIFY(PlanStore::SetPlanStatus(TestDb(), lists.month.At(0).id, Status::Disabled));
             QVERIFY(editing
                         .AddHoliday({0, Status::Enabled, QStringLiteral("寒假,冬"),
                                      QDate(2027, 1, 21), QDate(2027, 2, 20)})
@@ -285,7 +287,7 @@ private slots:
             before = stored();
             QCOMPARE(before.plans.size(), 4);
             const QString path = folder.path() + QStringLiteral("/out.csv");
-            QCOMPARE(ExportCsvFile(path), QString());
+            QCOMPARE(ExportCsvFile(TestDb(), path), QString());
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             file = f.readAll();
@@ -296,11 +298,12 @@ private slots:
         TempDataFolder folder;
         QVERIFY(OpenDatabase());
         const QString path = writeFile(folder.path() + QStringLiteral("/in.csv"), file);
-        const ImportProposal p = ProposeImportFile(path);
+        const ImportProposal p = ProposeImportFile(TestDb(), path);
         QVERIFY2(p.ok(), qPrintable(p.error));
         QCOMPARE(p.notes, QStringList());
         QCOMPARE(p.rows.size(), 7);
-        const ImportWritten written = WriteImportRows(p.rows, nullptr, Actor::LocalWindow());
+        const ImportWritten written =
+            WriteImportRows(TestDb(), p.rows, nullptr, Actor::LocalWindow());
         QVERIFY2(written.ok(), qPrintable(written.error));
         QCOMPARE(written.added, 7);
         const StoredRows after = stored();
@@ -313,7 +316,7 @@ private slots:
         QCOMPARE(withoutIds(after.holidays), withoutIds(before.holidays));
         QCOMPARE(withoutIds(after.rules), withoutIds(before.rules));
         // Again: everything is there already.
-        const ImportProposal again = ProposeImportFile(path);
+        const ImportProposal again = ProposeImportFile(TestDb(), path);
         QCOMPARE(std::count_if(again.rows.begin(), again.rows.end(),
                                [](const ImportRow& r) { return r.exists; }),
                  7);
@@ -339,7 +342,7 @@ private slots:
         const QByteArray data =
             header + row(holiday) + row(badDates) + row(badKind) + "节假日,,\"没有结束\n";
         const QString path = writeFile(folder.path() + QStringLiteral("/in.csv"), data);
-        const ImportProposal p = ProposeImportFile(path);
+        const ImportProposal p = ProposeImportFile(TestDb(), path);
         QVERIFY2(p.ok(), qPrintable(p.error));
         QCOMPARE(described(p.rows), QStringList{"节假日|暑假|2026-07-10|2026-08-31"});
         QCOMPARE(p.notes.size(), 3);
@@ -349,12 +352,12 @@ private slots:
                  qPrintable(p.notes[1]));
         QVERIFY2(p.notes[2].startsWith(QStringLiteral("第5行: 引号没有结束")),
                  qPrintable(p.notes[2]));
-        QCOMPARE(WriteImportRows(p.rows, nullptr, Actor::LocalWindow()).added, 1);
+        QCOMPARE(WriteImportRows(TestDb(), p.rows, nullptr, Actor::LocalWindow()).added, 1);
         QCOMPARE(tableRows("tb_Holiday"), 1);
 
         const QString other =
             writeFile(folder.path() + QStringLiteral("/other.csv"), "a,b\r\n1,2\r\n");
-        QVERIFY(!ProposeImportFile(other).ok());
+        QVERIFY(!ProposeImportFile(TestDb(), other).ok());
     }
 
     // A failed statement takes back every row of the import.
@@ -372,7 +375,8 @@ private slots:
             r.begin = r.end = QDate(2026, 5, 1);
             rows << r;
         }
-        const ImportWritten written = WriteImportRows(rows, nullptr, Actor::LocalWindow());
+        const ImportWritten written =
+            WriteImportRows(TestDb(), rows, nullptr, Actor::LocalWindow());
         QVERIFY(!written.ok());
         QCOMPARE(written.added, 0);
         QCOMPARE(tableRows("tb_Holiday"), 0);

@@ -2,6 +2,7 @@
 // applies go to the central schedule as one change, the rest are listed as skipped, and the
 // local copy is never written; a change the server did not take is refused with its plain text.
 
+#include "TestDatabase.h"
 #include "core/PlaybackFixture.h"
 #include "core/exchange/ImportWrite.h"
 #include "core/model/AuditTrail.h"
@@ -105,7 +106,8 @@ private slots:
         };
         FakeServer server;
         Installed installed(&server);
-        const ImportWritten written = WriteImportRows(rows, nullptr, Actor::LocalWindow());
+        const ImportWritten written =
+            WriteImportRows(TestDb(), rows, nullptr, Actor::LocalWindow());
 
         QVERIFY2(written.ok(), qPrintable(written.error));
         QCOMPARE(written.added, 5);
@@ -152,7 +154,8 @@ private slots:
         server.outcome = outcome;
         Installed installed(&server);
         const ImportWritten written =
-            WriteImportRows({planRow(PlanKind::Day, QStringLiteral("课间操")),
+            WriteImportRows(TestDb(),
+                            {planRow(PlanKind::Day, QStringLiteral("课间操")),
                              planRow(PlanKind::Day, QStringLiteral(" ")),
                              dayRow(ImportKind::Holiday, QStringLiteral("校庆"))},
                             nullptr, Actor::LocalWindow());
@@ -162,7 +165,7 @@ private slots:
         QCOMPARE(server.changes.size(), 1);
         QCOMPARE(localRows(), before);
         QList<AuditEntry> audit;
-        QVERIFY(ListAudit(10, &audit));
+        QVERIFY(ListAudit(TestDb(), 10, &audit));
         QCOMPARE(audit.size(), 0);
     }
 
@@ -172,8 +175,8 @@ private slots:
         FakeServer server;
         Installed installed(&server);
         const ImportWritten written = WriteImportRows(
-            {planRow(PlanKind::Day, QStringLiteral(" ")), dayRow(ImportKind::Skip, "x")}, nullptr,
-            Actor::LocalWindow());
+            TestDb(), {planRow(PlanKind::Day, QStringLiteral(" ")), dayRow(ImportKind::Skip, "x")},
+            nullptr, Actor::LocalWindow());
         QVERIFY(written.ok());
         QCOMPARE(written.added, 0);
         QCOMPARE(written.skipped.size(), 1);

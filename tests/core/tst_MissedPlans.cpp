@@ -6,6 +6,7 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
+#include "TestDatabase.h"
 #include "core/model/RunLog.h"
 #include "core/playback/Player.h"
 #include "core/schedule/RunWatch.h"
@@ -42,7 +43,7 @@ class TestMissedPlans : public QObject {
 
     // One run of the program: lists loaded and the queue restored as at start-up.
     struct Life {
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         FakeAudioOutput audio;
         RunLog runLog;
         Player player;

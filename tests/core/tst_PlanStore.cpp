@@ -3,6 +3,7 @@
 
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
+#include "TestDatabase.h"
 #include "core/model/DayRuleEditing.h"
 #include "core/model/PlanStore.h"
 #include "core/model/StoredText.h"
@@ -71,15 +72,15 @@ private:
 
     // Plan 1 daily "Lunch", plan 2 weekly "Lunch", plan 3 daily "Tea" (disabled).
     void seedPlans() {
-        QVERIFY(PlanStore::AddPlan(lunch(PlanKind::Day)));
+        QVERIFY(PlanStore::AddPlan(TestDb(), lunch(PlanKind::Day)));
         Plan weekly = lunch(PlanKind::Week);
         weekly.weekdays = WeekdayBit(1) | WeekdayBit(3);
         weekly.status = Status::Disabled; // not used: a new plan is stored enabled
-        QVERIFY(PlanStore::AddPlan(weekly));
+        QVERIFY(PlanStore::AddPlan(TestDb(), weekly));
         Plan tea = lunch(PlanKind::Day);
         tea.name = QStringLiteral("Tea");
-        QVERIFY(PlanStore::AddPlan(tea));
-        QVERIFY(PlanStore::SetPlanStatus(3, Status::Disabled));
+        QVERIFY(PlanStore::AddPlan(TestDb(), tea));
+        QVERIFY(PlanStore::SetPlanStatus(TestDb(), 3, Status::Disabled));
     }
 
 private slots:
@@ -102,9 +103,9 @@ private slots:
                                        "每天定时播放|" +
                                            QString(lunch).replace("已启用|Lunch", "已禁用|Tea")}));
         bool exists = false;
-        QVERIFY(PlanStore::PlanExists(PlanKind::Day, QStringLiteral("Tea"), &exists));
+        QVERIFY(PlanStore::PlanExists(TestDb(), PlanKind::Day, QStringLiteral("Tea"), &exists));
         QVERIFY(exists); // disabled plans count
-        QVERIFY(PlanStore::PlanExists(PlanKind::Month, QStringLiteral("Lunch"), &exists));
+        QVERIFY(PlanStore::PlanExists(TestDb(), PlanKind::Month, QStringLiteral("Lunch"), &exists));
         QVERIFY(!exists); // other kinds do not
 
         // A modification keeps kind and status.
@@ -113,38 +114,38 @@ private slots:
         later.status = Status::Enabled; // not written: plan 3 stays disabled
         later.begin = QTime(13, 0);
         later.unlimited = true;
-        QVERIFY(PlanStore::ModifyPlan(later));
+        QVERIFY(PlanStore::ModifyPlan(TestDb(), later));
         QCOMPARE(plans().at(2), QStringLiteral("每天定时播放|已禁用|Lunch|每天|13:00:00|12:05:00|"
                                                "/m/l.mp3|无限制|无限制"));
 
         // Set all and delete all touch only their kind; delete one only within its kind.
-        QVERIFY(PlanStore::SetAllPlansStatus(PlanKind::Week, Status::Disabled));
+        QVERIFY(PlanStore::SetAllPlansStatus(TestDb(), PlanKind::Week, Status::Disabled));
         QVERIFY(plans().at(0).startsWith(QStringLiteral("每天定时播放|已启用|")));
         QVERIFY(plans().at(1).startsWith(QStringLiteral("每周定时播放|已禁用|")));
-        QVERIFY(PlanStore::DeletePlan(PlanKind::Week, 1));
+        QVERIFY(PlanStore::DeletePlan(TestDb(), PlanKind::Week, 1));
         QCOMPARE(plans().size(), 3);
-        QVERIFY(PlanStore::DeleteAllPlans(PlanKind::Day));
+        QVERIFY(PlanStore::DeleteAllPlans(TestDb(), PlanKind::Day));
         QCOMPARE(plans().size(), 1);
         QVERIFY(plans().at(0).startsWith(QStringLiteral("每周定时播放|")));
     }
 
     void holidayCommands() {
         QVERIFY(PlanStore::AddHoliday(
-            period(QStringLiteral("国庆"), QDate(2024, 10, 1), QDate(2024, 10, 7))));
+            TestDb(), period(QStringLiteral("国庆"), QDate(2024, 10, 1), QDate(2024, 10, 7))));
         QVERIFY(PlanStore::AddHoliday(
-            period(QStringLiteral("元旦"), QDate(2024, 1, 1), QDate(2024, 1, 1))));
-        QVERIFY(PlanStore::SetHolidayStatus(2, Status::Disabled));
+            TestDb(), period(QStringLiteral("元旦"), QDate(2024, 1, 1), QDate(2024, 1, 1))));
+        QVERIFY(PlanStore::SetHolidayStatus(TestDb(), 2, Status::Disabled));
         bool exists = false;
-        QVERIFY(PlanStore::HolidayExists(QStringLiteral("元旦"), &exists));
+        QVERIFY(PlanStore::HolidayExists(TestDb(), QStringLiteral("元旦"), &exists));
         QVERIFY(exists);
         QVERIFY(PlanStore::ModifyHoliday(
-            period(QStringLiteral("新年"), QDate(2025, 1, 1), QDate(2025, 1, 2), 2)));
+            TestDb(), period(QStringLiteral("新年"), QDate(2025, 1, 1), QDate(2025, 1, 2), 2)));
         QCOMPARE(holidays(), (QStringList{"已启用|国庆|2024-10-01|2024-10-07",
                                           "已禁用|新年|2025-01-01|2025-01-02"}));
-        QVERIFY(PlanStore::SetAllHolidaysStatus(Status::Enabled));
-        QVERIFY(PlanStore::DeleteHoliday(1));
+        QVERIFY(PlanStore::SetAllHolidaysStatus(TestDb(), Status::Enabled));
+        QVERIFY(PlanStore::DeleteHoliday(TestDb(), 1));
         QCOMPARE(holidays(), QStringList{"已启用|新年|2025-01-01|2025-01-02"});
-        QVERIFY(PlanStore::DeleteAllHolidays());
+        QVERIFY(PlanStore::DeleteAllHolidays(TestDb()));
         QVERIFY(holidays().isEmpty());
     }
 
@@ -164,7 +165,7 @@ private slots:
         QFETCH(qint64, id);
         seedPlans();
         QVERIFY(PlanStore::AddHoliday(
-            period(QStringLiteral("国庆"), QDate(2024, 10, 1), QDate(2024, 10, 7))));
+            TestDb(), period(QStringLiteral("国庆"), QDate(2024, 10, 1), QDate(2024, 10, 7))));
         const QStringList plansBefore = plans(), holidaysBefore = holidays();
         Plan plan = lunch(PlanKind::Day);
         plan.id = id;
@@ -172,17 +173,17 @@ private slots:
             period(QStringLiteral("x"), QDate(2024, 1, 1), QDate(2024, 1, 1), id);
         DbResult result;
         if (command == "modify plan")
-            result = PlanStore::ModifyPlan(plan);
+            result = PlanStore::ModifyPlan(TestDb(), plan);
         else if (command == "delete plan")
-            result = PlanStore::DeletePlan(PlanKind::Day, id);
+            result = PlanStore::DeletePlan(TestDb(), PlanKind::Day, id);
         else if (command == "plan status")
-            result = PlanStore::SetPlanStatus(id, Status::Disabled);
+            result = PlanStore::SetPlanStatus(TestDb(), id, Status::Disabled);
         else if (command == "modify holiday")
-            result = PlanStore::ModifyHoliday(holiday);
+            result = PlanStore::ModifyHoliday(TestDb(), holiday);
         else if (command == "delete holiday")
-            result = PlanStore::DeleteHoliday(id);
+            result = PlanStore::DeleteHoliday(TestDb(), id);
         else
-            result = PlanStore::SetHolidayStatus(id, Status::Disabled);
+            result = PlanStore::SetHolidayStatus(TestDb(), id, Status::Disabled);
         QCOMPARE(result.kind(), DbResult::Kind::BadRowId);
         QCOMPARE(result.error(), QStringLiteral("记录ID无效: ") + QString::number(id));
         QCOMPARE(plans(), plansBefore);
@@ -201,13 +202,13 @@ private slots:
         QFETCH(Status, status);
         Plan once = lunch(PlanKind::Once);
         once.playDate = QDate(2024, 5, 1);
-        QVERIFY(PlanStore::AddPlan(once));
-        QVERIFY(PlanStore::SetPlanStatus(1, status));
+        QVERIFY(PlanStore::AddPlan(TestDb(), once));
+        QVERIFY(PlanStore::SetPlanStatus(TestDb(), 1, status));
         QCOMPARE(plans().at(0).section(QLatin1Char('|'), 1, 1), StatusText(status));
         bool exists = false;
-        QVERIFY(PlanStore::PlanExists(PlanKind::Once, once.name, &exists));
+        QVERIFY(PlanStore::PlanExists(TestDb(), PlanKind::Once, once.name, &exists));
         QVERIFY(exists);
-        QVERIFY(PlanStore::PlanExists(PlanKind::Day, once.name, &exists));
+        QVERIFY(PlanStore::PlanExists(TestDb(), PlanKind::Day, once.name, &exists));
         QVERIFY(!exists); // other kinds do not count
     }
 
@@ -215,13 +216,13 @@ private slots:
     void failuresCarryTheirKind() {
         QVERIFY(OpenDatabase());
         QVERIFY(ExecuteSQL(QStringLiteral("drop table tb_Plan")));
-        const DbResult added = PlanStore::AddPlan(lunch(PlanKind::Day));
+        const DbResult added = PlanStore::AddPlan(TestDb(), lunch(PlanKind::Day));
         QCOMPARE(added.kind(), DbResult::Kind::Statement);
         QVERIFY2(added.error().contains(QStringLiteral("no such table: tb_Plan")),
                  qPrintable(added.error()));
         bool exists = true;
         const DbResult checked =
-            PlanStore::PlanExists(PlanKind::Day, QStringLiteral("Lunch"), &exists);
+            PlanStore::PlanExists(TestDb(), PlanKind::Day, QStringLiteral("Lunch"), &exists);
         QCOMPARE(checked.kind(), DbResult::Kind::Query);
         QVERIFY(!exists);
     }
@@ -232,7 +233,8 @@ private slots:
     void calendarAddedOnFirstUse() {
         const auto schema = [] {
             bool table = true, column = true;
-            if (!DayRuleTablePresent(&table) || !PlanScheduleColumnPresent(&column))
+            if (!DayRuleTablePresent(TestDb(), &table) ||
+                !PlanScheduleColumnPresent(TestDb(), &column))
                 return QStringLiteral("failed");
             return QStringLiteral("%1%2").arg(table ? "T" : "-", column ? "C" : "-");
         };
@@ -240,9 +242,9 @@ private slots:
         Plan regular = lunch(PlanKind::Day);
         regular.id = 1;
         regular.name = QStringLiteral("Lunch2");
-        QVERIFY(PlanStore::ModifyPlan(regular));
+        QVERIFY(PlanStore::ModifyPlan(TestDb(), regular));
         QCOMPARE(schema(), QStringLiteral("--"));
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         QVERIFY(GetPlanList(lists.day, PlanKind::Day));
         QVERIFY(GetDayRuleList(lists.rules));
         QCOMPARE(lists.rules.RowCount(), 0);
@@ -251,7 +253,7 @@ private slots:
         exam.name = QStringLiteral("Exam");
         exam.weekdays = WeekdayBit(2);
         exam.schedule = QStringLiteral("考试");
-        QVERIFY(PlanStore::AddPlan(exam));
+        QVERIFY(PlanStore::AddPlan(TestDb(), exam));
         QCOMPARE(schema(), QStringLiteral("TC"));
         QVERIFY(GetPlanList(lists.week, PlanKind::Week));
         QCOMPARE(lists.week.At(lists.week.RowCount() - 1).schedule, QStringLiteral("考试"));
@@ -259,9 +261,9 @@ private slots:
         // Back to the regular schedule, and another plan moved to "半天".
         exam.id = lists.week.At(lists.week.RowCount() - 1).id;
         exam.schedule.clear();
-        QVERIFY(PlanStore::ModifyPlan(exam));
+        QVERIFY(PlanStore::ModifyPlan(TestDb(), exam));
         regular.schedule = QStringLiteral("半天");
-        QVERIFY(PlanStore::ModifyPlan(regular));
+        QVERIFY(PlanStore::ModifyPlan(TestDb(), regular));
         QVERIFY(GetPlanList(lists.week, PlanKind::Week));
         QVERIFY(GetPlanList(lists.day, PlanKind::Day));
         QCOMPARE(lists.week.At(lists.week.RowOfId(exam.id)).schedule, QString());
@@ -313,7 +315,7 @@ private slots:
     void ruleEditing() {
         QFETCH(DayRule, rule);
         QFETCH(QString, message);
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         DayRuleEditing editing(lists, Actor::LocalWindow());
         const EditOutcome added = editing.AddRule(rule);
         QCOMPARE(added.message, message);

@@ -3,6 +3,7 @@
 #include "FakePrompter.h"
 #include "InstalledMessageCenter.h"
 #include "PlaybackFixture.h"
+#include "TestDatabase.h"
 #include "core/model/RunLog.h"
 #include "core/model/StoredText.h"
 #include "core/playback/Player.h"
@@ -29,7 +30,7 @@ class TestPlayer : public QObject {
     struct Rig {
         TempDataFolder data;
         FakePrompter prompter;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         FakeClock clock{QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0, 100))};
         InstalledMessageCenter messages{clock};
         FakeAudioOutput audio;

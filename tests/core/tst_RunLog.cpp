@@ -1,6 +1,7 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
+#include "TestDatabase.h"
 #include "core/model/RunLog.h"
 
 #include <QSignalSpy>
@@ -42,7 +43,7 @@ private slots:
     // The row is stored with the clock's stamp, the given status and the plan's cells; a quote
     // in the name goes in unchanged; the today view lists it in the 13-cell layout.
     void writeAndShowToday() {
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         FakeClock clock(QDateTime(QDate(2024, 5, 1), QTime(8, 5, 1)));
         RunLog log(lists, clock);
         QVERIFY(log.WriteRunLog(
@@ -78,7 +79,7 @@ private slots:
     // Today's view holds only today's rows, newest first (also the one logged at 23:59:59 of
     // yesterday is out); the all view holds every row; the caption follows with a signal.
     void todayAndAllViews() {
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         FakeClock clock(QDateTime(QDate(2024, 4, 30), QTime(23, 59, 59)));
         RunLog log(lists, clock);
         QSignalSpy captions(&log, &RunLog::captionChanged);
@@ -108,7 +109,7 @@ private slots:
 
     // Deleting in the all view empties table and list and keeps the all caption.
     void deleteAllKeepsCaption() {
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         FakeClock clock;
         RunLog log(lists, clock);
         log.WriteRunLog(plan(QStringLiteral("a")), Status::Done);
@@ -124,7 +125,7 @@ private slots:
     // A failing query is shown once; the caption already names the new view and the list keeps
     // its rows. A failing insert is shown and gives false.
     void failuresAreShownAndListKept() {
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         FakeClock clock;
         RunLog log(lists, clock);
         log.WriteRunLog(plan(QStringLiteral("a")), Status::Done);

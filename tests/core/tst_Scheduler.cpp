@@ -2,6 +2,7 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
+#include "TestDatabase.h"
 #include "TimeZone.h"
 #include "core/model/RunLog.h"
 #include "core/playback/Player.h"
@@ -40,7 +41,7 @@ class TestScheduler : public QObject {
     struct Rig {
         TempDataFolder data;
         FakePrompter prompter;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         FakeClock clock;
         Scheduler scheduler{lists, clock};
 
@@ -428,7 +429,7 @@ private slots:
     void startsAndPreloads() {
         TempDataFolder data;
         FakePrompter prompter;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         FakeClock clock;
         FakeAudioOutput audio;
         audio.lengths = {{"/m/A.mp3", 5000}, {"/m/B.mp3", 5000}};

@@ -1,25 +1,24 @@
-#include "FakePrompter.h"
+#include "TestDatabase.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
-#include "core/storage/DataFolder.h"
+#include "core/storage/Database.h"
 #include "core/storage/SqliteHelper.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-void insertPlan(PlanKind kind, Status status, const QString& name, const QString& begin,
-                const QString& limitBegin = "无限制", const QString& limitEnd = "无限制",
-                const QString& playDate = "每天") {
+void insertPlan(Database& db, PlanKind kind, Status status, const QString& name,
+                const QString& begin, const QString& limitBegin = "无限制",
+                const QString& limitEnd = "无限制", const QString& playDate = "每天") {
     const QString sql = SqlLines({" insert into tb_Plan ",
                                   "(PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
                                   "MusicUrl, LimitBeginDate, LimitEndDate)",
                                   " values (?,?,?,?,?,?,?,?,?)"});
-    QVERIFY(InsertSQL(sql, {KindText(kind), StatusText(status), name, playDate, begin, "23:59:59",
-                            "/m/a b.mp3", limitBegin, limitEnd}));
+    QVERIFY(db.execute(sql, {KindText(kind), StatusText(status), name, playDate, begin, "23:59:59",
+                             "/m/a b.mp3", limitBegin, limitEnd}));
 }
 
 } // namespace
@@ -27,30 +26,20 @@ void insertPlan(PlanKind kind, Status status, const QString& name, const QString
 class TestSqliteHelper : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir* m_dir = nullptr;
-    FakePrompter* m_prompter = nullptr;
+    TestDataFolder m_folder;
 
 private slots:
-    void init() {
-        qunsetenv("TIMINGPLAY_DB_KEY");
-        m_dir = new QTemporaryDir;
-        SetDataFolderOverride(m_dir->path());
-        m_prompter = new FakePrompter;
-    }
-    void cleanup() {
-        CloseAllDatabases();
-        delete m_prompter;
-        delete m_dir;
-        SetDataFolderOverride({});
-    }
+    void init() { m_folder.init(); }
+    void cleanup() { m_folder.cleanup(); }
 
     void createsKeyedDatabaseWithTables() {
-        OpenDatabase();
-        const QString path = GetDBFileName(kDataDbName);
-        QCOMPARE(path, m_dir->filePath("Data.dll"));
+        Database& db = m_folder.db();
+        db.open();
+        const QString path = db.path();
+        QCOMPARE(path, m_folder.filePath("Data.dll"));
         QVERIFY(QFile::exists(path));
         for (const char* t : {"tb_Plan", "tb_Holiday", "tb_Log"})
-            QCOMPARE(QueryTable(QString("select * from %1").arg(t)).Count(), 0);
+            QCOMPARE(db.query(QString("select * from %1").arg(t)).Count(), 0);
         // The file is not plain SQLite: its header is encrypted.
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -64,29 +53,31 @@ private slots:
         QTest::newRow("cjk and quotes") << "早操\"音乐\"'";
     }
     void quotesAndInjectionStoredVerbatim() {
+        Database& db = m_folder.db();
         QFETCH(QString, name);
-        insertPlan(PlanKind::Day, Status::Enabled, name, "08:00:00");
+        insertPlan(db, PlanKind::Day, Status::Enabled, name, "08:00:00");
         bool exists = false;
-        QVERIFY(RecordExists(" select PlanName from tb_Plan where PlanName = ? ", {name}, &exists));
+        QVERIFY(db.exists(" select PlanName from tb_Plan where PlanName = ? ", {name}, &exists));
         QVERIFY(exists);
-        QVERIFY(RecordExists(" select PlanName from tb_Plan where PlanName = ? ", {name + "x"},
-                             &exists));
+        QVERIFY(
+            db.exists(" select PlanName from tb_Plan where PlanName = ? ", {name + "x"}, &exists));
         QVERIFY(!exists);
         PlanTable list;
-        QVERIFY(GetPlanList(list, PlanKind::Day));
+        QVERIFY(GetPlanList(db, list, PlanKind::Day));
         QCOMPARE(list.RowCount(), 1);
         QCOMPARE(list.GetCell(kPlanCellName, 0), name);
         QCOMPARE(list.GetCell(kPlanCellMusic, 0), QStringLiteral("/m/a b.mp3"));
-        QVERIFY(m_prompter->all().isEmpty());
+        QVERIFY(m_folder.prompter().all().isEmpty());
     }
 
     void loadOrderNumberingAndLimitCell() {
-        insertPlan(PlanKind::Day, Status::Enabled, "b", "08:00:00", "2024-05-01", "2024-06-30");
-        insertPlan(PlanKind::Day, Status::Enabled, "a", "07:30:00");
-        insertPlan(PlanKind::Day, Status::Disabled, "c", "12:00:00");
-        insertPlan(PlanKind::Week, Status::Enabled, "w", "06:00:00");
+        Database& db = m_folder.db();
+        insertPlan(db, PlanKind::Day, Status::Enabled, "b", "08:00:00", "2024-05-01", "2024-06-30");
+        insertPlan(db, PlanKind::Day, Status::Enabled, "a", "07:30:00");
+        insertPlan(db, PlanKind::Day, Status::Disabled, "c", "12:00:00");
+        insertPlan(db, PlanKind::Week, Status::Enabled, "w", "06:00:00");
         PlanTable list;
-        QVERIFY(GetPlanList(list, PlanKind::Day));
+        QVERIFY(GetPlanList(db, list, PlanKind::Day));
         QCOMPARE(list.RowCount(), 3);
         const QStringList begins{"07:30:00", "08:00:00", "12:00:00"};
         for (int i = 0; i < 3; ++i) {
@@ -102,20 +93,21 @@ private slots:
         QVERIFY(list.At(0).id > 0);
         QCOMPARE(list.GetCell(kPlanCellId, 0), QString::number(list.At(0).id));
         // A kind without plans empties its list.
-        QVERIFY(GetPlanList(list, PlanKind::Month));
+        QVERIFY(GetPlanList(db, list, PlanKind::Month));
         QCOMPARE(list.RowCount(), 0);
     }
 
     void restoresPendingOneTimePlans() {
-        insertPlan(PlanKind::Once, Status::Waiting, "future", "09:00:00", "无限制", "无限制",
+        Database& db = m_folder.db();
+        insertPlan(db, PlanKind::Once, Status::Waiting, "future", "09:00:00", "无限制", "无限制",
                    "2099-01-01");
-        insertPlan(PlanKind::Once, Status::Playing, "was playing", "08:00:00", "无限制", "无限制",
-                   "2000-01-01");
-        insertPlan(PlanKind::Once, Status::Done, "done", "07:00:00");
-        insertPlan(PlanKind::Once, Status::Enabled, "enabled", "06:00:00");
-        insertPlan(PlanKind::Day, Status::Waiting, "daily", "05:00:00");
+        insertPlan(db, PlanKind::Once, Status::Playing, "was playing", "08:00:00", "无限制",
+                   "无限制", "2000-01-01");
+        insertPlan(db, PlanKind::Once, Status::Done, "done", "07:00:00");
+        insertPlan(db, PlanKind::Once, Status::Enabled, "enabled", "06:00:00");
+        insertPlan(db, PlanKind::Day, Status::Waiting, "daily", "05:00:00");
         QueueTable queue;
-        QVERIFY(GetOncePlayingList(queue));
+        QVERIFY(GetOncePlayingList(db, queue));
         QCOMPARE(queue.RowCount(), 2);
         QCOMPARE(queue.GetCell(kPlanCellName, 0), QStringLiteral("was playing"));
         QCOMPARE(queue.GetCell(kPlanCellNo, 0), QStringLiteral("1"));
@@ -133,12 +125,13 @@ private slots:
     }
 
     void holidayList() {
+        Database& db = m_folder.db();
         const QString sql = " insert into tb_Holiday (HolidayName, Status, BeginDate, EndDate) "
                             "values (?,?,?,?) ";
-        QVERIFY(InsertSQL(sql, {"国庆", "已启用", "2024-10-01", "2024-10-07"}));
-        QVERIFY(InsertSQL(sql, {"元旦", "已禁用", "2024-01-01", "2024-01-01"}));
+        QVERIFY(db.execute(sql, {"国庆", "已启用", "2024-10-01", "2024-10-07"}));
+        QVERIFY(db.execute(sql, {"元旦", "已禁用", "2024-01-01", "2024-01-01"}));
         HolidayTable list;
-        QVERIFY(GetHolidayList(list));
+        QVERIFY(GetHolidayList(db, list));
         QCOMPARE(list.RowCount(), 2);
         QCOMPARE(list.GetCell(kHolidayCellName, 0), QStringLiteral("元旦"));
         QCOMPARE(list.GetCell(kHolidayCellStatus, 0), QStringLiteral("已禁用"));
@@ -148,87 +141,93 @@ private slots:
     }
 
     void failingStatementGivesItsTextAndShowsNothing() {
+        Database& db = m_folder.db();
         const QString sql = SqlLines({" insert into tb_Nothing (a) values (?) "});
-        const DbResult result = InsertSQL(sql, {"x"});
+        const DbResult result = db.execute(sql, {"x"});
         QVERIFY(!result);
         QCOMPARE(result.kind(), DbResult::Kind::Statement);
-        QVERIFY(m_prompter->all().isEmpty());
+        QVERIFY(m_folder.prompter().all().isEmpty());
         const QString msg = result.error();
         QVERIFY2(msg.startsWith("Error executing SQL.\rError [1]: "), qPrintable(msg));
         QVERIFY(msg.contains("\"" + sql + "\": "));
         QVERIFY(msg.contains("no such table: tb_Nothing"));
-        QVERIFY(!msg.contains(QString::fromLatin1(DatabaseKey())));
+        QVERIFY(!msg.contains(QString::fromLatin1(db.key())));
     }
 
     void emptyStatementCannotBePrepared() {
-        const DbResult result = ExecuteSQL("  -- nothing\r\n");
+        Database& db = m_folder.db();
+        const DbResult result = db.execute("  -- nothing\r\n");
         QVERIFY(!result);
         QVERIFY(result.error().startsWith("Could not prepare SQL statement."));
     }
 
     void wrongKeyIsAnError() {
-        OpenDatabase();
-        insertPlan(PlanKind::Day, Status::Enabled, "kept", "08:00:00");
-        CloseAllDatabases();
-        qputenv("TIMINGPLAY_DB_KEY", "another key");
+        Database& db = m_folder.db();
+        db.open();
+        insertPlan(db, PlanKind::Day, Status::Enabled, "kept", "08:00:00");
+        db.close();
+        Database wrongKey(db.path(), "another key");
         PlanTable list;
         Plan old;
         old.name = QStringLiteral("old row");
         list.Assign({old});
         QString error;
-        QVERIFY(!GetPlanList(list, PlanKind::Day, &error));
+        QVERIFY(!GetPlanList(wrongKey, list, PlanKind::Day, &error));
         QVERIFY2(error.contains("not a database") || error.contains("encrypted"),
                  qPrintable(error));
         QVERIFY(!error.contains("another key"));
         QCOMPARE(list.GetCell(kPlanCellName, 0), QStringLiteral("old row"));
         QVERIFY(!list.InUpdate());
         // Every call reports the failed open in its result.
-        const DbResult deleted = ExecuteSQL(" delete from tb_Plan ");
+        const DbResult deleted = wrongKey.execute(" delete from tb_Plan ");
         QVERIFY(!deleted);
         QVERIFY(deleted.error().contains("not a database") ||
                 deleted.error().contains("encrypted"));
-        const TSQLiteTable table = QueryTable(" select * from tb_Plan ");
+        const TSQLiteTable table = wrongKey.query(" select * from tb_Plan ");
         QCOMPARE(table.result().kind(), DbResult::Kind::Query);
         QCOMPARE(table.Count(), 0);
         // The right key opens the same file again, with its row.
-        qunsetenv("TIMINGPLAY_DB_KEY");
-        CloseAllDatabases();
-        QVERIFY(GetPlanList(list, PlanKind::Day));
+        QVERIFY(GetPlanList(db, list, PlanKind::Day));
         QCOMPARE(list.GetCell(kPlanCellName, 0), QStringLiteral("kept"));
     }
 
     void keyFromSettingsFile() {
-        QFile ini(m_dir->filePath("Config.ini"));
+        QFile ini(m_folder.filePath("Config.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write("[Database]\nDbKey=from-settings\n");
         ini.close();
         QCOMPARE(DatabaseKey(), QByteArray("from-settings"));
         qputenv("TIMINGPLAY_DB_KEY", "from-env");
         QCOMPARE(DatabaseKey(), QByteArray("from-env"));
+        // The data folder's database is made with it.
+        QCOMPARE(Database::ForDataFolder()->key(), QByteArray("from-env"));
     }
 
     void missingTableAndColumn() {
-        OpenDatabase();
-        QVERIFY(ExecuteSQL(" drop table tb_Holiday "));
+        Database& db = m_folder.db();
+        db.open();
+        QVERIFY(db.execute(" drop table tb_Holiday "));
         HolidayTable list;
-        QVERIFY(!GetHolidayList(list));
-        QCOMPARE(m_prompter->errors.size(), 1);
-        QVERIFY(m_prompter->errors.first().contains("no such table: tb_Holiday"));
-        QVERIFY(ExecuteSQL(" create table tb_Holiday (ID integer primary key, HolidayName text, "
+        QVERIFY(!GetHolidayList(db, list));
+        QCOMPARE(m_folder.prompter().errors.size(), 1);
+        QVERIFY(m_folder.prompter().errors.first().contains("no such table: tb_Holiday"));
+        QVERIFY(db.execute(" create table tb_Holiday (ID integer primary key, HolidayName text, "
                            "BeginDate text) "));
-        QVERIFY(!GetHolidayList(list));
-        QCOMPARE(m_prompter->errors.last(), QStringLiteral("Field not found in dataset: Status"));
+        QVERIFY(!GetHolidayList(db, list));
+        QCOMPARE(m_folder.prompter().errors.last(),
+                 QStringLiteral("Field not found in dataset: Status"));
         QVERIFY(!list.InUpdate());
     }
 
     void damagedFileIsAnError() {
-        QFile f(m_dir->filePath("Data.dll"));
+        Database& db = m_folder.db();
+        QFile f(m_folder.filePath("Data.dll"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, 'x'));
         f.close();
         QString error;
         PlanTable list;
-        QVERIFY(!GetPlanList(list, PlanKind::Day, &error));
+        QVERIFY(!GetPlanList(db, list, PlanKind::Day, &error));
         QVERIFY(!error.isEmpty());
         // The damaged file is never replaced.
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -236,8 +235,9 @@ private slots:
     }
 
     void fieldsByNameWithoutCase() {
-        insertPlan(PlanKind::Day, Status::Enabled, "n", "08:00:00");
-        TSQLiteTable t = QueryTable(" select ID, PlanName, NULL as Nothing from tb_Plan ");
+        Database& db = m_folder.db();
+        insertPlan(db, PlanKind::Day, Status::Enabled, "n", "08:00:00");
+        TSQLiteTable t = db.query(" select ID, PlanName, NULL as Nothing from tb_Plan ");
         QCOMPARE(t.Count(), 1);
         QCOMPARE(t.FieldAsString("planname"), QStringLiteral("n"));
         QCOMPARE(t.FieldAsString("id"), QStringLiteral("1"));
@@ -271,7 +271,7 @@ private slots:
             QCOMPARE(taken.kind(), DbResult::Kind::BadRowId);
             QCOMPARE(taken.error(), "记录ID无效: " + cell);
         }
-        QVERIFY(m_prompter->all().isEmpty());
+        QVERIFY(m_folder.prompter().all().isEmpty());
     }
 };
 

@@ -19,6 +19,7 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "PlaybackFixture.h"
+#include "TestDatabase.h"
 #include "TimeZone.h"
 #include "core/schedule/Scheduler.h"
 
@@ -505,7 +506,7 @@ private slots:
         TempDataFolder data;
         QVERIFY(data.isValid());
         FakePrompter prompter;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         QHash<qint64, int> planOfId;
         QList<qint64> ids;
         QList<QStringList> rows[4];

@@ -1,5 +1,6 @@
 // The lists' column layouts and the texts their cells show for typed rows.
 
+#include "TestDatabase.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
@@ -172,7 +173,7 @@ private slots:
     }
 
     void listsByKind() {
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         QCOMPARE(&lists.ForKind(PlanKind::Once), &lists.once);
         QCOMPARE(&lists.ForKind(PlanKind::Day), &lists.day);
         QCOMPARE(&lists.ForKind(PlanKind::Week), &lists.week);

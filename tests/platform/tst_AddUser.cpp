@@ -4,6 +4,7 @@
 // status 2 and nothing stored. An added user is audited as the command line.
 
 #include "HeadlessProcess.h"
+#include "TestDatabase.h"
 #include "core/access/UserStore.h"
 #include "core/model/AuditTrail.h"
 #include "core/storage/DataFolder.h"
@@ -45,7 +46,7 @@ Run addUser(const QProcessEnvironment& env, const QStringList& args, const QByte
 std::optional<User> login(const QString& dataDir, const QString& name, const QByteArray& pw) {
     SetDataFolderOverride(dataDir);
     std::optional<User> user;
-    const bool read = UserStore::CheckLogin(name, pw, &user).ok();
+    const bool read = UserStore::CheckLogin(TestDb(), name, pw, &user).ok();
     CloseAllDatabases();
     SetDataFolderOverride(QString());
     return read ? user : std::nullopt;
@@ -54,7 +55,7 @@ std::optional<User> login(const QString& dataDir, const QString& name, const QBy
 int userCount(const QString& dataDir) {
     SetDataFolderOverride(dataDir);
     QList<User> users;
-    UserStore::ListUsers(&users);
+    UserStore::ListUsers(TestDb(), &users);
     CloseAllDatabases();
     SetDataFolderOverride(QString());
     return static_cast<int>(users.size());
@@ -106,7 +107,7 @@ private slots:
         // Audited as the command line, without the password's hash.
         SetDataFolderOverride(data.path());
         QList<AuditEntry> audit;
-        QVERIFY(ListAudit(10, &audit).ok());
+        QVERIFY(ListAudit(TestDb(), 10, &audit).ok());
         CloseAllDatabases();
         SetDataFolderOverride(QString());
         QCOMPARE(audit.size(), 1);

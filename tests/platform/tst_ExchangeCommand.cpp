@@ -2,6 +2,7 @@
 // nothing, the write with --yes, nothing twice, and an export that follows no stray link.
 
 #include "HeadlessProcess.h"
+#include "TestDatabase.h"
 #include "core/PlaybackFixture.h"
 
 #include <QProcess>

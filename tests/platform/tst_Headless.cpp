@@ -4,6 +4,7 @@
 // its path, are in its schedule within a second.
 
 #include "Mp3Fixture.h"
+#include "TestDatabase.h"
 #include "core/PlaybackFixture.h"
 #include "core/storage/SqliteHelper.h"
 #include "platform/EngineInterface.h"

@@ -5,6 +5,7 @@
 
 #include "HeadlessProcess.h"
 #include "Mp3Fixture.h"
+#include "TestDatabase.h"
 #include "core/PlaybackFixture.h"
 #include "core/storage/SqliteHelper.h"
 

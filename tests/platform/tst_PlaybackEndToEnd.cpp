@@ -5,6 +5,7 @@
 #include "FakePrompter.h"
 #include "InstalledMessageCenter.h"
 #include "Mp3Fixture.h"
+#include "TestDatabase.h"
 #include "core/PlaybackFixture.h"
 #include "core/model/RunLog.h"
 #include "core/playback/Player.h"
@@ -77,7 +78,7 @@ class TestPlaybackEndToEnd : public QObject {
     struct Rig {
         TempDataFolder data;
         FakePrompter prompter;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         FakeClock clock{QDateTime(QDate(2024, 5, 1), QTime(7, 59, 59, 500))};
         InstalledMessageCenter messages{clock};
         SdlAudioOutput audio;

@@ -1,6 +1,7 @@
 // `timingplaymusic --preview`: its lines and exit statuses, run as a process on a data folder
 // of its own, without a display and while another program holds the folder.
 
+#include "TestDatabase.h"
 #include "core/PlaybackFixture.h"
 #include "platform/SingleInstance.h"
 

@@ -4,6 +4,7 @@
 // the user's places is refused, one to a file of the user's own is followed and made private.
 
 #include "HeadlessProcess.h"
+#include "TestDatabase.h"
 #include "core/PlaybackFixture.h"
 #include "core/storage/SqliteHelper.h"
 #include "platform/AutorunHelper.h"

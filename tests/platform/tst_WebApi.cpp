@@ -6,6 +6,7 @@
 
 #include "HeadlessProcess.h"
 #include "Mp3Fixture.h"
+#include "TestDatabase.h"
 #include "WebClient.h"
 #include "WebEngineProcess.h"
 #include "core/PlaybackFixture.h"
@@ -80,7 +81,7 @@ private:
     QList<AuditEntry> audit() {
         return readDatabase([] {
             QList<AuditEntry> entries;
-            ListAudit(100, &entries);
+            ListAudit(TestDb(), 100, &entries);
             return entries;
         });
     }
@@ -92,7 +93,7 @@ private:
         const QByteArray settings = config.open(QIODevice::ReadOnly) ? config.readAll() : "";
         const QStringList users = readDatabase([] {
             QList<User> list;
-            UserStore::ListUsers(&list);
+            UserStore::ListUsers(TestDb(), &list);
             QStringList out;
             for (const User& u : list)
                 out << u.name + '=' + RoleText(u.role);
@@ -1052,11 +1053,11 @@ private slots:
         const Actor elsewhere{QStringLiteral("张老师"), {}};
         const DbResult done = readDatabase([&] {
             if (change == "demote")
-                return UserEditing(elsewhere).SetRole(id, Role::Viewer);
+                return UserEditing(TestDb(), elsewhere).SetRole(id, Role::Viewer);
             if (change == "delete")
-                return UserEditing(elsewhere).DeleteUser(id);
+                return UserEditing(TestDb(), elsewhere).DeleteUser(id);
             if (change == "password")
-                return UserEditing(elsewhere).SetPassword(id, "ext-2");
+                return UserEditing(TestDb(), elsewhere).SetPassword(id, "ext-2");
             return DbResult();
         });
         QVERIFY2(done, qPrintable(done.error()));

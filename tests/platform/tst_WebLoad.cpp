@@ -5,6 +5,7 @@
 
 #include "Mp3Fixture.h"
 #include "SlowClient.h"
+#include "TestDatabase.h"
 #include "WebClient.h"
 #include "WebEngineProcess.h"
 #include "core/PlaybackFixture.h"

@@ -7,6 +7,7 @@
 #include "FakeAudioOutput.h"
 #include "FakeClock.h"
 #include "FakePower.h"
+#include "TestDatabase.h"
 #include "core/model/DayRuleStore.h"
 #include "core/model/PlanStore.h"
 #include "core/model/StoredText.h"
@@ -33,7 +34,7 @@ struct MainWindowFixture : DataFolderFixture {
     ~MainWindowFixture() { window.reset(); }
 
     TfrmMain& open() {
-        window = std::make_unique<TfrmMain>(clock, audio, power);
+        window = std::make_unique<TfrmMain>(clock, audio, power, TestDb());
         window->show();
         return *window;
     }
@@ -66,7 +67,7 @@ inline qint64 storeRule(const QString& name, DayRuleKind kind, const QDate& begi
     rule.weekday = weekday;
     rule.schedule = schedule;
     rule.status = status;
-    if (!DayRuleStore::AddRule(rule))
+    if (!DayRuleStore::AddRule(TestDb(), rule))
         return -1;
     return QueryTable("select max(ID) as ID from tb_DayRule").FieldAsString("ID").toLongLong();
 }
@@ -82,7 +83,7 @@ inline qint64 storePlan(PlanKind kind, const QString& name, const QString& sched
     plan.end = QTime(8, 5);
     plan.music = QStringLiteral("/m/bell.mp3");
     plan.schedule = schedule;
-    if (!PlanStore::AddPlan(plan))
+    if (!PlanStore::AddPlan(TestDb(), plan))
         return -1;
     return QueryTable("select max(ID) as ID from tb_Plan").FieldAsString("ID").toLongLong();
 }

@@ -4,6 +4,7 @@
 // direct access to the stored plans and holidays, and control lookups by name.
 
 #include "FakePrompter.h"
+#include "TestDatabase.h"
 #include "core/model/PlanValues.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"

@@ -6,6 +6,7 @@
 #include "EditorFixture.h"
 #include "FakePrompter.h"
 #include "Mp3Fixture.h"
+#include "TestDatabase.h"
 #include "core/PlaybackFixture.h"
 #include "core/model/StoredText.h"
 #include "core/storage/SqliteHelper.h"
@@ -138,7 +139,7 @@ private:
         NoPowerControl power;
         std::unique_ptr<TfrmMain> window;
         bool open(EngineClient& client) {
-            window = std::make_unique<TfrmMain>(clock, audio, power, client);
+            window = std::make_unique<TfrmMain>(clock, audio, power, TestDb(), client);
             window->resize(1024, 700);
             window->show();
             return window->isAttached() && QTest::qWaitForWindowExposed(window.get());

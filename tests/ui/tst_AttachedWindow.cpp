@@ -4,6 +4,7 @@
 
 #include "FakeClock.h"
 #include "Mp3Fixture.h"
+#include "TestDatabase.h"
 #include "core/PlaybackFixture.h"
 #include "core/model/StoredText.h"
 #include "core/storage/SqliteHelper.h"
@@ -99,7 +100,7 @@ private slots:
         SilentAudioOutput audio;
         NoPowerControl power;
         {
-            TfrmMain window(clock, audio, power, client);
+            TfrmMain window(clock, audio, power, TestDb(), client);
             QVERIFY(window.isAttached());
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -2,6 +2,7 @@
 // lists show two digits and their arrow, and Tab follows the reading order.
 
 #include "EditorFixture.h"
+#include "TestDatabase.h"
 #include "core/model/uPlanLists.h"
 #include "ui/ufrmEditDay.h"
 #include "ui/ufrmEditDayRule.h"
@@ -62,7 +63,7 @@ private slots:
     void readable() {
         QFETCH(QString, kind);
         DataFolderFixture f;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         auto e = makeEditor(kind, lists);
         e->show();
         QVERIFY(QTest::qWaitForWindowExposed(e.get()));
@@ -120,7 +121,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QStringList, first);
         DataFolderFixture f;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         auto e = makeEditor(kind, lists);
         e->show();
         e->activateWindow();

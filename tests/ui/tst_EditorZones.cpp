@@ -4,6 +4,7 @@
 // is refused on the status line.
 
 #include "EditorFixture.h"
+#include "TestDatabase.h"
 #include "core/model/CentralSchedule.h"
 #include "core/model/uPlanLists.h"
 #include "ui/ZoneChoice.h"
@@ -114,7 +115,7 @@ private slots:
         storeLocalZones(QStringLiteral("[\"丙\",\"乙\",\"甲\"]"), id, stored);
         if (player)
             SetCentralSchedule(&m_schedule);
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         GetPlanList(lists.week, PlanKind::Week);
         TfrmEditWeek editor(lists);
         if (modify)
@@ -161,7 +162,7 @@ private slots:
         QFETCH(QString, sent);
         storeLocalZones(QStringLiteral("[\"丙\",\"乙\",\"甲\"]"), 0, QStringLiteral("no row"));
         SetCentralSchedule(&m_schedule);
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         TfrmEditOnce editor(lists);
         editor.setMode(EditMode::Add);
         editor.show();

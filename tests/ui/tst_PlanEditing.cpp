@@ -2,6 +2,7 @@
 // refusals of adding and modifying plans and holiday periods, which store and reload nothing.
 
 #include "EditorFixture.h"
+#include "TestDatabase.h"
 #include "core/model/PlanEditing.h"
 #include "core/model/uPlanLists.h"
 
@@ -201,7 +202,7 @@ private slots:
         // The stored plan of the kind whose name the "taken" rows use.
         QVERIFY(insertPlan(plan.kind, kDisabledText, plan.name.isEmpty() ? "Bell" : plan.name) > 0);
         const QStringList before = storedPlans(plan.kind);
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         const EditOutcome outcome = PlanEditing(lists, Actor::LocalWindow()).AddPlan(plan);
         QVERIFY(!outcome.ok);
         QCOMPARE(outcome.message, message);
@@ -226,7 +227,7 @@ private slots:
         const qint64 id = insertPlan(plan.kind, kEnabledText, "Stored");
         QVERIFY(id > 0);
         const QStringList before = storedPlans(plan.kind);
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         QVERIFY(GetPlanList(lists.ForKind(plan.kind), plan.kind));
         QVERIFY(insertPlan(plan.kind, kEnabledText, "Later") > 0); // a reload would show it
         plan.id = id;
@@ -244,7 +245,7 @@ private slots:
     void addThenModify() {
         DataFolderFixture f;
         QVERIFY(insertPlan(PlanKind::Week, kEnabledText, "Lunch") > 0);
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         PlanEditing editing(lists, Actor::LocalWindow());
         Plan plan = with(PlanKind::Week, [](Plan& p) {
             p.name = "School's Out";
@@ -290,7 +291,7 @@ private slots:
         DataFolderFixture f;
         const qint64 lunch = insertPlan(PlanKind::Week, kEnabledText, "Lunch");
         QVERIFY(lunch > 0);
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         PlanEditing editing(lists, Actor::LocalWindow());
         QVERIFY(GetPlanList(lists.week, PlanKind::Week));
         Plan plan = lists.week.At(0);
@@ -349,7 +350,7 @@ private slots:
         const qint64 id = insertHoliday("School's Out", kDisabledText, "2024-07-01", "2024-08-31");
         QVERIFY(id > 0);
         const QStringList before = storedHolidays();
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         PlanEditing editing(lists, Actor::LocalWindow());
         holiday.id = modify ? id : 0;
         const EditOutcome outcome =

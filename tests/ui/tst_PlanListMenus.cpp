@@ -2,6 +2,7 @@
 // questions, the editors they open and the audition hand-off.
 
 #include "EditorFixture.h"
+#include "TestDatabase.h"
 #include "core/model/uPlanLists.h"
 #include "ui/GridTreeView.h"
 #include "ui/PlanListMenus.h"
@@ -103,7 +104,7 @@ QString deleteAllQuestion(const QString& kind) {
 }
 
 struct Fixture : DataFolderFixture {
-    PlanLists lists;
+    PlanLists lists{TestDb()};
     QWidget owner;
     GridTreeView vstOnce, vstDay, vstWeek, vstMonth, vstHoliday;
     QList<QPair<PlanKind, qint64>> auditions;

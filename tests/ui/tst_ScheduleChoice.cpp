@@ -2,6 +2,7 @@
 // the lists, and the filter above the lists that keeps commands on the plan of their row.
 
 #include "CalendarFixture.h"
+#include "TestDatabase.h"
 #include "core/model/uPlanData.h"
 #include "ui/PlanListMenus.h"
 #include "ui/ScheduleFilter.h"
@@ -101,7 +102,7 @@ private slots:
     // One-time plans have no schedule: the choice is not shown and nothing is stored.
     void oneTimePlansHaveNone() {
         DataFolderFixture f;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         TfrmEditOnce e(lists);
         e.setMode(EditMode::Add);
         e.show();

@@ -3,6 +3,7 @@
 
 #include "FakeAudioOutput.h"
 #include "RunningClock.h"
+#include "TestDatabase.h"
 #include "core/messages/MessageCenter.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
@@ -108,7 +109,7 @@ private:
     // The window over the plans stored so far, its clock running from `start` today.
     void startAt(const QTime& start) {
         m_clock = std::make_unique<RunningClock>(QDateTime(kToday, start));
-        m_window = std::make_unique<TfrmMain>(*m_clock, m_audio, m_power);
+        m_window = std::make_unique<TfrmMain>(*m_clock, m_audio, m_power, TestDb());
         m_prompter.setParentWidget(m_window.get());
         m_window->show();
     }

@@ -7,6 +7,7 @@
 #include "FakeClock.h"
 #include "FakePower.h"
 #include "FakePrompter.h"
+#include "TestDatabase.h"
 #include "core/Engine.h"
 #include "core/access/UserStore.h"
 #include "core/storage/DataFolder.h"
@@ -68,7 +69,7 @@ struct ServingEngine {
     WebService web;
 
     explicit ServingEngine(Clock& clock)
-        : engine(clock, audio, power), loadErrors(engine.Load()), status(engine, true),
+        : engine(clock, audio, power, TestDb()), loadErrors(engine.Load()), status(engine, true),
           web(engine, status) {
         web.follow({}, [this](const QString& line) { log << line; });
     }

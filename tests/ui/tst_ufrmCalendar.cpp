@@ -3,6 +3,7 @@
 // rule for modifying.
 
 #include "CalendarFixture.h"
+#include "TestDatabase.h"
 #include "ui/PlanListMenus.h"
 #include "ui/ufrmCalendar.h"
 #include "ui/ufrmEditDayRule.h"

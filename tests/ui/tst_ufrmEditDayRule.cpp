@@ -2,6 +2,7 @@
 // main window's rule list, its commands by id, and the note where a holiday overlaps a rule.
 
 #include "CalendarFixture.h"
+#include "TestDatabase.h"
 #include "core/model/uPlanData.h"
 #include "core/schedule/DayRules.h"
 #include "ui/PlanListMenus.h"
@@ -41,7 +42,7 @@ private slots:
     // The weekday list belongs to a make-up day, the schedule list to a special schedule.
     void kindChoosesItsInput() {
         DataFolderFixture f;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         TfrmEditDayRule e(lists);
         e.show();
         auto* kinds = child<QComboBox>(&e, "cbbRuleKind");
@@ -129,7 +130,7 @@ private slots:
         QVERIFY(storeRule("国庆调休", DayRuleKind::MakeUpWorkday, QDate(2026, 10, 10),
                           QDate(2026, 10, 10), 4, {}, Status::Disabled) > 0);
         const QStringList before = storedRules();
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         TfrmEditDayRule e(lists);
         e.setMode(EditMode::Add);
         e.show();

@@ -1,6 +1,7 @@
 // The holiday editor: refusals, adding, modifying, filling from a row, Esc.
 
 #include "EditorFixture.h"
+#include "TestDatabase.h"
 #include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
 #include "ui/ufrmEditHoliday.h"
@@ -25,7 +26,7 @@ class TestEditHoliday : public QObject {
 private slots:
     void initialState() {
         DataFolderFixture f;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         TfrmEditHoliday e(lists);
         QCOMPARE(e.windowTitle(), QStringLiteral("编辑：排除节假日"));
         QCOMPARE(e.size(), QSize(359, 222));
@@ -102,7 +103,7 @@ private slots:
             QVERIFY(insertHoliday(p[0], p[1], "2024-01-01", "2024-01-02") > 0);
             rows = storedHolidays();
         }
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         TfrmEditHoliday e(lists);
         fill(e, name, begin, end);
         e.setMode(EditMode::Add);
@@ -126,7 +127,7 @@ private slots:
         DataFolderFixture f;
         QVERIFY(ExecuteSQL("create trigger no_add before insert on tb_Holiday "
                            "begin select raise(abort, 'read only'); end"));
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         TfrmEditHoliday e(lists);
         fill(e, "May Day", "2024-05-01", "2024-05-01");
         e.setMode(EditMode::Add);
@@ -142,7 +143,7 @@ private slots:
         const qint64 id = insertHoliday("Summer", kDisabledText, "2024-07-01", "2024-08-31");
         QVERIFY(id > 0);
         QVERIFY(insertHoliday("School's Out", kEnabledText, "2024-06-20", "2024-06-21") > 0);
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         QVERIFY(GetHolidayList(lists.holiday));
         QCOMPARE(lists.holiday.GetCell(kHolidayCellName, 1), QStringLiteral("Summer"));
         TfrmEditHoliday e(lists);
@@ -169,7 +170,7 @@ private slots:
         DataFolderFixture f;
         QVERIFY(insertHoliday("Summer", kEnabledText, "2024-07-01", "2024-08-31") > 0);
         const QStringList before = storedHolidays();
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         QVERIFY(GetHolidayList(lists.holiday));
         TfrmEditHoliday e(lists);
         e.show();
@@ -197,7 +198,7 @@ private slots:
 
     void escAndCancelClose() {
         DataFolderFixture f;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         TfrmEditHoliday e(lists);
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));

@@ -2,6 +2,7 @@
 // line, dropped files, the status line's auto-clean countdown and Esc.
 
 #include "EditorFixture.h"
+#include "TestDatabase.h"
 #include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
 #include "ui/ufrmEditDay.h"
@@ -135,7 +136,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, caption);
         DataFolderFixture f;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         auto e = makeEditor(kind, lists);
         QCOMPARE(e->windowTitle(), caption);
         QCOMPARE(e->size(), QSize(580, 472));
@@ -276,7 +277,7 @@ private slots:
         DataFolderFixture f;
         insertPreset(preset);
         const QStringList before = storedPlans(kindOf(kind));
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         auto e = makeEditor(kind, lists);
         Inputs in(name, play, begin, end, music, limit);
         if (limit) {
@@ -333,7 +334,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         const int before = storedPlans(kindOf(kind)).size();
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         auto e = makeEditor(kind, lists);
         fill(e.get(), kind, Inputs(name, play, "08:00:00", "08:05:00", music));
         e->setMode(EditMode::Add);
@@ -410,7 +411,7 @@ private slots:
         QFETCH(bool, limit);
         QFETCH(QString, expected);
         DataFolderFixture f;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         auto e = makeEditor(kind, lists);
         Inputs in(name, play, "08:00:00", "08:45:30", music);
         in.limit = limit;
@@ -429,7 +430,7 @@ private slots:
 
     void weeklyClearsDaysAfterAdd() {
         DataFolderFixture f;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         TfrmEditWeek e(lists);
         fill(&e, "week", Inputs("Bell", "135"));
         e.setMode(EditMode::Add);
@@ -441,7 +442,7 @@ private slots:
 
     void duplicateQueryFailureStoresNothing() {
         DataFolderFixture f;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         TfrmEditDay e(lists);
         QVERIFY(ExecuteSQL("alter table tb_Plan rename to tb_Old"));
         fill(&e, "day", Inputs());
@@ -455,7 +456,7 @@ private slots:
 
     void insertFailure() {
         DataFolderFixture f;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         TfrmEditDay e(lists);
         QVERIFY(ExecuteSQL("create trigger no_add before insert on tb_Plan "
                            "begin select raise(abort, 'read only'); end"));
@@ -505,7 +506,7 @@ private slots:
         const PlanKind type = kindOf(kind);
         QVERIFY(insertPlan(type, kDisabledText, "School's Out", playDate, "07:59:58", "08:45:30",
                            limitBegin, limitEnd) > 0);
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         PlanTable& list = lists.ForKind(type);
         QVERIFY(GetPlanList(list, type));
         const QStringList before = storedPlans(type);
@@ -561,7 +562,7 @@ private slots:
         const qint64 id = insertPlan(PlanKind::Day, kEnabledText, "Bell");
         QVERIFY(insertPlan(PlanKind::Day, kEnabledText, "Lunch", "每天", "12:00:00", "12:30:00") >
                 0);
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         QVERIFY(GetPlanList(lists.day, PlanKind::Day));
         TfrmEditDay e(lists);
         QCOMPARE(lists.day.At(0).id, id);
@@ -584,7 +585,7 @@ private slots:
         DataFolderFixture f;
         QVERIFY(insertPlan(PlanKind::Day, kEnabledText, "Bell") > 0);
         const QStringList before = storedPlans(PlanKind::Day);
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         QVERIFY(GetPlanList(lists.day, PlanKind::Day));
         TfrmEditDay e(lists);
         // A plan with an ID no stored row can have is refused before any statement.
@@ -636,7 +637,7 @@ private slots:
         QFETCH(QString, end);
         QFETCH(QString, expected);
         DataFolderFixture f;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         TfrmEditDay e(lists);
         setTime(&e, "cbbEnd", end);
         setTime(&e, "cbbBegin", begin);
@@ -659,7 +660,7 @@ private slots:
 
     void limitBoxEnablesDates() {
         DataFolderFixture f;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         TfrmEditMonth e(lists);
         auto* box = child<QCheckBox>(&e, "chkLimitDate");
         box->click();
@@ -690,7 +691,7 @@ private slots:
         QFETCH(QString, music);
         QFETCH(QString, status);
         DataFolderFixture f;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         TfrmEditWeek e(lists);
         child<QLineEdit>(&e, "edtMusicUrl")->setText("old");
         dropFiles(&e, files);
@@ -710,7 +711,7 @@ private slots:
     void dropOverAControl() {
         QFETCH(QString, control);
         DataFolderFixture f;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         TfrmEditDay e(lists);
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
@@ -724,7 +725,7 @@ private slots:
     // Two OK clicks three seconds apart: the line is cleaned five ticks after the first.
     void autoCleanCountdown() {
         DataFolderFixture f;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         TfrmEditDay e(lists);
         auto* timer = child<QTimer>(&e, "tmrAutoCleanMsg");
         QCOMPARE(timer->interval(), 1000);
@@ -748,7 +749,7 @@ private slots:
 
     void escClosesFromAnyControl() {
         DataFolderFixture f;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         TfrmEditMonth e(lists);
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
@@ -765,7 +766,7 @@ private slots:
 
     void dayListTakesOnlyDigits() {
         DataFolderFixture f;
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         TfrmEditMonth e(lists);
         e.show();
         auto* day = child<QComboBox>(&e, "cbbDay");
@@ -782,7 +783,7 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         TfrmEditDay e(lists);
         auto* dlg = child<QFileDialog>(&e, "dlgSelectFile");
         dlg->setOption(QFileDialog::DontUseNativeDialog);

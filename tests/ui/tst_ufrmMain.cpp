@@ -3,6 +3,7 @@
 #include "FakePower.h"
 #include "FakePrompter.h"
 #include "Mp3Fixture.h"
+#include "TestDatabase.h"
 #include "core/model/RunLog.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
@@ -91,7 +92,7 @@ private:
     QByteArray m_path;
 
     TfrmMain* shownWindow() {
-        m_window = std::make_unique<TfrmMain>(m_clock, m_audio, m_power);
+        m_window = std::make_unique<TfrmMain>(m_clock, m_audio, m_power, TestDb());
         m_window->show();
         return m_window.get();
     }
@@ -460,7 +461,7 @@ private slots:
         QVERIFY(IniWriteString(kMainSection, "Shutdown1", "1", kConfigFileName));
         QVERIFY(IniWriteString(kMainSection, "ShutTime1", "12:00:00", kConfigFileName));
 
-        m_window = std::make_unique<TfrmMain>(m_clock, m_audio, m_power);
+        m_window = std::make_unique<TfrmMain>(m_clock, m_audio, m_power, TestDb());
         child<QTabWidget>("pgcPlan")->setCurrentIndex(3);
         PlanLists& lists = m_window->lists();
         QCOMPARE(lists.day.RowCount(), 0); // nothing is loaded before the window shows
@@ -829,7 +830,7 @@ private slots:
                            QStringLiteral("08:0%1:00").arg(i + 1), "09:30:00", music,
                            UnlimitedText(), UnlimitedText()}));
         }
-        m_window = std::make_unique<TfrmMain>(m_clock, m_audio, m_power);
+        m_window = std::make_unique<TfrmMain>(m_clock, m_audio, m_power, TestDb());
         m_window->messageCenter().add(QStringLiteral("计划“早操”的音乐无法播放: 文件不存在"));
         m_window->messageCenter().add(QStringLiteral("无法打开声音设备: no sound device"));
         m_window->resize(size);

@@ -1,6 +1,7 @@
 // The next-plan strip and the 计划预览 window over small lists, through the real event loop.
 
 #include "FakeClock.h"
+#include "TestDatabase.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "ui/NextPlanPanel.h"
@@ -53,7 +54,7 @@ class TestUfrmPreview : public QObject {
 
 private slots:
     void nextPlanPanel() {
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         FakeClock clock(QDateTime(kDay, QTime(7, 59, 0)));
         addPlan(lists, PlanKind::Day, QStringLiteral("晨读"), QStringLiteral("每天"),
                 QStringLiteral("08:00:00"), QStringLiteral("08:30:00"), QStringLiteral("/m/a.mp3"));
@@ -82,7 +83,7 @@ private slots:
 
     // Today's rule is named where the holiday is; under a holiday, the rule gives way.
     void nextPlanPanelRule() {
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         const QDate sunday(2024, 9, 29);
         FakeClock clock(QDateTime(sunday, QTime(7, 0, 0)));
         addPlan(lists, PlanKind::Week, QStringLiteral("周日铃"), QStringLiteral("周日"),
@@ -111,7 +112,7 @@ private slots:
     // The header names what the day is; plans a rule holds back are listed greyed with the
     // rule's name; a rule entered while the window is open shows at once.
     void previewWindowRule() {
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         const QDate sunday(2024, 9, 29);
         FakeClock clock(QDateTime(sunday, QTime(6, 0, 0)));
         addPlan(lists, PlanKind::Week, QStringLiteral("周日铃"), QStringLiteral("周日"),
@@ -146,7 +147,7 @@ private slots:
     }
 
     void previewWindow() {
-        PlanLists lists;
+        PlanLists lists{TestDb()};
         FakeClock clock(QDateTime(kDay, QTime(6, 0, 0)));
         addPlan(lists, PlanKind::Once, QStringLiteral("早操"), QStringLiteral("2024-05-02"),
                 QStringLiteral("07:00:00"), QStringLiteral("07:30:00"), QStringLiteral("/m/a.mp3"));

@@ -3,6 +3,7 @@
 // no password hash in it); refusals shown with nothing changed; the last 管理 kept.
 
 #include "FakePrompter.h"
+#include "TestDatabase.h"
 #include "core/access/UserStore.h"
 #include "core/model/AuditTrail.h"
 #include "core/storage/DataFolder.h"
@@ -67,11 +68,11 @@ private:
     }
     static bool logsIn(const QString& name, const QByteArray& password) {
         std::optional<User> user;
-        return UserStore::CheckLogin(name, password, &user).ok() && user.has_value();
+        return UserStore::CheckLogin(TestDb(), name, password, &user).ok() && user.has_value();
     }
     static QList<AuditEntry> audit() {
         QList<AuditEntry> entries;
-        if (!ListAudit(100, &entries))
+        if (!ListAudit(TestDb(), 100, &entries))
             qWarning("audit trail unreadable");
         std::reverse(entries.begin(), entries.end()); // oldest first
         return entries;
@@ -84,7 +85,7 @@ private slots:
         QVERIFY(m_data->isValid());
         SetDataFolderOverride(m_data->path());
         m_prompter = std::make_unique<FakePrompter>();
-        m_dlg = std::make_unique<TfrmUsers>();
+        m_dlg = std::make_unique<TfrmUsers>(TestDb());
         m_dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
     }
@@ -209,7 +210,7 @@ private slots:
     // Only a user the person selected is acted on: opened anew with the list in focus, none is.
     void deleteNeedsChoiceAndYes() {
         add(QStringLiteral("王同学"), Role::Viewer, "pw-2", "pw-2");
-        m_dlg = std::make_unique<TfrmUsers>();
+        m_dlg = std::make_unique<TfrmUsers>(TestDb());
         m_dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
         m_dlg->activateWindow();

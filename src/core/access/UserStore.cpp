@@ -2,6 +2,7 @@
 
 #include "core/access/PasswordHash.h"
 #include "core/storage/AccessSchema.h"
+#include "core/storage/Database.h"
 #include "core/storage/SqliteHelper.h"
 
 namespace {
@@ -34,15 +35,16 @@ QString UserStore::NameRefusal(const QString& name) {
     return {};
 }
 
-DbResult UserStore::UserExists(const QString& name, bool* exists) {
+DbResult UserStore::UserExists(Database& db, const QString& name, bool* exists) {
     *exists = false;
     bool present = false;
-    if (DbResult r = UserTablePresent(&present); !r || !present)
+    if (DbResult r = UserTablePresent(db, &present); !r || !present)
         return r;
-    return RecordExists(QStringLiteral("select ID from tb_User where UserName =?"), {name}, exists);
+    return db.exists(QStringLiteral("select ID from tb_User where UserName =?"), {name}, exists);
 }
 
-DbResult UserStore::AddUser(const QString& name, Role role, const QByteArray& password) {
+DbResult UserStore::AddUser(Database& db, const QString& name, Role role,
+                            const QByteArray& password) {
     if (const QString refusal = NameRefusal(name); !refusal.isEmpty())
         return DbResult::failure(DbResult::Kind::Statement, refusal);
     if (password.isEmpty())
@@ -51,56 +53,56 @@ DbResult UserStore::AddUser(const QString& name, Role role, const QByteArray& pa
     const QByteArray hash = HashPassword(password, &error);
     if (hash.isEmpty())
         return DbResult::failure(DbResult::Kind::Statement, error);
-    if (DbResult r = EnsureUserTable(); !r)
+    if (DbResult r = EnsureUserTable(db); !r)
         return r;
     bool exists = false;
-    if (DbResult r = UserExists(name, &exists); !r)
+    if (DbResult r = UserExists(db, name, &exists); !r)
         return r;
     if (exists)
         return DbResult::failure(DbResult::Kind::Statement,
                                  QStringLiteral("用户已存在: %1").arg(name));
     // The name is UNIQUE: another program adding it meanwhile makes this statement fail.
-    return InsertSQL(QStringLiteral("insert into tb_User (UserName, Role, PasswordHash) values "
-                                    "(?,?,?)"),
-                     {name, RoleText(role), QString::fromLatin1(hash)});
+    return db.execute(QStringLiteral("insert into tb_User (UserName, Role, PasswordHash) values "
+                                     "(?,?,?)"),
+                      {name, RoleText(role), QString::fromLatin1(hash)});
 }
 
-DbResult UserStore::FindUser(const QString& name, std::optional<User>* user) {
+DbResult UserStore::FindUser(Database& db, const QString& name, std::optional<User>* user) {
     user->reset();
     bool present = false;
-    if (DbResult r = UserTablePresent(&present); !r || !present)
+    if (DbResult r = UserTablePresent(db, &present); !r || !present)
         return r;
-    return QueryEach(QStringLiteral("select ID, UserName, Role from tb_User where UserName =?"),
-                     {name}, kUserFields, [user](const QStringList& fields) {
-                         if (User found; userFromFields(fields, &found))
-                             *user = found;
-                     });
+    return db.queryEach(QStringLiteral("select ID, UserName, Role from tb_User where UserName =?"),
+                        {name}, kUserFields, [user](const QStringList& fields) {
+                            if (User found; userFromFields(fields, &found))
+                                *user = found;
+                        });
 }
 
-DbResult UserStore::ListUsers(QList<User>* users) {
+DbResult UserStore::ListUsers(Database& db, QList<User>* users) {
     users->clear();
     bool present = false;
-    if (DbResult r = UserTablePresent(&present); !r || !present)
+    if (DbResult r = UserTablePresent(db, &present); !r || !present)
         return r;
-    return QueryEach(QStringLiteral("select ID, UserName, Role from tb_User order by UserName"), {},
-                     kUserFields, [users](const QStringList& fields) {
-                         if (User found; userFromFields(fields, &found))
-                             users->append(found);
-                     });
+    return db.queryEach(QStringLiteral("select ID, UserName, Role from tb_User order by UserName"),
+                        {}, kUserFields, [users](const QStringList& fields) {
+                            if (User found; userFromFields(fields, &found))
+                                users->append(found);
+                        });
 }
 
 namespace {
 
 // The stored user and hash of the row the condition picks; none when there is none.
-DbResult findLoginWhere(const QString& condition, const QVariant& value,
+DbResult findLoginWhere(Database& db, const QString& condition, const QVariant& value,
                         UserStore::LoginRecord* record) {
     *record = {};
     bool present = false;
-    if (DbResult r = UserTablePresent(&present); !r)
+    if (DbResult r = UserTablePresent(db, &present); !r)
         return r;
     QList<QStringList> rows;
     if (present)
-        if (DbResult r = QueryFields(
+        if (DbResult r = db.queryFields(
                 QStringLiteral("select ID, UserName, Role, PasswordHash from tb_User where ") +
                     condition,
                 {value}, kUserFields + QStringList{QStringLiteral("PasswordHash")}, &rows);
@@ -115,12 +117,12 @@ DbResult findLoginWhere(const QString& condition, const QVariant& value,
 
 } // namespace
 
-DbResult UserStore::FindLogin(const QString& name, LoginRecord* record) {
-    return findLoginWhere(QStringLiteral("UserName =?"), name, record);
+DbResult UserStore::FindLogin(Database& db, const QString& name, LoginRecord* record) {
+    return findLoginWhere(db, QStringLiteral("UserName =?"), name, record);
 }
 
-DbResult UserStore::FindLoginById(qint64 userId, LoginRecord* record) {
-    return findLoginWhere(QStringLiteral("ID =?"), userId, record);
+DbResult UserStore::FindLoginById(Database& db, qint64 userId, LoginRecord* record) {
+    return findLoginWhere(db, QStringLiteral("ID =?"), userId, record);
 }
 
 std::optional<User> UserStore::MatchLogin(const LoginRecord& record, const QByteArray& password) {
@@ -132,11 +134,11 @@ std::optional<User> UserStore::MatchLogin(const LoginRecord& record, const QByte
     return std::nullopt;
 }
 
-DbResult UserStore::CheckLogin(const QString& name, const QByteArray& password,
+DbResult UserStore::CheckLogin(Database& db, const QString& name, const QByteArray& password,
                                std::optional<User>* user) {
     user->reset();
     LoginRecord record;
-    if (DbResult r = FindLogin(name, &record); !r)
+    if (DbResult r = FindLogin(db, name, &record); !r)
         return r;
     *user = MatchLogin(record, password);
     return {};

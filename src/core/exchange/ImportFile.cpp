@@ -1,5 +1,7 @@
 #include "core/exchange/ImportFile.h"
 
+#include "core/storage/Database.h"
+
 #include "core/exchange/CalendarFile.h"
 #include "core/exchange/CsvExchange.h"
 #include "core/storage/FileSafety.h"
@@ -23,7 +25,7 @@ bool IsCalendarFile(const QString& path, const QByteArray& data) {
                                      "BEGIN:VCALENDAR");
 }
 
-ImportProposal ProposeImportFile(const QString& path) {
+ImportProposal ProposeImportFile(Database& db, const QString& path) {
     ImportProposal out;
     const QString shown = DisplayPath(path);
     QFile file(path);
@@ -38,7 +40,7 @@ ImportProposal ProposeImportFile(const QString& path) {
     const QByteArray data = file.readAll();
     StoredRows stored;
     QString error;
-    if (!LoadStoredRows(&stored, &error)) {
+    if (!LoadStoredRows(db, &stored, &error)) {
         out.error = error;
         return out;
     }
@@ -48,10 +50,10 @@ ImportProposal ProposeImportFile(const QString& path) {
     return out;
 }
 
-QString ExportCsvFile(const QString& path) {
+QString ExportCsvFile(Database& db, const QString& path) {
     StoredRows stored;
     QString error;
-    if (!LoadStoredRows(&stored, &error))
+    if (!LoadStoredRows(db, &stored, &error))
         return error;
     const FileWriteResult written = WriteFileSafely(path, ExportCsv(stored), {0644, true});
     return written.ok() ? QString() : written.message;

@@ -1,5 +1,7 @@
 #include "core/exchange/ImportRows.h"
 
+#include "core/storage/Database.h"
+
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 
@@ -41,16 +43,16 @@ DayRule ImportRow::rule() const {
     return r;
 }
 
-bool LoadStoredRows(StoredRows* stored, QString* error) {
-    PlanLists lists;
+bool LoadStoredRows(Database& db, StoredRows* stored, QString* error) {
+    PlanLists lists(db);
     for (PlanKind kind : {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month}) {
         PlanTable& table = lists.ForKind(kind);
-        if (!GetPlanList(table, kind, error))
+        if (!GetPlanList(db, table, kind, error))
             return false;
         for (int i = 0; i < table.RowCount(); ++i)
             stored->plans << table.At(i);
     }
-    if (!GetHolidayList(lists.holiday, error) || !GetDayRuleList(lists.rules, error))
+    if (!GetHolidayList(db, lists.holiday, error) || !GetDayRuleList(db, lists.rules, error))
         return false;
     for (int i = 0; i < lists.holiday.RowCount(); ++i)
         stored->holidays << lists.holiday.At(i);

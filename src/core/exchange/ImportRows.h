@@ -2,6 +2,8 @@
 
 #include "core/model/PlanValues.h"
 
+class Database;
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -48,7 +50,7 @@ struct StoredRows {
 };
 
 // Reads the stored plans, holidays and rules; false with *error when a list cannot be read.
-bool LoadStoredRows(StoredRows* stored, QString* error);
+bool LoadStoredRows(Database& db, StoredRows* stored, QString* error);
 
 // Whether the row is stored already: a plan of its kind with its name; a holiday or a rule with
 // its name (and, with matchDates, the same dates, and for a rule the same kind).

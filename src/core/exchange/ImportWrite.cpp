@@ -8,6 +8,7 @@
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/storage/CalendarSchema.h"
+#include "core/storage/Database.h"
 #include "core/storage/SqliteHelper.h"
 
 #include <QSet>
@@ -31,16 +32,16 @@ QString takenKey(const ImportRow& row) {
     }
 }
 
-void reloadLists(PlanLists& lists) {
+void reloadLists(Database& db, PlanLists& lists) {
     for (PlanKind kind : {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month})
-        GetPlanList(lists.ForKind(kind), kind);
-    GetHolidayList(lists.holiday);
-    GetDayRuleList(lists.rules);
+        GetPlanList(db, lists.ForKind(kind), kind);
+    GetHolidayList(db, lists.holiday);
+    GetDayRuleList(db, lists.rules);
 }
 
 // The id of the row just inserted into `table`.
-DbResult lastId(qint64* id) {
-    const TSQLiteTable t = QueryTable(QStringLiteral("select last_insert_rowid() as id"));
+DbResult lastId(Database& db, qint64* id) {
+    const TSQLiteTable t = db.query(QStringLiteral("select last_insert_rowid() as id"));
     if (!t.result())
         return t.result();
     *id = t.FieldAsString(0).toLongLong();
@@ -48,33 +49,34 @@ DbResult lastId(qint64* id) {
 }
 
 // A status other than enabled, put on the row just added (the statements add rows enabled).
-DbResult keepStatus(bool plan, Status status) {
+DbResult keepStatus(Database& db, bool plan, Status status) {
     if (status == Status::Enabled)
         return {};
     qint64 id = 0;
-    if (DbResult r = lastId(&id); !r)
+    if (DbResult r = lastId(db, &id); !r)
         return r;
-    return plan ? PlanStore::SetPlanStatus(id, status) : PlanStore::SetHolidayStatus(id, status);
+    return plan ? PlanStore::SetPlanStatus(db, id, status)
+                : PlanStore::SetHolidayStatus(db, id, status);
 }
 
 // Why a row is not written (a check failed, the name is stored), empty when it is; a database
 // failure is returned. `taken`: names this import adds before the row, when they are not in the
 // database yet.
-DbResult skipReason(const ImportRow& row, const QSet<QString>& taken, QString* why) {
+DbResult skipReason(Database& db, const ImportRow& row, const QSet<QString>& taken, QString* why) {
     bool exists = false;
     EditOutcome checked;
     switch (row.kind) {
     case ImportKind::Plan:
         checked = PlanEditing::Check(row.plan);
         if (checked.ok) {
-            if (DbResult r = PlanStore::PlanExists(row.plan.kind, row.plan.name, &exists); !r)
+            if (DbResult r = PlanStore::PlanExists(db, row.plan.kind, row.plan.name, &exists); !r)
                 return r;
         }
         break;
     case ImportKind::Holiday:
         checked = PlanEditing::Check(row.holiday());
         if (checked.ok) {
-            if (DbResult r = PlanStore::HolidayExists(row.name, &exists); !r)
+            if (DbResult r = PlanStore::HolidayExists(db, row.name, &exists); !r)
                 return r;
         }
         break;
@@ -82,7 +84,7 @@ DbResult skipReason(const ImportRow& row, const QSet<QString>& taken, QString* w
     case ImportKind::SpecialSchedule:
         checked = DayRuleEditing::Check(row.rule());
         if (checked.ok) {
-            if (DbResult r = DayRuleStore::RuleExists(row.name, &exists); !r)
+            if (DbResult r = DayRuleStore::RuleExists(db, row.name, &exists); !r)
                 return r;
         }
         break;
@@ -98,9 +100,10 @@ DbResult skipReason(const ImportRow& row, const QSet<QString>& taken, QString* w
 
 // Adds one row; a refusal (name taken, check failed) goes to `skipped`, a database failure is
 // returned.
-DbResult addRow(const ImportRow& row, const Actor& actor, QStringList* skipped, int* added) {
+DbResult addRow(Database& db, const ImportRow& row, const Actor& actor, QStringList* skipped,
+                int* added) {
     QString why;
-    if (DbResult r = skipReason(row, {}, &why); !r)
+    if (DbResult r = skipReason(db, row, {}, &why); !r)
         return r;
     if (!why.isEmpty()) {
         *skipped << rowNote(row, why);
@@ -109,24 +112,24 @@ DbResult addRow(const ImportRow& row, const Actor& actor, QStringList* skipped, 
     DbResult done;
     if (row.kind == ImportKind::Plan) {
         done = AuditedChange(
-            actor, QStringLiteral("导入计划"), {QStringLiteral("tb_Plan"), {}, {}},
-            [&row] {
-                const DbResult r = PlanStore::AddPlan(row.plan);
-                return r ? keepStatus(true, row.plan.status) : r;
+            db, actor, QStringLiteral("导入计划"), {QStringLiteral("tb_Plan"), {}, {}},
+            [&db, &row] {
+                const DbResult r = PlanStore::AddPlan(db, row.plan);
+                return r ? keepStatus(db, true, row.plan.status) : r;
             },
             true);
     } else if (row.kind == ImportKind::Holiday) {
         done = AuditedChange(
-            actor, QStringLiteral("导入节假日"), {QStringLiteral("tb_Holiday"), {}, {}},
-            [&row] {
-                const DbResult r = PlanStore::AddHoliday(row.holiday());
-                return r ? keepStatus(false, row.status) : r;
+            db, actor, QStringLiteral("导入节假日"), {QStringLiteral("tb_Holiday"), {}, {}},
+            [&db, &row] {
+                const DbResult r = PlanStore::AddHoliday(db, row.holiday());
+                return r ? keepStatus(db, false, row.status) : r;
             },
             true);
     } else {
         done = AuditedChange(
-            actor, QStringLiteral("导入规则"), {QStringLiteral("tb_DayRule"), {}, {}},
-            [&row] { return DayRuleStore::AddRule(row.rule()); }, true);
+            db, actor, QStringLiteral("导入规则"), {QStringLiteral("tb_DayRule"), {}, {}},
+            [&db, &row] { return DayRuleStore::AddRule(db, row.rule()); }, true);
     }
     if (done)
         ++*added;
@@ -135,7 +138,7 @@ DbResult addRow(const ImportRow& row, const Actor& actor, QStringList* skipped, 
 
 // The audit rows of an import the central server took: one per added row, as the local copy
 // has it now, in one transaction.
-DbResult auditCentralImport(const Actor& actor, const ScheduleChange& change,
+DbResult auditCentralImport(Database& db, const Actor& actor, const ScheduleChange& change,
                             const QList<qint64>& ids) {
     struct Audited {
         QString table, action;
@@ -147,33 +150,33 @@ DbResult auditCentralImport(const Actor& actor, const ScheduleChange& change,
         each.append({QStringLiteral("tb_Holiday"), QStringLiteral("导入节假日")});
     for (qsizetype i = 0; i < change.rules.size(); ++i)
         each.append({QStringLiteral("tb_DayRule"), QStringLiteral("导入规则")});
-    const bool own = !TransactionOpen();
-    if (DbResult r = ExecuteSQL(own ? QStringLiteral("BEGIN IMMEDIATE")
+    const bool own = !db.transactionOpen();
+    if (DbResult r = db.execute(own ? QStringLiteral("BEGIN IMMEDIATE")
                                     : QStringLiteral("SAVEPOINT tpm_import_audit"));
         !r)
         return r;
     DbResult done;
     for (qsizetype i = 0; i < each.size() && i < ids.size() && done; ++i) {
         QString after;
-        done = AuditedRowsText({each[i].table, QStringLiteral("ID =?"), {ids[i]}}, &after);
+        done = AuditedRowsText(db, {each[i].table, QStringLiteral("ID =?"), {ids[i]}}, &after);
         if (done)
-            done = RecordAudit(actor, each[i].action, {}, after);
+            done = RecordAudit(db, actor, each[i].action, {}, after);
     }
     if (done)
         done =
-            ExecuteSQL(own ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE tpm_import_audit"));
+            db.execute(own ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE tpm_import_audit"));
     if (done)
         return done;
     if (own)
-        ExecuteSQL(QStringLiteral("ROLLBACK"));
-    else if (ExecuteSQL(QStringLiteral("ROLLBACK TO tpm_import_audit")))
-        ExecuteSQL(QStringLiteral("RELEASE tpm_import_audit"));
+        db.execute(QStringLiteral("ROLLBACK"));
+    else if (db.execute(QStringLiteral("ROLLBACK TO tpm_import_audit")))
+        db.execute(QStringLiteral("RELEASE tpm_import_audit"));
     return done;
 }
 
 // On a player: the rows that pass the same checks go to the central server in one change, all
 // or none; they reach the local copy through its catch-up.
-ImportWritten writeCentral(CentralSchedule& server, const QList<ImportRow>& rows,
+ImportWritten writeCentral(Database& db, CentralSchedule& server, const QList<ImportRow>& rows,
                            const Actor& actor) {
     ImportWritten out;
     ScheduleChange change;
@@ -183,7 +186,7 @@ ImportWritten writeCentral(CentralSchedule& server, const QList<ImportRow>& rows
         if (row.exists || row.kind == ImportKind::Skip)
             continue;
         QString why;
-        if (const DbResult r = skipReason(row, taken, &why); !r) {
+        if (const DbResult r = skipReason(db, row, taken, &why); !r) {
             out.error = r.error();
             return out;
         }
@@ -210,17 +213,18 @@ ImportWritten writeCentral(CentralSchedule& server, const QList<ImportRow>& rows
     }
     out.added = count;
     // The rows are saved whatever happens to their audit rows: a failure there is shown.
-    ShowDbFailure(auditCentralImport(actor, change, written.newIds));
+    ShowDbFailure(auditCentralImport(db, actor, change, written.newIds));
     return out;
 }
 
 } // namespace
 
-ImportWritten WriteImportRows(const QList<ImportRow>& rows, PlanLists* lists, const Actor& actor) {
+ImportWritten WriteImportRows(Database& db, const QList<ImportRow>& rows, PlanLists* lists,
+                              const Actor& actor) {
     if (CentralSchedule* server = ActiveCentralSchedule()) {
-        ImportWritten out = writeCentral(*server, rows, actor);
+        ImportWritten out = writeCentral(db, *server, rows, actor);
         if (lists)
-            reloadLists(*lists);
+            reloadLists(db, *lists);
         return out;
     }
     ImportWritten out;
@@ -234,14 +238,14 @@ ImportWritten WriteImportRows(const QList<ImportRow>& rows, PlanLists* lists, co
     }
     // The calendar's tables come first, in a transaction of their own when needed.
     if (anyRule || anySchedule) {
-        if (const DbResult r = EnsureCalendarSchema(); !r) {
+        if (const DbResult r = EnsureCalendarSchema(db); !r) {
             out.error = r.error();
             return out;
         }
     }
     // Inside a transaction already open (a batch of writes), a savepoint of its own.
-    const bool own = !TransactionOpen();
-    const DbResult begun = ExecuteSQL(own ? QStringLiteral("BEGIN IMMEDIATE")
+    const bool own = !db.transactionOpen();
+    const DbResult begun = db.execute(own ? QStringLiteral("BEGIN IMMEDIATE")
                                           : QStringLiteral("SAVEPOINT tpm_import"));
     if (!begun) {
         out.error = begun.error();
@@ -251,23 +255,23 @@ ImportWritten WriteImportRows(const QList<ImportRow>& rows, PlanLists* lists, co
     for (const ImportRow& row : rows) {
         if (row.exists || row.kind == ImportKind::Skip)
             continue;
-        failed = addRow(row, actor, &out.skipped, &out.added);
+        failed = addRow(db, row, actor, &out.skipped, &out.added);
         if (!failed)
             break;
     }
     if (failed) {
-        failed = ExecuteSQL(own ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE tpm_import"));
+        failed = db.execute(own ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE tpm_import"));
     }
     if (!failed) {
         if (own)
-            ExecuteSQL(QStringLiteral("ROLLBACK"));
-        else if (ExecuteSQL(QStringLiteral("ROLLBACK TO tpm_import")))
-            ExecuteSQL(QStringLiteral("RELEASE tpm_import"));
+            db.execute(QStringLiteral("ROLLBACK"));
+        else if (db.execute(QStringLiteral("ROLLBACK TO tpm_import")))
+            db.execute(QStringLiteral("RELEASE tpm_import"));
         out.error = failed.error();
         out.added = 0;
         out.skipped.clear();
     }
     if (lists)
-        reloadLists(*lists);
+        reloadLists(db, *lists);
     return out;
 }

@@ -3,6 +3,8 @@
 #include "core/exchange/ImportRows.h"
 #include "core/model/AuditTrail.h"
 
+class Database;
+
 struct PlanLists;
 
 // What writing an import came to.
@@ -21,4 +23,5 @@ struct ImportWritten {
 // everything is rolled back. On a player of a central schedule (ActiveCentralSchedule) the rows
 // go to the central server instead, in one change that it takes whole or not at all; a refusal
 // there leaves `error` with the plain text and nothing written.
-ImportWritten WriteImportRows(const QList<ImportRow>& rows, PlanLists* lists, const Actor& actor);
+ImportWritten WriteImportRows(Database& db, const QList<ImportRow>& rows, PlanLists* lists,
+                              const Actor& actor);

@@ -1,6 +1,7 @@
 #include "core/model/AuditTrail.h"
 
 #include "core/storage/AccessSchema.h"
+#include "core/storage/Database.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,15 +9,15 @@
 
 namespace {
 
-DbResult scalar(const QString& sql, QString* value) {
-    const TSQLiteTable table = QueryTable(sql);
+DbResult scalar(Database& db, const QString& sql, QString* value) {
+    const TSQLiteTable table = db.query(sql);
     *value = table.Count() > 0 ? table.FieldAsString(0) : QString();
     return table.result();
 }
 
-DbResult totalChanges(qint64* count) {
+DbResult totalChanges(Database& db, qint64* count) {
     QString text;
-    const DbResult result = scalar(QStringLiteral("select total_changes()"), &text);
+    const DbResult result = scalar(db, QStringLiteral("select total_changes()"), &text);
     *count = text.toLongLong();
     return result;
 }
@@ -28,17 +29,17 @@ bool secretColumn(const QString& column) {
 
 // The selected rows as JSON: an object for one row, an array for several, empty for none; the
 // secret columns left out.
-DbResult rowsText(const AuditedRows& rows, const QString& where, const SqlParams& params,
-                  QString* text) {
+DbResult rowsText(Database& db, const AuditedRows& rows, const QString& where,
+                  const SqlParams& params, QString* text) {
     const QString& table = rows.table;
     text->clear();
     bool present = false;
-    if (DbResult r = RecordExists(QStringLiteral("select name from sqlite_master where "
-                                                 "type='table' and name=?"),
-                                  {table}, &present);
+    if (DbResult r = db.exists(QStringLiteral("select name from sqlite_master where "
+                                              "type='table' and name=?"),
+                               {table}, &present);
         !r || !present)
         return r;
-    TSQLiteTable found = QueryTable(
+    TSQLiteTable found = db.query(
         QStringLiteral("select %1 from %2 where %3 order by ID").arg(rows.columns, table, where),
         params);
     if (!found.result())
@@ -63,15 +64,15 @@ DbResult rowsText(const AuditedRows& rows, const QString& where, const SqlParams
 // change and its row are undone together.
 class Transaction {
 public:
-    Transaction() : m_own(!TransactionOpen()) {}
+    explicit Transaction(Database& db) : m_db(db), m_own(!db.transactionOpen()) {}
     DbResult begin() {
-        return ExecuteSQL(m_own ? QStringLiteral("BEGIN IMMEDIATE;")
-                                : QStringLiteral("SAVEPOINT audited;"));
+        return m_db.execute(m_own ? QStringLiteral("BEGIN IMMEDIATE;")
+                                  : QStringLiteral("SAVEPOINT audited;"));
     }
     DbResult end(const DbResult& result) {
         if (result) {
-            if (DbResult r = ExecuteSQL(m_own ? QStringLiteral("COMMIT;")
-                                              : QStringLiteral("RELEASE audited;"));
+            if (DbResult r = m_db.execute(m_own ? QStringLiteral("COMMIT;")
+                                                : QStringLiteral("RELEASE audited;"));
                 !r) {
                 undo();
                 return r;
@@ -85,93 +86,96 @@ public:
 private:
     void undo() {
         // A failed statement may have ended the transaction already.
-        if (!TransactionOpen())
+        if (!m_db.transactionOpen())
             return;
         if (m_own) {
-            ExecuteSQL(QStringLiteral("ROLLBACK;"));
+            m_db.execute(QStringLiteral("ROLLBACK;"));
         } else {
-            ExecuteSQL(QStringLiteral("ROLLBACK TO audited;"));
-            ExecuteSQL(QStringLiteral("RELEASE audited;"));
+            m_db.execute(QStringLiteral("ROLLBACK TO audited;"));
+            m_db.execute(QStringLiteral("RELEASE audited;"));
         }
     }
+    Database& m_db;
     bool m_own;
 };
 
-DbResult insertRow(const Actor& actor, const QString& action, const QString& before,
+DbResult insertRow(Database& db, const Actor& actor, const QString& action, const QString& before,
                    const QString& after) {
-    if (DbResult r = EnsureAuditTable(); !r)
+    if (DbResult r = EnsureAuditTable(db); !r)
         return r;
-    return InsertSQL(QStringLiteral("insert into tb_Audit (Time, UserName, Address, Action, "
-                                    "Before, After) values (datetime('now','localtime'),"
-                                    "?,?,?,?,?)"),
-                     {actor.user, actor.address, action, before, after});
+    return db.execute(QStringLiteral("insert into tb_Audit (Time, UserName, Address, Action, "
+                                     "Before, After) values (datetime('now','localtime'),"
+                                     "?,?,?,?,?)"),
+                      {actor.user, actor.address, action, before, after});
 }
 
-DbResult auditedBody(const Actor& actor, const QString& action, const AuditedRows& rows,
-                     const std::function<DbResult()>& change, bool adding) {
+DbResult auditedBody(Database& db, const Actor& actor, const QString& action,
+                     const AuditedRows& rows, const std::function<DbResult()>& change,
+                     bool adding) {
     QString before, after;
     if (!adding)
-        if (DbResult r = rowsText(rows, rows.where, rows.params, &before); !r)
+        if (DbResult r = rowsText(db, rows, rows.where, rows.params, &before); !r)
             return r;
     qint64 changesBefore = 0, changesAfter = 0;
-    if (DbResult r = totalChanges(&changesBefore); !r)
+    if (DbResult r = totalChanges(db, &changesBefore); !r)
         return r;
     if (DbResult r = change(); !r)
         return r;
-    if (DbResult r = totalChanges(&changesAfter); !r)
+    if (DbResult r = totalChanges(db, &changesAfter); !r)
         return r;
     if (changesAfter == changesBefore)
         return {};
     DbResult read;
     if (adding) {
         QString id;
-        if (DbResult r = scalar(QStringLiteral("select last_insert_rowid()"), &id); !r)
+        if (DbResult r = scalar(db, QStringLiteral("select last_insert_rowid()"), &id); !r)
             return r;
-        read = rowsText(rows, QStringLiteral("ID =?"), {id.toLongLong()}, &after);
+        read = rowsText(db, rows, QStringLiteral("ID =?"), {id.toLongLong()}, &after);
     } else {
-        read = rowsText(rows, rows.where, rows.params, &after);
+        read = rowsText(db, rows, rows.where, rows.params, &after);
     }
     if (!read)
         return read;
-    return insertRow(actor, action, before, after);
+    return insertRow(db, actor, action, before, after);
 }
 
 } // namespace
 
-DbResult AuditedRowsText(const AuditedRows& rows, QString* text) {
-    return rowsText(rows, rows.where, rows.params, text);
+DbResult AuditedRowsText(Database& db, const AuditedRows& rows, QString* text) {
+    return rowsText(db, rows, rows.where, rows.params, text);
 }
 
-DbResult AuditedChange(const Actor& actor, const QString& action, const AuditedRows& rows,
-                       const std::function<DbResult()>& change, bool adding) {
-    Transaction transaction;
+DbResult AuditedChange(Database& db, const Actor& actor, const QString& action,
+                       const AuditedRows& rows, const std::function<DbResult()>& change,
+                       bool adding) {
+    Transaction transaction(db);
     if (DbResult r = transaction.begin(); !r)
         return r;
-    return transaction.end(auditedBody(actor, action, rows, change, adding));
+    return transaction.end(auditedBody(db, actor, action, rows, change, adding));
 }
 
-DbResult RecordAudit(const Actor& actor, const QString& action, const QString& before,
+DbResult RecordAudit(Database& db, const Actor& actor, const QString& action, const QString& before,
                      const QString& after) {
     if (before == after)
         return {};
-    return insertRow(actor, action, before, after);
+    return insertRow(db, actor, action, before, after);
 }
 
-DbResult RecordChangedRows(const Actor& actor, const QString& action, const QString& before,
-                           const QString& after) {
-    return insertRow(actor, action, before, after);
+DbResult RecordChangedRows(Database& db, const Actor& actor, const QString& action,
+                           const QString& before, const QString& after) {
+    return insertRow(db, actor, action, before, after);
 }
 
-DbResult ListAudit(int limit, QList<AuditEntry>* entries) {
-    return ListAudit(limit, 0, entries);
+DbResult ListAudit(Database& db, int limit, QList<AuditEntry>* entries) {
+    return ListAudit(db, limit, 0, entries);
 }
 
-DbResult ListAudit(int limit, int offset, QList<AuditEntry>* entries) {
+DbResult ListAudit(Database& db, int limit, int offset, QList<AuditEntry>* entries) {
     entries->clear();
     bool present = false;
-    if (DbResult r = AuditTablePresent(&present); !r || !present)
+    if (DbResult r = AuditTablePresent(db, &present); !r || !present)
         return r;
-    return QueryEach(
+    return db.queryEach(
         QStringLiteral("select ID, Time, UserName, Address, Action, Before, After from tb_Audit "
                        "order by ID desc limit ? offset ?"),
         {qMax(0, limit), qMax(0, offset)},

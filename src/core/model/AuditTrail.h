@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class Database;
+
 // The user names the audit trail gives the window and the command line on the machine itself.
 inline const QString kLocalWindowActor = QStringLiteral("本机窗口");
 inline const QString kLocalCommandActor = QStringLiteral("本机命令行");
@@ -44,22 +46,23 @@ struct AuditedRows {
 // open): the selected rows as they were and as they are after. adding: the change inserts one
 // row, recorded as the one inserted last. A change that changes nothing writes no row; a
 // failure of the change or of the audit row undoes both. The time is the database's clock.
-DbResult AuditedChange(const Actor& actor, const QString& action, const AuditedRows& rows,
-                       const std::function<DbResult()>& change, bool adding = false);
+DbResult AuditedChange(Database& db, const Actor& actor, const QString& action,
+                       const AuditedRows& rows, const std::function<DbResult()>& change,
+                       bool adding = false);
 
 // The rows `rows` selects as the audit trail records them; empty for none.
-DbResult AuditedRowsText(const AuditedRows& rows, QString* text);
+DbResult AuditedRowsText(Database& db, const AuditedRows& rows, QString* text);
 // Writes one row for a change made outside this database (the settings file, the central
 // server): before and after as the caller made them, with no secret in either. Nothing when
 // they are the same.
-DbResult RecordAudit(const Actor& actor, const QString& action, const QString& before,
+DbResult RecordAudit(Database& db, const Actor& actor, const QString& action, const QString& before,
                      const QString& after);
 // The same for a change known to have been made, recorded even when before and after read the
 // same (a new password, whose hash no row shows).
-DbResult RecordChangedRows(const Actor& actor, const QString& action, const QString& before,
-                           const QString& after);
+DbResult RecordChangedRows(Database& db, const Actor& actor, const QString& action,
+                           const QString& before, const QString& after);
 
 // The newest rows of the audit trail first, at most `limit`, after skipping `offset` of them;
 // none before the first change.
-DbResult ListAudit(int limit, QList<AuditEntry>* entries);
-DbResult ListAudit(int limit, int offset, QList<AuditEntry>* entries);
+DbResult ListAudit(Database& db, int limit, QList<AuditEntry>* entries);
+DbResult ListAudit(Database& db, int limit, int offset, QList<AuditEntry>* entries);

@@ -1,5 +1,6 @@
 #include "core/model/CentralSchedule.h"
 
+#include "core/storage/Database.h"
 #include "core/storage/SqliteHelper.h"
 
 #include <QElapsedTimer>
@@ -96,12 +97,12 @@ DbResult WriteCentralSchedule(CentralSchedule& server, const ScheduleChange& cha
     return {};
 }
 
-DbResult ScheduleEdit(const Actor& actor, const QString& action, const AuditedRows& rows,
-                      const ScheduleChange& change, const std::function<DbResult()>& local,
-                      bool adding) {
+DbResult ScheduleEdit(Database& db, const Actor& actor, const QString& action,
+                      const AuditedRows& rows, const ScheduleChange& change,
+                      const std::function<DbResult()>& local, bool adding) {
     CentralSchedule* server = g_schedule;
     if (!server)
-        return AuditedChange(actor, action, rows, local, adding);
+        return AuditedChange(db, actor, action, rows, local, adding);
     const bool namesRow = change.action == ScheduleAction::Modify ||
                           change.action == ScheduleAction::Delete ||
                           change.action == ScheduleAction::SetStatus;
@@ -111,7 +112,7 @@ DbResult ScheduleEdit(const Actor& actor, const QString& action, const AuditedRo
 
     QString before;
     if (!adding)
-        if (DbResult r = AuditedRowsText(rows, &before); !r)
+        if (DbResult r = AuditedRowsText(db, rows, &before); !r)
             return r;
     CentralWritten written;
     if (DbResult r = WriteCentralSchedule(*server, change, &written); !r)
@@ -124,13 +125,13 @@ DbResult ScheduleEdit(const Actor& actor, const QString& action, const AuditedRo
     // shows the rows as this program has them.
     QString after;
     const DbResult read =
-        adding
-            ? AuditedRowsText({rows.table, QStringLiteral("ID =?"), {newId}, rows.columns}, &after)
-            : AuditedRowsText(rows, &after);
+        adding ? AuditedRowsText(db, {rows.table, QStringLiteral("ID =?"), {newId}, rows.columns},
+                                 &after)
+               : AuditedRowsText(db, rows, &after);
     if (!read)
         return read;
     // A new password changes no column the trail shows, and is recorded all the same.
     if (change.table == ScheduleTable::Users)
-        return RecordChangedRows(actor, action, before, after);
-    return RecordAudit(actor, action, before, after);
+        return RecordChangedRows(db, actor, action, before, after);
+    return RecordAudit(db, actor, action, before, after);
 }

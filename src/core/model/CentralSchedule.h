@@ -15,6 +15,8 @@
 #include <mutex>
 #include <optional>
 
+class Database;
+
 // One change of the schedule as the editing services ask for it, for a central server to make.
 enum class ScheduleTable : std::uint8_t { Plans, Holidays, DayRules, Users };
 enum class ScheduleAction : std::uint8_t {
@@ -119,6 +121,6 @@ DbResult WriteCentralSchedule(CentralSchedule& server, const ScheduleChange& cha
 // else by `local`; either way with one row of the audit trail (see AuditedChange). Waiting for
 // the server keeps the caller's event loop running, without user input, for a bounded time.
 // A refused central change is a DbResult of kind Central with the text to show.
-DbResult ScheduleEdit(const Actor& actor, const QString& action, const AuditedRows& rows,
-                      const ScheduleChange& change, const std::function<DbResult()>& local,
-                      bool adding = false);
+DbResult ScheduleEdit(Database& db, const Actor& actor, const QString& action,
+                      const AuditedRows& rows, const ScheduleChange& change,
+                      const std::function<DbResult()>& local, bool adding = false);

@@ -2,6 +2,7 @@
 
 #include "core/model/DayRuleStore.h"
 #include "core/model/uPlanLists.h"
+#include "core/storage/Database.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ ScheduleChange ruleChange(ScheduleAction action, qint64 id = 0, Status status = 
 DbResult DayRuleEditing::audited(const QString& action, const QString& where,
                                  const SqlParams& params, const ScheduleChange& central,
                                  const std::function<DbResult()>& change, bool adding) const {
-    return ScheduleEdit(m_actor, action, {QStringLiteral("tb_DayRule"), where, params}, central,
-                        change, adding);
+    return ScheduleEdit(m_lists.db(), m_actor, action,
+                        {QStringLiteral("tb_DayRule"), where, params}, central, change, adding);
 }
 
 EditOutcome DayRuleEditing::Check(const DayRule& rule) {
@@ -48,14 +49,15 @@ EditOutcome DayRuleEditing::Check(const DayRule& rule) {
 }
 
 void DayRuleEditing::reload() {
-    GetDayRuleList(m_lists.rules);
+    GetDayRuleList(m_lists.db(), m_lists.rules);
 }
 
 EditOutcome DayRuleEditing::AddRule(const DayRule& rule) {
     if (EditOutcome checked = Check(rule); !checked.ok)
         return checked;
     bool exists = false;
-    if (const DbResult result = DayRuleStore::RuleExists(rule.name, &exists); !result) {
+    if (const DbResult result = DayRuleStore::RuleExists(m_lists.db(), rule.name, &exists);
+        !result) {
         ShowDbFailure(result);
         return {};
     }
@@ -66,8 +68,8 @@ EditOutcome DayRuleEditing::AddRule(const DayRule& rule) {
     ScheduleChange add = ruleChange(ScheduleAction::Add);
     add.rule = enabled;
     if (const DbResult added = audited(
-            QStringLiteral("添加规则"), {}, {}, add, [&] { return DayRuleStore::AddRule(enabled); },
-            true);
+            QStringLiteral("添加规则"), {}, {}, add,
+            [&] { return DayRuleStore::AddRule(m_lists.db(), enabled); }, true);
         !added) {
         if (added.kind() == DbResult::Kind::Central)
             return {false, added.error(), EditField::None};
@@ -86,14 +88,15 @@ EditOutcome DayRuleEditing::ModifyRule(const DayRule& rule) {
     bool exists = false;
     return ModifiedOutcome(
         audited(QStringLiteral("修改规则"), kById, {rule.id}, modify,
-                [&] { return DayRuleStore::ModifyRule(rule); }),
-        [&] { return DayRuleStore::RuleIdExists(rule.id, &exists); }, exists, [this] { reload(); });
+                [&] { return DayRuleStore::ModifyRule(m_lists.db(), rule); }),
+        [&] { return DayRuleStore::RuleIdExists(m_lists.db(), rule.id, &exists); }, exists,
+        [this] { reload(); });
 }
 
 bool DayRuleEditing::DeleteRule(qint64 id) {
     const DbResult result =
         audited(QStringLiteral("删除规则"), kById, {id}, ruleChange(ScheduleAction::Delete, id),
-                [&] { return DayRuleStore::DeleteRule(id); });
+                [&] { return DayRuleStore::DeleteRule(m_lists.db(), id); });
     ShowDbFailure(result);
     if (result.kind() != DbResult::Kind::BadRowId)
         reload();
@@ -103,7 +106,7 @@ bool DayRuleEditing::DeleteRule(qint64 id) {
 bool DayRuleEditing::SetRuleStatus(qint64 id, Status status) {
     if (!shown(audited(QStringLiteral("设置规则状态"), kById, {id},
                        ruleChange(ScheduleAction::SetStatus, id, status),
-                       [&] { return DayRuleStore::SetRuleStatus(id, status); })))
+                       [&] { return DayRuleStore::SetRuleStatus(m_lists.db(), id, status); })))
         return false;
     reload();
     return true;
@@ -112,7 +115,7 @@ bool DayRuleEditing::SetRuleStatus(qint64 id, Status status) {
 bool DayRuleEditing::SetAllRulesStatus(Status status) {
     if (!shown(audited(QStringLiteral("设置全部规则状态"), kAll, {},
                        ruleChange(ScheduleAction::SetAllStatus, 0, status),
-                       [&] { return DayRuleStore::SetAllRulesStatus(status); })))
+                       [&] { return DayRuleStore::SetAllRulesStatus(m_lists.db(), status); })))
         return false;
     reload();
     return true;
@@ -121,7 +124,7 @@ bool DayRuleEditing::SetAllRulesStatus(Status status) {
 bool DayRuleEditing::DeleteAllRules() {
     const bool ok = shown(audited(QStringLiteral("删除全部规则"), kAll, {},
                                   ruleChange(ScheduleAction::DeleteAll),
-                                  [] { return DayRuleStore::DeleteAllRules(); }));
+                                  [this] { return DayRuleStore::DeleteAllRules(m_lists.db()); }));
     reload();
     return ok;
 }

@@ -5,6 +5,7 @@
 #include "core/model/PlanStore.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
+#include "core/storage/Database.h"
 #include "core/storage/WriteBatch.h"
 
 #include <QFileInfo>
@@ -56,7 +57,7 @@ ScheduleChange holidayChange(ScheduleAction action, qint64 id = 0,
 DbResult PlanEditing::audited(const QString& action, const AuditedRows& rows,
                               const ScheduleChange& central,
                               const std::function<DbResult()>& change, bool adding) const {
-    return ScheduleEdit(m_actor, action, rows, central, change, adding);
+    return ScheduleEdit(m_lists.db(), m_actor, action, rows, central, change, adding);
 }
 
 QString PlanEditing::WithoutQuotes(const QString& text) {
@@ -108,11 +109,11 @@ EditOutcome PlanEditing::Check(const Holiday& holiday) {
 }
 
 void PlanEditing::reload(PlanKind kind) {
-    GetPlanList(m_lists.ForKind(kind), kind);
+    GetPlanList(m_lists.db(), m_lists.ForKind(kind), kind);
 }
 
 void PlanEditing::reloadHolidays() {
-    GetHolidayList(m_lists.holiday);
+    GetHolidayList(m_lists.db(), m_lists.holiday);
 }
 
 EditOutcome PlanEditing::AddPlan(const Plan& plan, const std::optional<PlanZones>& zones) {
@@ -122,7 +123,8 @@ EditOutcome PlanEditing::AddPlan(const Plan& plan, const std::optional<PlanZones
         if (EditOutcome checked = Check(*zones); !checked.ok)
             return checked;
     bool exists = false;
-    if (const DbResult result = PlanStore::PlanExists(plan.kind, plan.name, &exists); !result) {
+    if (const DbResult result = PlanStore::PlanExists(m_lists.db(), plan.kind, plan.name, &exists);
+        !result) {
         ShowDbFailure(result);
         return {};
     }
@@ -134,7 +136,7 @@ EditOutcome PlanEditing::AddPlan(const Plan& plan, const std::optional<PlanZones
     addPlan.zones = zones;
     if (const DbResult added = audited(
             QStringLiteral("添加计划"), {kPlans, {}, {}}, addPlan,
-            [&] { return PlanStore::AddPlan(plan); }, true);
+            [&] { return PlanStore::AddPlan(m_lists.db(), plan); }, true);
         !added) {
         if (added.kind() == DbResult::Kind::Central)
             return {false, added.error(), EditField::None};
@@ -160,20 +162,22 @@ EditOutcome PlanEditing::ModifyPlan(const Plan& plan, const std::optional<PlanZo
     // modified for that, when it was there before.
     bool movedAway = false;
     if (central && !zones->has(OwnZone()))
-        if (const DbResult r = PlanStore::PlanIdExists(plan.kind, plan.id, &movedAway); !r) {
+        if (const DbResult r =
+                PlanStore::PlanIdExists(m_lists.db(), plan.kind, plan.id, &movedAway);
+            !r) {
             ShowDbFailure(r);
             return {};
         }
     bool exists = false;
     const EditOutcome outcome = ModifiedOutcome(
         audited(QStringLiteral("修改计划"), {kPlans, kByIdAndKind, {plan.id, KindText(plan.kind)}},
-                modify, [&] { return PlanStore::ModifyPlan(plan); }),
+                modify, [&] { return PlanStore::ModifyPlan(m_lists.db(), plan); }),
         [&] {
             if (movedAway) {
                 exists = true;
                 return DbResult{};
             }
-            return PlanStore::PlanIdExists(plan.kind, plan.id, &exists);
+            return PlanStore::PlanIdExists(m_lists.db(), plan.kind, plan.id, &exists);
         },
         exists, [&] { reload(plan.kind); });
     if (!outcome.ok)
@@ -186,7 +190,7 @@ bool PlanEditing::DeletePlan(PlanKind kind, qint64 id) {
     const DbResult result =
         audited(QStringLiteral("删除计划"), {kPlans, kByIdAndKind, {id, KindText(kind)}},
                 planChange(ScheduleAction::Delete, kind, id),
-                [&] { return PlanStore::DeletePlan(kind, id); });
+                [&] { return PlanStore::DeletePlan(m_lists.db(), kind, id); });
     ShowDbFailure(result);
     // A refused ID stops here; a failed statement still reloads the list.
     if (result.kind() != DbResult::Kind::BadRowId)
@@ -196,19 +200,21 @@ bool PlanEditing::DeletePlan(PlanKind kind, qint64 id) {
 
 bool PlanEditing::SetPlanStatus(PlanKind kind, qint64 id, Status status) {
     const DbResult result = audited(QStringLiteral("设置计划状态"), {kPlans, kById, {id}},
-                                    planChange(ScheduleAction::SetStatus, kind, id, status),
-                                    [&] { return PlanStore::SetPlanStatus(id, status); });
+                                    planChange(ScheduleAction::SetStatus, kind, id, status), [&] {
+                                        return PlanStore::SetPlanStatus(m_lists.db(), id, status);
+                                    });
     ShowDbFailure(result);
     PlanTable& list = m_lists.ForKind(kind);
     if (result) // inside a tick's batch, once when the tick ends
-        WriteBatch::Reload(&list, [&list, kind] { GetPlanList(list, kind); });
+        WriteBatch::Reload(m_lists.db(), &list,
+                           [this, &list, kind] { GetPlanList(m_lists.db(), list, kind); });
     return result.ok();
 }
 
 bool PlanEditing::SetAllPlansStatus(PlanKind kind, Status status) {
     if (!shown(audited(QStringLiteral("设置全部计划状态"), {kPlans, kByKind, {KindText(kind)}},
                        planChange(ScheduleAction::SetAllStatus, kind, 0, status),
-                       [&] { return PlanStore::SetAllPlansStatus(kind, status); })))
+                       [&] { return PlanStore::SetAllPlansStatus(m_lists.db(), kind, status); })))
         return false;
     reload(kind);
     return true;
@@ -218,7 +224,7 @@ bool PlanEditing::DeleteAllPlans(PlanKind kind) {
     const bool ok =
         shown(audited(QStringLiteral("删除全部计划"), {kPlans, kByKind, {KindText(kind)}},
                       planChange(ScheduleAction::DeleteAll, kind),
-                      [&] { return PlanStore::DeleteAllPlans(kind); }));
+                      [&] { return PlanStore::DeleteAllPlans(m_lists.db(), kind); }));
     reload(kind);
     return ok;
 }
@@ -227,7 +233,8 @@ EditOutcome PlanEditing::AddHoliday(const Holiday& holiday) {
     if (EditOutcome checked = Check(holiday); !checked.ok)
         return checked;
     bool exists = false;
-    if (const DbResult result = PlanStore::HolidayExists(holiday.name, &exists); !result) {
+    if (const DbResult result = PlanStore::HolidayExists(m_lists.db(), holiday.name, &exists);
+        !result) {
         ShowDbFailure(result);
         return {};
     }
@@ -238,7 +245,7 @@ EditOutcome PlanEditing::AddHoliday(const Holiday& holiday) {
     addHoliday.holiday = holiday;
     if (const DbResult added = audited(
             QStringLiteral("添加节假日"), {kHolidays, {}, {}}, addHoliday,
-            [&] { return PlanStore::AddHoliday(holiday); }, true);
+            [&] { return PlanStore::AddHoliday(m_lists.db(), holiday); }, true);
         !added) {
         if (added.kind() == DbResult::Kind::Central)
             return {false, added.error(), EditField::None};
@@ -257,15 +264,15 @@ EditOutcome PlanEditing::ModifyHoliday(const Holiday& holiday) {
     bool exists = false;
     return ModifiedOutcome(
         audited(QStringLiteral("修改节假日"), {kHolidays, kById, {holiday.id}}, modify,
-                [&] { return PlanStore::ModifyHoliday(holiday); }),
-        [&] { return PlanStore::HolidayIdExists(holiday.id, &exists); }, exists,
+                [&] { return PlanStore::ModifyHoliday(m_lists.db(), holiday); }),
+        [&] { return PlanStore::HolidayIdExists(m_lists.db(), holiday.id, &exists); }, exists,
         [&] { reloadHolidays(); });
 }
 
 bool PlanEditing::DeleteHoliday(qint64 id) {
     const DbResult result = audited(QStringLiteral("删除节假日"), {kHolidays, kById, {id}},
                                     holidayChange(ScheduleAction::Delete, id),
-                                    [&] { return PlanStore::DeleteHoliday(id); });
+                                    [&] { return PlanStore::DeleteHoliday(m_lists.db(), id); });
     ShowDbFailure(result);
     if (result.kind() != DbResult::Kind::BadRowId)
         reloadHolidays();
@@ -275,7 +282,7 @@ bool PlanEditing::DeleteHoliday(qint64 id) {
 bool PlanEditing::SetHolidayStatus(qint64 id, Status status) {
     if (!shown(audited(QStringLiteral("设置节假日状态"), {kHolidays, kById, {id}},
                        holidayChange(ScheduleAction::SetStatus, id, status),
-                       [&] { return PlanStore::SetHolidayStatus(id, status); })))
+                       [&] { return PlanStore::SetHolidayStatus(m_lists.db(), id, status); })))
         return false;
     reloadHolidays();
     return true;
@@ -284,16 +291,17 @@ bool PlanEditing::SetHolidayStatus(qint64 id, Status status) {
 bool PlanEditing::SetAllHolidaysStatus(Status status) {
     if (!shown(audited(QStringLiteral("设置全部节假日状态"), {kHolidays, QStringLiteral("1"), {}},
                        holidayChange(ScheduleAction::SetAllStatus, 0, status),
-                       [&] { return PlanStore::SetAllHolidaysStatus(status); })))
+                       [&] { return PlanStore::SetAllHolidaysStatus(m_lists.db(), status); })))
         return false;
     reloadHolidays();
     return true;
 }
 
 bool PlanEditing::DeleteAllHolidays() {
-    const bool ok = shown(audited(
-        QStringLiteral("删除全部节假日"), {kHolidays, QStringLiteral("1"), {}},
-        holidayChange(ScheduleAction::DeleteAll), [] { return PlanStore::DeleteAllHolidays(); }));
+    const bool ok =
+        shown(audited(QStringLiteral("删除全部节假日"), {kHolidays, QStringLiteral("1"), {}},
+                      holidayChange(ScheduleAction::DeleteAll),
+                      [this] { return PlanStore::DeleteAllHolidays(m_lists.db()); }));
     reloadHolidays();
     return ok;
 }

@@ -3,12 +3,13 @@
 #include "core/messages/Prompter.h"
 #include "core/model/PlanStore.h"
 #include "core/model/uPlanLists.h"
+#include "core/storage/Database.h"
 #include "core/storage/WriteBatch.h"
 
-bool SetPlanStatus(PlanKind kind, PlanTable& list, Status status, qint64 id) {
-    const DbResult result = PlanStore::SetPlanStatus(id, status);
+bool SetPlanStatus(Database& db, PlanKind kind, PlanTable& list, Status status, qint64 id) {
+    const DbResult result = PlanStore::SetPlanStatus(db, id, status);
     ShowDbFailure(result);
     if (result) // inside a tick's batch, once when the tick ends
-        WriteBatch::Reload(&list, [&list, kind] { GetPlanList(list, kind); });
+        WriteBatch::Reload(db, &list, [&db, &list, kind] { GetPlanList(db, list, kind); });
     return result.ok();
 }

@@ -2,6 +2,7 @@
 
 #include "core/model/StoredText.h"
 #include "core/storage/CalendarSchema.h"
+#include "core/storage/Database.h"
 
 namespace {
 
@@ -10,45 +11,45 @@ namespace {
 // regular, so a regular plan is stored there without it. A regular plan being added needs no
 // column (it is stored empty); when the column cannot be looked up, the statement itself
 // reports what is wrong with the file.
-DbResult withSchedule(const Plan& plan, bool adding, bool* store) {
+DbResult withSchedule(Database& db, const Plan& plan, bool adding, bool* store) {
     *store = false;
     if (plan.kind == PlanKind::Once)
         return {};
     if (!plan.schedule.isEmpty()) {
         *store = true;
-        return EnsureCalendarSchema();
+        return EnsureCalendarSchema(db);
     }
     if (!adding)
-        PlanScheduleColumnPresent(store);
+        PlanScheduleColumnPresent(db, store);
     return {};
 }
 
 } // namespace
 
-DbResult PlanStore::PlanExists(PlanKind kind, const QString& planName, bool* exists) {
+DbResult PlanStore::PlanExists(Database& db, PlanKind kind, const QString& planName, bool* exists) {
     // Every stored status counts: a one-time plan that waits, plays or has ended still holds
     // its name in the queue and the log.
     const QString sql =
         SqlLines({QStringLiteral(" select PlanName "), QStringLiteral(" from tb_Plan "),
                   QStringLiteral(" where PlanName =?"), QStringLiteral(" and PlanType =?")});
-    return RecordExists(sql, {planName, KindText(kind)}, exists);
+    return db.exists(sql, {planName, KindText(kind)}, exists);
 }
 
-DbResult PlanStore::PlanIdExists(PlanKind kind, qint64 id, bool* exists) {
-    return RecordExists(SqlLines({QStringLiteral(" select ID from tb_Plan "),
-                                  QStringLiteral(" where ID =? and PlanType =?")}),
-                        {id, KindText(kind)}, exists);
+DbResult PlanStore::PlanIdExists(Database& db, PlanKind kind, qint64 id, bool* exists) {
+    return db.exists(SqlLines({QStringLiteral(" select ID from tb_Plan "),
+                               QStringLiteral(" where ID =? and PlanType =?")}),
+                     {id, KindText(kind)}, exists);
 }
 
-DbResult PlanStore::HolidayIdExists(qint64 id, bool* exists) {
-    return RecordExists(
+DbResult PlanStore::HolidayIdExists(Database& db, qint64 id, bool* exists) {
+    return db.exists(
         SqlLines({QStringLiteral(" select ID from tb_Holiday "), QStringLiteral(" where ID =?")}),
         {id}, exists);
 }
 
-DbResult PlanStore::AddPlan(const Plan& plan) {
+DbResult PlanStore::AddPlan(Database& db, const Plan& plan) {
     bool schedule = false;
-    if (DbResult r = withSchedule(plan, true, &schedule); !r)
+    if (DbResult r = withSchedule(db, plan, true, &schedule); !r)
         return r;
     const QString sql = SqlLines({QStringLiteral(" insert into tb_Plan "),
                                   QStringLiteral("(PlanType,        "),
@@ -78,15 +79,15 @@ DbResult PlanStore::AddPlan(const Plan& plan) {
         params << field;
     if (schedule)
         params << plan.schedule;
-    return InsertSQL(sql, params);
+    return db.execute(sql, params);
 }
 
-DbResult PlanStore::ModifyPlan(const Plan& plan) {
+DbResult PlanStore::ModifyPlan(Database& db, const Plan& plan) {
     const qint64 id = plan.id;
     if (DbResult refused = TakeRowId(id); !refused)
         return refused;
     bool schedule = false;
-    if (DbResult r = withSchedule(plan, false, &schedule); !r)
+    if (DbResult r = withSchedule(db, plan, false, &schedule); !r)
         return r;
     const QString sql =
         SqlLines({QStringLiteral(" update tb_Plan set "), QStringLiteral("  PlanName =?"),
@@ -100,53 +101,55 @@ DbResult PlanStore::ModifyPlan(const Plan& plan) {
     if (schedule)
         params << (plan.schedule.isEmpty() ? QVariant() : QVariant(plan.schedule));
     params << id << KindText(plan.kind);
-    return UpdateSQL(sql, params);
+    return db.execute(sql, params);
 }
 
-DbResult PlanStore::DeletePlan(PlanKind kind, qint64 id) {
+DbResult PlanStore::DeletePlan(Database& db, PlanKind kind, qint64 id) {
     if (DbResult refused = TakeRowId(id); !refused)
         return refused;
-    return DeleteSQL(SqlLines({QStringLiteral(" delete from tb_Plan "),
-                               QStringLiteral(" where PlanType =?"), QStringLiteral(" and ID =?")}),
-                     {KindText(kind), id});
+    return db.execute(
+        SqlLines({QStringLiteral(" delete from tb_Plan "), QStringLiteral(" where PlanType =?"),
+                  QStringLiteral(" and ID =?")}),
+        {KindText(kind), id});
 }
 
-DbResult PlanStore::SetPlanStatus(qint64 id, Status status) {
+DbResult PlanStore::SetPlanStatus(Database& db, qint64 id, Status status) {
     if (DbResult refused = TakeRowId(id); !refused)
         return refused;
-    return UpdateSQL(SqlLines({QStringLiteral(" update tb_Plan set "), QStringLiteral(" Status =?"),
-                               QStringLiteral(" where  ID =?")}),
-                     {StatusText(status), id});
+    return db.execute(SqlLines({QStringLiteral(" update tb_Plan set "),
+                                QStringLiteral(" Status =?"), QStringLiteral(" where  ID =?")}),
+                      {StatusText(status), id});
 }
 
-DbResult PlanStore::SetAllPlansStatus(PlanKind kind, Status status) {
-    return UpdateSQL(SqlLines({QStringLiteral(" update tb_Plan set "), QStringLiteral(" Status =?"),
-                               QStringLiteral(" where  PlanType =?")}),
-                     {StatusText(status), KindText(kind)});
+DbResult PlanStore::SetAllPlansStatus(Database& db, PlanKind kind, Status status) {
+    return db.execute(
+        SqlLines({QStringLiteral(" update tb_Plan set "), QStringLiteral(" Status =?"),
+                  QStringLiteral(" where  PlanType =?")}),
+        {StatusText(status), KindText(kind)});
 }
 
-DbResult PlanStore::DeleteAllPlans(PlanKind kind) {
-    return DeleteSQL(
+DbResult PlanStore::DeleteAllPlans(Database& db, PlanKind kind) {
+    return db.execute(
         SqlLines({QStringLiteral(" delete from tb_Plan "), QStringLiteral(" where PlanType =?")}),
         {KindText(kind)});
 }
 
-DbResult PlanStore::HolidayExists(const QString& holidayName, bool* exists) {
+DbResult PlanStore::HolidayExists(Database& db, const QString& holidayName, bool* exists) {
     const QString sql =
         SqlLines({QStringLiteral(" select HolidayName "), QStringLiteral(" from tb_Holiday"),
                   QStringLiteral(" where HolidayName =?")});
-    return RecordExists(sql, {holidayName}, exists);
+    return db.exists(sql, {holidayName}, exists);
 }
 
-DbResult PlanStore::AddHoliday(const Holiday& holiday) {
+DbResult PlanStore::AddHoliday(Database& db, const Holiday& holiday) {
     const QString sql = SqlLines({QStringLiteral(" insert into tb_Holiday"),
                                   QStringLiteral("(HolidayName, Status, BeginDate, EndDate )"),
                                   QStringLiteral(" values(?,"), QStringLiteral("?,?,?)")});
-    return InsertSQL(sql, {holiday.name, StatusText(Status::Enabled), DateText(holiday.begin),
-                           DateText(holiday.end)});
+    return db.execute(sql, {holiday.name, StatusText(Status::Enabled), DateText(holiday.begin),
+                            DateText(holiday.end)});
 }
 
-DbResult PlanStore::ModifyHoliday(const Holiday& holiday) {
+DbResult PlanStore::ModifyHoliday(Database& db, const Holiday& holiday) {
     const qint64 id = holiday.id;
     if (DbResult refused = TakeRowId(id); !refused)
         return refused;
@@ -154,31 +157,31 @@ DbResult PlanStore::ModifyHoliday(const Holiday& holiday) {
         SqlLines({QStringLiteral(" update tb_Holiday set "), QStringLiteral(" HolidayName =?"),
                   QStringLiteral(",BeginDate   =?"), QStringLiteral(",EndDate=?"),
                   QStringLiteral(" where ID =?")});
-    return UpdateSQL(sql, {holiday.name, DateText(holiday.begin), DateText(holiday.end), id});
+    return db.execute(sql, {holiday.name, DateText(holiday.begin), DateText(holiday.end), id});
 }
 
-DbResult PlanStore::DeleteHoliday(qint64 id) {
+DbResult PlanStore::DeleteHoliday(Database& db, qint64 id) {
     if (DbResult refused = TakeRowId(id); !refused)
         return refused;
-    return DeleteSQL(
+    return db.execute(
         SqlLines({QStringLiteral(" delete from tb_Holiday "), QStringLiteral(" where ID =?")}),
         {id});
 }
 
-DbResult PlanStore::SetHolidayStatus(qint64 id, Status status) {
+DbResult PlanStore::SetHolidayStatus(Database& db, qint64 id, Status status) {
     if (DbResult refused = TakeRowId(id); !refused)
         return refused;
-    return UpdateSQL(SqlLines({QStringLiteral(" update tb_Holiday set "),
-                               QStringLiteral(" Status=?"), QStringLiteral(" where ID =?")}),
-                     {StatusText(status), id});
+    return db.execute(SqlLines({QStringLiteral(" update tb_Holiday set "),
+                                QStringLiteral(" Status=?"), QStringLiteral(" where ID =?")}),
+                      {StatusText(status), id});
 }
 
-DbResult PlanStore::SetAllHolidaysStatus(Status status) {
-    return UpdateSQL(
+DbResult PlanStore::SetAllHolidaysStatus(Database& db, Status status) {
+    return db.execute(
         SqlLines({QStringLiteral(" update tb_Holiday set "), QStringLiteral(" Status=?")}),
         {StatusText(status)});
 }
 
-DbResult PlanStore::DeleteAllHolidays() {
-    return DeleteSQL(SqlLines({QStringLiteral(" delete from tb_Holiday ")}));
+DbResult PlanStore::DeleteAllHolidays(Database& db) {
+    return db.execute(SqlLines({QStringLiteral(" delete from tb_Holiday ")}));
 }

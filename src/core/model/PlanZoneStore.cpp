@@ -1,30 +1,30 @@
 #include "core/model/PlanZoneStore.h"
 
 #include "core/model/CentralSchedule.h"
+#include "core/storage/Database.h"
 #include "core/storage/SqliteHelper.h"
 
 namespace {
 
 // The local copy's tables exist only once a player's catch-up has made them.
-DbResult tablePresent(const QString& table, bool* present) {
-    return RecordExists(
-        QStringLiteral("select name from sqlite_master where type='table' and name=?"), {table},
-        present);
+DbResult tablePresent(Database& db, const QString& table, bool* present) {
+    return db.exists(QStringLiteral("select name from sqlite_master where type='table' and name=?"),
+                     {table}, present);
 }
 
 } // namespace
 
-DbResult StoredPlanZones(qint64 planId, std::optional<PlanZones>* zones) {
+DbResult StoredPlanZones(Database& db, qint64 planId, std::optional<PlanZones>* zones) {
     zones->reset();
     bool present = false;
-    if (DbResult r = tablePresent(QStringLiteral("tb_PlanZone"), &present); !r || !present)
+    if (DbResult r = tablePresent(db, QStringLiteral("tb_PlanZone"), &present); !r || !present)
         return r;
     QList<QStringList> rows;
     // Zones is null for every zone: told apart from a missing row by the second column.
     if (DbResult r =
-            QueryFields(QStringLiteral("select Zones, Zones is null as Every from"
-                                       " tb_PlanZone where PlanID =?"),
-                        {planId}, {QStringLiteral("Zones"), QStringLiteral("Every")}, &rows);
+            db.queryFields(QStringLiteral("select Zones, Zones is null as Every from"
+                                          " tb_PlanZone where PlanID =?"),
+                           {planId}, {QStringLiteral("Zones"), QStringLiteral("Every")}, &rows);
         !r)
         return r;
     if (rows.isEmpty())
@@ -33,16 +33,16 @@ DbResult StoredPlanZones(qint64 planId, std::optional<PlanZones>* zones) {
     return {};
 }
 
-DbResult KnownZoneNames(QStringList* names) {
+DbResult KnownZoneNames(Database& db, QStringList* names) {
     names->clear();
     bool present = false;
-    if (DbResult r = tablePresent(QStringLiteral("tb_Central"), &present); !r)
+    if (DbResult r = tablePresent(db, QStringLiteral("tb_Central"), &present); !r)
         return r;
     if (present) {
         QList<QStringList> rows;
         if (DbResult r =
-                QueryFields(QStringLiteral("select Value from tb_Central where Name =?"),
-                            {QStringLiteral("ZoneNames")}, {QStringLiteral("Value")}, &rows);
+                db.queryFields(QStringLiteral("select Value from tb_Central where Name =?"),
+                               {QStringLiteral("ZoneNames")}, {QStringLiteral("Value")}, &rows);
             !r)
             return r;
         if (!rows.isEmpty())

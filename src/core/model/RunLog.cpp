@@ -5,6 +5,7 @@
 #include "core/model/RunLogRows.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
+#include "core/storage/Database.h"
 #include "core/storage/SqliteHelper.h"
 
 RunLog::RunLog(PlanLists& lists, Clock& clock, QObject* parent)
@@ -25,7 +26,8 @@ bool RunLog::loadDay(const QDate& day) {
     QList<QStringList> rows;
     const QStringList fields = {QStringLiteral("PlanType"), QStringLiteral("PlanName"),
                                 QStringLiteral("BeginTime"), QStringLiteral("CreateTime")};
-    if (!QueryFields(sql, {day.toString(format), day.addDays(2).toString(format)}, fields, &rows))
+    if (!m_lists.db().queryFields(sql, {day.toString(format), day.addDays(2).toString(format)},
+                                  fields, &rows))
         return false;
     keepRoomFor(day);
     const QString dayText = day.toString(format);
@@ -96,7 +98,7 @@ bool RunLog::WriteRunLog(const Plan& plan, Status outcome, const QDateTime& when
     SqlParams params = {stamp};
     for (const QString& field : PlanFields(ended))
         params << field;
-    const DbResult result = InsertSQL(sql, params);
+    const DbResult result = m_lists.db().execute(sql, params);
     ShowDbFailure(result);
     return result.ok();
 }
@@ -110,8 +112,9 @@ bool RunLog::ShowRunLog(bool todayOnly) {
 
     // Read everything before touching the list, so that a failure leaves it as it was.
     std::vector<LogEntry> entries;
-    if (const DbResult result = ReadRunLogRows(todayOnly ? RunLogView::Today : RunLogView::All,
-                                               m_clock.now().date(), 0, -1, &entries);
+    if (const DbResult result =
+            ReadRunLogRows(m_lists.db(), todayOnly ? RunLogView::Today : RunLogView::All,
+                           m_clock.now().date(), 0, -1, &entries);
         !result) {
         ShowDbFailure(result);
         return false;
@@ -121,7 +124,7 @@ bool RunLog::ShowRunLog(bool todayOnly) {
 }
 
 void RunLog::DeleteAllRunLog() {
-    ShowDbFailure(DeleteSQL(SqlLines({QStringLiteral(" delete from tb_Log ")})));
+    ShowDbFailure(m_lists.db().execute(SqlLines({QStringLiteral(" delete from tb_Log ")})));
     m_finalRows.clear();
     m_loadedDays.clear();
     m_lists.log.Clear();

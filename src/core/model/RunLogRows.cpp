@@ -1,9 +1,10 @@
 #include "core/model/RunLogRows.h"
 
 #include "core/model/StoredText.h"
+#include "core/storage/Database.h"
 #include "core/storage/SqliteHelper.h"
 
-DbResult ReadRunLogRows(RunLogView view, const QDate& today, int offset, int limit,
+DbResult ReadRunLogRows(Database& db, RunLogView view, const QDate& today, int offset, int limit,
                         std::vector<LogEntry>* entries) {
     entries->clear();
     QString sql = QStringLiteral(" select * \r\n from tb_Log \r\n");
@@ -19,7 +20,7 @@ DbResult ReadRunLogRows(RunLogView view, const QDate& today, int offset, int lim
 
     const QStringList fields =
         QStringList{QStringLiteral("ID"), QStringLiteral("CreateTime")} + kPlanColumns.mid(1);
-    return QueryEach(sql, params, fields, [entries](const QStringList& texts) {
+    return db.queryEach(sql, params, fields, [entries](const QStringList& texts) {
         LogEntry entry;
         entry.id = texts[0].toLongLong();
         entry.created = StampFromText(texts[1]);

@@ -4,6 +4,7 @@
 #include "core/access/UserStore.h"
 #include "core/model/CentralSchedule.h"
 #include "core/storage/AccessSchema.h"
+#include "core/storage/Database.h"
 #include "core/storage/SqliteHelper.h"
 
 namespace {
@@ -21,28 +22,28 @@ DbResult refused(const QString& text) {
 }
 
 // The stored role of the user; none when there is no such user (or no user table).
-DbResult roleOf(qint64 userId, std::optional<Role>* role, bool* exists) {
+DbResult roleOf(Database& db, qint64 userId, std::optional<Role>* role, bool* exists) {
     role->reset();
     *exists = false;
     bool present = false;
-    if (DbResult r = UserTablePresent(&present); !r || !present)
+    if (DbResult r = UserTablePresent(db, &present); !r || !present)
         return r;
-    return QueryEach(QStringLiteral("select Role from tb_User where ID =?"), {userId},
-                     {QStringLiteral("Role")}, [&](const QStringList& fields) {
-                         *exists = true;
-                         *role = RoleFromText(fields.value(0));
-                     });
+    return db.queryEach(QStringLiteral("select Role from tb_User where ID =?"), {userId},
+                        {QStringLiteral("Role")}, [&](const QStringList& fields) {
+                            *exists = true;
+                            *role = RoleFromText(fields.value(0));
+                        });
 }
 
 // Refuses taking the role 管理 from the user (by a new role or by deleting the user) when no
 // other user has it.
-DbResult keepAnAdmin(qint64 userId, bool* exists) {
+DbResult keepAnAdmin(Database& db, qint64 userId, bool* exists) {
     std::optional<Role> role;
-    if (DbResult r = roleOf(userId, &role, exists); !r || !*exists || role != Role::Admin)
+    if (DbResult r = roleOf(db, userId, &role, exists); !r || !*exists || role != Role::Admin)
         return r;
     bool other = false;
-    if (DbResult r = RecordExists(QStringLiteral("select ID from tb_User where Role =? and ID <>?"),
-                                  {RoleText(Role::Admin), userId}, &other);
+    if (DbResult r = db.exists(QStringLiteral("select ID from tb_User where Role =? and ID <>?"),
+                               {RoleText(Role::Admin), userId}, &other);
         !r)
         return r;
     return other ? DbResult() : refused(kLastAdminKept);
@@ -74,66 +75,69 @@ DbResult UserEditing::AddUser(const QString& name, Role role, const QByteArray& 
         return refused(refusal);
     if (hash.isEmpty())
         return refused(QStringLiteral("密码不能为空。"));
-    if (DbResult r = EnsureUserTable(); !r)
+    if (DbResult r = EnsureUserTable(m_db); !r)
         return r;
     return ScheduleEdit(
-        m_actor, QStringLiteral("添加用户"), userRows(0),
+        m_db, m_actor, QStringLiteral("添加用户"), userRows(0),
         userChange(ScheduleAction::Add, 0, {name, role, hash}),
         [&]() -> DbResult {
             bool exists = false;
-            if (DbResult r = UserStore::UserExists(name, &exists); !r)
+            if (DbResult r = UserStore::UserExists(m_db, name, &exists); !r)
                 return r;
             if (exists)
                 return refused(UserTakenText(name));
-            return InsertSQL(QStringLiteral("insert into tb_User (UserName, Role, PasswordHash) "
-                                            "values (?,?,?)"),
-                             {name, RoleText(role), QString::fromLatin1(hash)});
+            return m_db.execute(QStringLiteral("insert into tb_User (UserName, Role, PasswordHash) "
+                                               "values (?,?,?)"),
+                                {name, RoleText(role), QString::fromLatin1(hash)});
         },
         true);
 }
 
 DbResult UserEditing::SetRole(qint64 userId, Role role) {
     const ScheduleChange change = userChange(ScheduleAction::Modify, userId, {{}, role, {}});
-    return ScheduleEdit(m_actor, QStringLiteral("修改用户角色"), userRows(userId), change, [&] {
-        bool exists = false;
-        std::optional<Role> current;
-        if (DbResult r = roleOf(userId, &current, &exists); !r)
-            return r;
-        if (!exists)
-            return refused(kUserMissing);
-        if (role != Role::Admin)
-            if (DbResult r = keepAnAdmin(userId, &exists); !r)
+    return ScheduleEdit(
+        m_db, m_actor, QStringLiteral("修改用户角色"), userRows(userId), change, [&] {
+            bool exists = false;
+            std::optional<Role> current;
+            if (DbResult r = roleOf(m_db, userId, &current, &exists); !r)
                 return r;
-        return UpdateSQL(QStringLiteral("update tb_User set Role =? where ID =? and Role <>?"),
-                         {RoleText(role), userId, RoleText(role)});
-    });
+            if (!exists)
+                return refused(kUserMissing);
+            if (role != Role::Admin)
+                if (DbResult r = keepAnAdmin(m_db, userId, &exists); !r)
+                    return r;
+            return m_db.execute(
+                QStringLiteral("update tb_User set Role =? where ID =? and Role <>?"),
+                {RoleText(role), userId, RoleText(role)});
+        });
 }
 
 DbResult UserEditing::SetPasswordHash(qint64 userId, const QByteArray& hash) {
     if (hash.isEmpty())
         return refused(QStringLiteral("密码不能为空。"));
     const ScheduleChange change = userChange(ScheduleAction::Modify, userId, {{}, {}, hash});
-    return ScheduleEdit(m_actor, QStringLiteral("修改用户密码"), userRows(userId), change, [&] {
-        bool exists = false;
-        std::optional<Role> role;
-        if (DbResult r = roleOf(userId, &role, &exists); !r)
-            return r;
-        if (!exists)
-            return refused(kUserMissing);
-        return UpdateSQL(QStringLiteral("update tb_User set PasswordHash =? where ID =?"),
-                         {QString::fromLatin1(hash), userId});
-    });
+    return ScheduleEdit(
+        m_db, m_actor, QStringLiteral("修改用户密码"), userRows(userId), change, [&] {
+            bool exists = false;
+            std::optional<Role> role;
+            if (DbResult r = roleOf(m_db, userId, &role, &exists); !r)
+                return r;
+            if (!exists)
+                return refused(kUserMissing);
+            return m_db.execute(QStringLiteral("update tb_User set PasswordHash =? where ID =?"),
+                                {QString::fromLatin1(hash), userId});
+        });
 }
 
 DbResult UserEditing::DeleteUser(qint64 userId) {
     const ScheduleChange change = userChange(ScheduleAction::Delete, userId, {});
-    return ScheduleEdit(m_actor, QStringLiteral("删除用户"), userRows(userId), change, [&] {
+    return ScheduleEdit(m_db, m_actor, QStringLiteral("删除用户"), userRows(userId), change, [&] {
         bool exists = false;
-        if (DbResult r = keepAnAdmin(userId, &exists); !r)
+        if (DbResult r = keepAnAdmin(m_db, userId, &exists); !r)
             return r;
         if (!exists)
             return refused(kUserMissing);
-        return DeleteSQL(QStringLiteral("delete from tb_User where ID =?"), {userId});
+        return m_db.execute(QStringLiteral("delete from tb_User where ID =?"), {userId});
     });
 }
 

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+class Database;
+
 // The changes to the users that a front end makes for a logged-in administrator: each one
 // audited with the actor (the rows without their password hashes), and none that would leave
 // no user of the role 管理. On a player of a central schedule they are made on the central
@@ -16,7 +18,7 @@
 // refusal is a failed DbResult whose text, in Chinese, tells why.
 class UserEditing {
 public:
-    explicit UserEditing(Actor actor) : m_actor(std::move(actor)) {}
+    UserEditing(Database& db, Actor actor) : m_db(db), m_actor(std::move(actor)) {}
 
     DbResult AddUser(const QString& name, Role role, const QByteArray& hash);
     DbResult SetRole(qint64 userId, Role role);
@@ -28,6 +30,7 @@ public:
     DbResult SetPassword(qint64 userId, const QByteArray& password);
 
 private:
+    Database& m_db;
     Actor m_actor;
 };
 

@@ -3,6 +3,7 @@
 #include "core/messages/Prompter.h"
 #include "core/model/StoredText.h"
 #include "core/storage/CalendarSchema.h"
+#include "core/storage/Database.h"
 #include "core/storage/SqliteHelper.h"
 
 #include <QSet>
@@ -37,9 +38,10 @@ bool report(const QString& text, QString* error) {
 
 // Runs the query and makes a value of each row, before any list is touched.
 template <class Row, class Make>
-bool readRows(const QString& sql, const SqlParams& params, const QStringList& fields, Make make,
-              std::vector<Row>* rows, QString* error, const QStringList& optionalFields = {}) {
-    const DbResult result = QueryEach(
+bool readRows(Database& db, const QString& sql, const SqlParams& params, const QStringList& fields,
+              Make make, std::vector<Row>* rows, QString* error,
+              const QStringList& optionalFields = {}) {
+    const DbResult result = db.queryEach(
         sql, params, fields,
         [&](const QStringList& texts) {
             Row row;
@@ -70,52 +72,52 @@ bool holidayOf(const QStringList& fields, Holiday* holiday) {
 
 } // namespace
 
-bool GetPlanList(PlanTable& list, PlanKind kind, QString* error) {
+bool GetPlanList(Database& db, PlanTable& list, PlanKind kind, QString* error) {
     const QString sql = SqlLines({QStringLiteral(" select * "), QStringLiteral(" from tb_Plan "),
                                   QStringLiteral(" where PlanType =?"),
                                   QStringLiteral(" order by BeginTime asc ")});
     std::vector<Plan> plans;
-    if (!readRows(sql, {KindText(kind)}, kPlanColumns, PlanReader(), &plans, error,
+    if (!readRows(db, sql, {KindText(kind)}, kPlanColumns, PlanReader(), &plans, error,
                   {kPlanScheduleColumn}))
         return false;
     list.Assign(std::move(plans));
     return true;
 }
 
-bool GetHolidayList(HolidayTable& list, QString* error) {
+bool GetHolidayList(Database& db, HolidayTable& list, QString* error) {
     const QString sql = SqlLines({QStringLiteral(" select * "), QStringLiteral(" from tb_Holiday "),
                                   QStringLiteral(" order by BeginDate asc ")});
     std::vector<Holiday> holidays;
-    if (!readRows(sql, {}, kHolidayColumns, holidayOf, &holidays, error))
+    if (!readRows(db, sql, {}, kHolidayColumns, holidayOf, &holidays, error))
         return false;
     list.Assign(std::move(holidays));
     return true;
 }
 
-bool GetDayRuleList(DayRuleTable& list, QString* error) {
+bool GetDayRuleList(Database& db, DayRuleTable& list, QString* error) {
     bool present = false;
-    if (const DbResult result = DayRuleTablePresent(&present); !result)
+    if (const DbResult result = DayRuleTablePresent(db, &present); !result)
         return report(result.error(), error);
     std::vector<DayRule> rules;
     if (present) {
         const QString sql =
             SqlLines({QStringLiteral(" select * "), QStringLiteral(" from tb_DayRule "),
                       QStringLiteral(" order by BeginDate asc ")});
-        if (!readRows(sql, {}, kDayRuleColumns, DayRuleFromFields, &rules, error))
+        if (!readRows(db, sql, {}, kDayRuleColumns, DayRuleFromFields, &rules, error))
             return false;
     }
     list.Assign(std::move(rules));
     return true;
 }
 
-bool GetOncePlayingList(QueueTable& queue, QString* error) {
+bool GetOncePlayingList(Database& db, QueueTable& queue, QString* error) {
     const QString sql =
         SqlLines({QStringLiteral(" select * "), QStringLiteral(" from tb_Plan "),
                   QStringLiteral(" where PlanType =?"), QStringLiteral(" and Status in(?,?)"),
                   QStringLiteral(" order by BeginTime asc ")});
     std::vector<Plan> plans;
     if (!readRows(
-            sql,
+            db, sql,
             {KindText(PlanKind::Once), StatusText(Status::Waiting), StatusText(Status::Playing)},
             kPlanColumns, PlanReader(), &plans, error))
         return false;

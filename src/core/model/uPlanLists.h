@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class Database;
+
 class PlanTable : public TypedTable<Plan> {
 public:
     PlanTable() : TypedTable(&PlanCellText) { SetupPlanColumns(*this); }
@@ -46,8 +48,13 @@ public:
 };
 
 // The lists of the main window: four plan lists, the holiday list, the day rules, the playing
-// queue and the run log.
+// queue and the run log, with the database they are loaded from and written to.
 struct PlanLists {
+    explicit PlanLists(Database& database) : m_db(database) {}
+    PlanLists(const PlanLists&) = delete;
+    PlanLists& operator=(const PlanLists&) = delete;
+    Database& db() const { return m_db; }
+
     PlanTable once, day, week, month;
     HolidayTable holiday;
     DayRuleTable rules;
@@ -56,13 +63,16 @@ struct PlanLists {
 
     PlanTable& ForKind(PlanKind kind);
     const PlanTable& ForKind(PlanKind kind) const;
+
+private:
+    Database& m_db;
 };
 
 // Reload one list from the database inside one update bracket. On a failed query the list
 // keeps its rows; the error is returned in *error when given, else shown with ShowError.
-bool GetPlanList(PlanTable& list, PlanKind kind, QString* error = nullptr);
-bool GetHolidayList(HolidayTable& list, QString* error = nullptr);
+bool GetPlanList(Database& db, PlanTable& list, PlanKind kind, QString* error = nullptr);
+bool GetHolidayList(Database& db, HolidayTable& list, QString* error = nullptr);
 // A file without the day-rule table has no rules.
-bool GetDayRuleList(DayRuleTable& list, QString* error = nullptr);
+bool GetDayRuleList(Database& db, DayRuleTable& list, QString* error = nullptr);
 // The one-time plans left "等待播放" or "正在播放", back into the playing queue as waiting.
-bool GetOncePlayingList(QueueTable& queue, QString* error = nullptr);
+bool GetOncePlayingList(Database& db, QueueTable& queue, QString* error = nullptr);

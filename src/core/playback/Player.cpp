@@ -8,6 +8,7 @@
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/playback/AudioOutput.h"
+#include "core/storage/Database.h"
 #include "core/storage/WriteBatch.h"
 
 #include <QStringList>
@@ -110,7 +111,7 @@ bool Player::checkDevice() {
 
 void Player::tmrCheckPlayingTimer() {
     TimedPathScope timedPath;
-    const WriteBatch batch;
+    const WriteBatch batch(m_lists.db());
     if (!endHeldPlan() && m_hold == Hold::Stopped && !m_planActive && !m_audio.isOpen())
         showStoppedHold(); // the time left until the end time counts down
     // The device is only watched while it is needed (music open, plans queued) or while it is
@@ -273,9 +274,9 @@ void Player::endPlan(Status status) {
 void Player::recordEnd(const Plan& plan, Status status, const QDate& due) {
     m_runLog.WriteRunLog(plan, status, {}, due);
     // After every plan end the log shows today again (once per tick when plans end together).
-    WriteBatch::Reload(&m_lists.log, [this] { m_runLog.ShowRunLog(true); });
+    WriteBatch::Reload(m_lists.db(), &m_lists.log, [this] { m_runLog.ShowRunLog(true); });
     if (plan.kind == PlanKind::Once)
-        SetPlanStatus(PlanKind::Once, m_lists.once, status, plan.id);
+        SetPlanStatus(m_lists.db(), PlanKind::Once, m_lists.once, status, plan.id);
 }
 
 void Player::btnPlayClick(int tag) {

@@ -4,6 +4,7 @@
 #include "core/model/RunLog.h"
 #include "core/model/uPlanLists.h"
 #include "core/schedule/Scheduler.h"
+#include "core/storage/Database.h"
 #include "core/storage/WriteBatch.h"
 
 #include <QDateTime>
@@ -21,7 +22,7 @@ int MissedPlans::Report(qint64 firstSecond, qint64 lastSecond) {
     const QDateTime first = QDateTime::fromSecsSinceEpoch(firstSecond);
     const QDateTime last = QDateTime::fromSecsSinceEpoch(lastSecond);
     QDate day = qMax(first.date(), last.date().addDays(-(kMaxDays - 1)));
-    const WriteBatch batch;
+    const WriteBatch batch(m_lists.db());
     int written = 0;
     for (; day <= last.date(); day = day.addDays(1)) {
         // Local seconds of the day inside the gap. Around a daylight-saving change this may be
@@ -33,11 +34,11 @@ int MissedPlans::Report(qint64 firstSecond, qint64 lastSecond) {
                 continue;
             m_runLog.WriteRunLog(plan, Status::Missed, QDateTime(day, plan.begin), day);
             if (plan.kind == PlanKind::Once)
-                SetPlanStatus(PlanKind::Once, m_lists.once, Status::Missed, plan.id);
+                SetPlanStatus(m_lists.db(), PlanKind::Once, m_lists.once, Status::Missed, plan.id);
             ++written;
         }
     }
     if (written > 0)
-        WriteBatch::Reload(&m_lists.log, [this] { m_runLog.ShowRunLog(true); });
+        WriteBatch::Reload(m_lists.db(), &m_lists.log, [this] { m_runLog.ShowRunLog(true); });
     return written;
 }

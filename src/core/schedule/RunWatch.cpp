@@ -6,6 +6,7 @@
 #include "core/model/uPlanLists.h"
 #include "core/schedule/Scheduler.h"
 #include "core/storage/DataFolder.h"
+#include "core/storage/Database.h"
 #include "core/storage/FileSafety.h"
 #include "core/storage/WriteBatch.h"
 
@@ -64,14 +65,15 @@ void RunWatch::Start() {
             fields << playing.value(QLatin1String(name)).toString();
         PlanFromFields(fields, &cut.plan);
         cut.due = DateFromText(playing.value(kDueKey).toString());
-        const WriteBatch batch;
+        const WriteBatch batch(m_lists.db());
         // Unless its occurrence has been accounted for already (a record not brought up to
         // date before the end).
         if (!cut.due.isValid() || !m_runLog.HasFinalRow(cut.plan, cut.due)) {
             m_runLog.WriteRunLog(cut.plan, Status::Failed, {}, cut.due);
-            WriteBatch::Reload(&m_lists.log, [this] { m_runLog.ShowRunLog(true); });
+            WriteBatch::Reload(m_lists.db(), &m_lists.log, [this] { m_runLog.ShowRunLog(true); });
             if (cut.plan.kind == PlanKind::Once)
-                SetPlanStatus(PlanKind::Once, m_lists.once, Status::Failed, cut.plan.id);
+                SetPlanStatus(m_lists.db(), PlanKind::Once, m_lists.once, Status::Failed,
+                              cut.plan.id);
         }
         if (cut.plan.kind == PlanKind::Once) {
             // Restored to the queue as waiting: it has ended, it does not play again.
@@ -128,7 +130,7 @@ void RunWatch::onQueueChanged() {
         return;
     // Written once the tick's other writes are done: a plan that starts does not wait for the
     // disk, and its music plays when the record names it.
-    WriteBatch::Reload(this, [this] {
+    WriteBatch::Reload(m_lists.db(), this, [this] {
         if (!(playingNow() == m_playing) && m_scheduler.LastEvaluatedSecond() > 0)
             write(m_scheduler.LastEvaluatedSecond());
     });

@@ -7,6 +7,7 @@
 #include "core/model/uPlanLists.h"
 #include "core/playback/Player.h"
 #include "core/schedule/PlanMatch.h"
+#include "core/storage/Database.h"
 #include "core/storage/WriteBatch.h"
 
 #include <QDateTime>
@@ -91,7 +92,7 @@ void Scheduler::tmrCheckPlanTimer() {
     const qint64 unevaluatedFrom = m_hasLast && current > m_lastSecond ? m_lastSecond + 1 : first;
 
     // The status writes of the tick in one transaction, each list reloaded once at its end.
-    const WriteBatch batch;
+    const WriteBatch batch(m_lists.db());
     if (unevaluatedFrom < first)
         emit secondsMissed(unevaluatedFrom, first - 1);
     bool queued = false;
@@ -215,7 +216,7 @@ void Scheduler::holdBack(const Plan& plan, const QDate& date) {
     // The queue holds one row of each kind and name, so this occurrence does not sound: it is
     // accounted for as missed, and a one-time plan is not left waiting for the next start.
     if (plan.kind == Kind::Once)
-        SetPlanStatus(Kind::Once, m_lists.once, Status::Missed, plan.id);
+        SetPlanStatus(m_lists.db(), Kind::Once, m_lists.once, Status::Missed, plan.id);
     RunLog* log = runLog();
     if (!log)
         return;
@@ -229,7 +230,7 @@ void Scheduler::holdBack(const Plan& plan, const QDate& date) {
         return;
     log->WriteRunLog(plan, Status::Missed,
                      QDateTime(date, plan.begin.isValid() ? plan.begin : QTime(0, 0)), date);
-    WriteBatch::Reload(&m_lists.log, [log] { log->ShowRunLog(true); });
+    WriteBatch::Reload(m_lists.db(), &m_lists.log, [log] { log->ShowRunLog(true); });
 }
 
 void Scheduler::forgetOldDays(const QDate& date) {
@@ -255,13 +256,14 @@ bool Scheduler::CheckOncePlans(const DueSpan& span) {
         if (!take(plan, span.date))
             continue;
         if (AddToPlayingQueue(plan, span.date)) {
-            SetPlanStatus(Kind::Once, m_lists.once, Status::Waiting, plan.id);
+            SetPlanStatus(m_lists.db(), Kind::Once, m_lists.once, Status::Waiting, plan.id);
             queued = true;
         } else {
             holdBack(plan, span.date);
         }
         // Whatever the outcome of the status write.
-        WriteBatch::Reload(&m_lists.once, [this] { GetPlanList(m_lists.once, Kind::Once); });
+        WriteBatch::Reload(m_lists.db(), &m_lists.once,
+                           [this] { GetPlanList(m_lists.db(), m_lists.once, Kind::Once); });
     }
     return queued;
 }

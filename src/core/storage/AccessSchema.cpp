@@ -1,5 +1,6 @@
 #include "core/storage/AccessSchema.h"
 
+#include "core/storage/Database.h"
 #include "core/storage/SqliteHelper.h"
 
 namespace {
@@ -7,28 +8,28 @@ namespace {
 const QString kUserTable = QStringLiteral("tb_User");
 const QString kAuditTable = QStringLiteral("tb_Audit");
 
-DbResult tablePresent(const QString& table, bool* present) {
-    return RecordExists(QStringLiteral("select name from sqlite_master where type='table' and "
-                                       "name=?"),
-                        {table}, present);
+DbResult tablePresent(Database& db, const QString& table, bool* present) {
+    return db.exists(QStringLiteral("select name from sqlite_master where type='table' and "
+                                    "name=?"),
+                     {table}, present);
 }
 
-DbResult ensureTable(const QString& table, const QString& create) {
+DbResult ensureTable(Database& db, const QString& table, const QString& create) {
     bool present = false;
-    if (DbResult r = tablePresent(table, &present); !r || present)
+    if (DbResult r = tablePresent(db, table, &present); !r || present)
         return r;
     // IF NOT EXISTS: another program may add it between the look and the statement.
-    return ExecuteSQL(create);
+    return db.execute(create);
 }
 
 } // namespace
 
-DbResult UserTablePresent(bool* present) {
-    return tablePresent(kUserTable, present);
+DbResult UserTablePresent(Database& db, bool* present) {
+    return tablePresent(db, kUserTable, present);
 }
 
-DbResult AuditTablePresent(bool* present) {
-    return tablePresent(kAuditTable, present);
+DbResult AuditTablePresent(Database& db, bool* present) {
+    return tablePresent(db, kAuditTable, present);
 }
 
 const char* UserTableStatement() {
@@ -38,13 +39,14 @@ const char* UserTableStatement() {
            " Role TEXT, PasswordHash TEXT);";
 }
 
-DbResult EnsureUserTable() {
-    return ensureTable(kUserTable, QString::fromLatin1(UserTableStatement()));
+DbResult EnsureUserTable(Database& db) {
+    return ensureTable(db, kUserTable, QString::fromLatin1(UserTableStatement()));
 }
 
-DbResult EnsureAuditTable() {
-    return ensureTable(kAuditTable, QStringLiteral("CREATE TABLE IF NOT EXISTS tb_Audit ("
-                                                   " ID INTEGER PRIMARY KEY AUTOINCREMENT,"
-                                                   " Time TEXT, UserName TEXT, Address TEXT,"
-                                                   " Action TEXT, Before TEXT, After TEXT);"));
+DbResult EnsureAuditTable(Database& db) {
+    return ensureTable(db, kAuditTable,
+                       QStringLiteral("CREATE TABLE IF NOT EXISTS tb_Audit ("
+                                      " ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                      " Time TEXT, UserName TEXT, Address TEXT,"
+                                      " Action TEXT, Before TEXT, After TEXT);"));
 }

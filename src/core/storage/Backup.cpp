@@ -1,5 +1,6 @@
 #include "core/storage/Backup.h"
 
+#include "core/storage/Database.h"
 #include "core/storage/FileSafety.h"
 #include "core/storage/SqliteHelper.h"
 
@@ -31,12 +32,12 @@ DbResult failed(const QString& text) {
 }
 
 // Opens a file with the database key; false with the reason.
-bool openKeyed(const QString& path, int flags, Connection* c, QString* error) {
+bool openKeyed(const QString& path, const QByteArray& key, int flags, Connection* c,
+               QString* error) {
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &c->db, flags, nullptr) != SQLITE_OK) {
         *error = c->error();
         return false;
     }
-    const QByteArray key = DatabaseKey();
     if (sqlite3_key(c->db, key.constData(), static_cast<int>(key.size())) != SQLITE_OK) {
         *error = c->error();
         return false;
@@ -81,8 +82,8 @@ QString checkOpen(sqlite3* db) {
 
 } // namespace
 
-DbResult BackupDatabase(const QString& target) {
-    const QString source = GetDBFileName(kDataDbName);
+DbResult BackupDatabase(Database& db, const QString& target) {
+    const QString source = db.path();
     if (!QFileInfo(source).isFile())
         return failed(QStringLiteral("备份失败: 没有数据库文件 %1").arg(source));
     const QString part = target + QStringLiteral(".part");
@@ -90,9 +91,9 @@ DbResult BackupDatabase(const QString& target) {
     QString error;
     {
         Connection from, to;
-        if (!openKeyed(source, SQLITE_OPEN_READONLY, &from, &error))
+        if (!openKeyed(source, db.key(), SQLITE_OPEN_READONLY, &from, &error))
             return failed(QStringLiteral("备份失败: 无法打开数据库: %1").arg(error));
-        if (!openKeyed(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &to, &error))
+        if (!openKeyed(part, db.key(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &to, &error))
             return failed(QStringLiteral("备份失败: 无法写入 %1: %2").arg(part, error));
         sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", from.db, "main");
         if (!backup)
@@ -127,12 +128,12 @@ DbResult BackupDatabase(const QString& target) {
     return {};
 }
 
-DbResult CheckBackupFile(const QString& file) {
+DbResult CheckBackupFile(const Database& db, const QString& file) {
     if (!QFileInfo(file).isFile())
         return failed(QStringLiteral("备份文件无法使用: %1 不是文件").arg(file));
     Connection c;
     QString error;
-    if (!openKeyed(file, SQLITE_OPEN_READONLY, &c, &error))
+    if (!openKeyed(file, db.key(), SQLITE_OPEN_READONLY, &c, &error))
         return failed(QStringLiteral("备份文件无法使用: %1").arg(error));
     error = checkOpen(c.db);
     if (!error.isEmpty())
@@ -140,8 +141,8 @@ DbResult CheckBackupFile(const QString& file) {
     return {};
 }
 
-DbResult RestoreDatabase(const QString& file) {
-    if (DbResult checked = CheckBackupFile(file); !checked)
+DbResult RestoreDatabase(Database& db, const QString& file) {
+    if (DbResult checked = CheckBackupFile(db, file); !checked)
         return checked;
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
@@ -150,8 +151,8 @@ DbResult RestoreDatabase(const QString& file) {
     in.close();
     // The kept connection would go on with the old file, and a journal the old file left
     // behind would be played into the new one.
-    CloseAllDatabases();
-    const QString path = GetDBFileName(kDataDbName);
+    db.close();
+    const QString path = db.path();
     QFile::remove(path + QStringLiteral("-journal"));
     const FileWriteResult written = WriteFileSafely(path, content);
     if (!written.ok())

@@ -53,8 +53,8 @@ QJsonObject WebEngineSide::logPage(RunLogView view, int page) const {
     std::vector<LogEntry> entries;
     const int first = page * kPageRows;
     // One row more than shown tells whether another page follows, without counting them all.
-    const DbResult r =
-        ReadRunLogRows(view, m_engine.clock().now().date(), first, kPageRows + 1, &entries);
+    const DbResult r = ReadRunLogRows(m_engine.database(), view, m_engine.clock().now().date(),
+                                      first, kPageRows + 1, &entries);
     if (!r)
         return {{"error", r.error()}};
     const bool more = int(entries.size()) > kPageRows;
@@ -72,7 +72,7 @@ QJsonObject WebEngineSide::logPage(RunLogView view, int page) const {
 
 QJsonObject WebEngineSide::auditPage(int page) const {
     QList<AuditEntry> entries;
-    if (DbResult r = ListAudit(kPageRows + 1, page * kPageRows, &entries); !r)
+    if (DbResult r = ListAudit(m_engine.database(), kPageRows + 1, page * kPageRows, &entries); !r)
         return {{"error", r.error()}};
     const bool more = entries.size() > kPageRows;
     if (more)
@@ -101,8 +101,8 @@ QJsonObject WebEngineSide::saveSettings(const Settings& wanted, const Actor& act
                                        QStringLiteral(" 设置保存成功！")}};
     if (!result.autorunRefusal.isEmpty())
         answer.insert("autorunRefusal", result.autorunRefusal);
-    if (DbResult r =
-            RecordAudit(actor, QStringLiteral("修改系统设置"), compact(before), compact(after));
+    if (DbResult r = RecordAudit(m_engine.database(), actor, QStringLiteral("修改系统设置"),
+                                 compact(before), compact(after));
         !r)
         answer.insert("auditError", r.error());
     return answer;
@@ -110,7 +110,7 @@ QJsonObject WebEngineSide::saveSettings(const Settings& wanted, const Actor& act
 
 QJsonObject WebEngineSide::users() const {
     QList<User> users;
-    if (DbResult r = UserStore::ListUsers(&users); !r)
+    if (DbResult r = UserStore::ListUsers(m_engine.database(), &users); !r)
         return {{"error", r.error()}};
     QJsonArray rows;
     for (const User& u : users)
@@ -121,17 +121,17 @@ QJsonObject WebEngineSide::users() const {
 
 DbResult WebEngineSide::addUser(const QString& name, Role role, const QByteArray& hash,
                                 const Actor& actor) {
-    return UserEditing(actor).AddUser(name, role, hash);
+    return UserEditing(m_engine.database(), actor).AddUser(name, role, hash);
 }
 
 DbResult WebEngineSide::setRole(qint64 userId, Role role, const Actor& actor) {
-    return UserEditing(actor).SetRole(userId, role);
+    return UserEditing(m_engine.database(), actor).SetRole(userId, role);
 }
 
 DbResult WebEngineSide::setPasswordHash(qint64 userId, const QByteArray& hash, const Actor& actor) {
-    return UserEditing(actor).SetPasswordHash(userId, hash);
+    return UserEditing(m_engine.database(), actor).SetPasswordHash(userId, hash);
 }
 
 DbResult WebEngineSide::deleteUser(qint64 userId, const Actor& actor) {
-    return UserEditing(actor).DeleteUser(userId);
+    return UserEditing(m_engine.database(), actor).DeleteUser(userId);
 }

@@ -94,8 +94,8 @@ std::optional<HttpResponse> WebRouter::daysApi(const HttpRequest& request,
                            : ErrorResponse(404, QStringLiteral("没有这个计划。"));
         }
         if (path == QLatin1String("/api/zones")) {
-            const auto zones =
-                onEngine<QJsonObject>([](WebEngineSide&) { return WebDays::ZoneChoices(); });
+            const auto zones = onEngine<QJsonObject>(
+                [](WebEngineSide& side) { return WebDays::ZoneChoices(side.engine().database()); });
             return zones ? JsonResponse(200, *zones) : noAnswer();
         }
         if (path == QLatin1String("/api/holidays") || path == QLatin1String("/api/rules")) {

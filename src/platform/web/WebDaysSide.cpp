@@ -6,6 +6,7 @@
 #include "core/model/uPlanLists.h"
 #include "core/schedule/CalendarDay.h"
 #include "core/schedule/DayRules.h"
+#include "core/storage/Database.h"
 #include "platform/web/WebDayJson.h"
 #include "platform/web/WebPlanJson.h"
 #include "platform/web/WebTableJson.h"
@@ -67,18 +68,18 @@ std::optional<QJsonObject> PlanValues(const PlanLists& lists, PlanKind kind, qin
     QJsonObject values = PlanToJson(list.At(row));
     if (FollowsCentralSchedule()) {
         std::optional<PlanZones> zones;
-        ShowDbFailure(StoredPlanZones(id, &zones));
+        ShowDbFailure(StoredPlanZones(lists.db(), id, &zones));
         // Not known to the copy yet: listed here, so this zone's.
         values.insert("zones", PlanZonesToJson(zones.value_or(PlanZones::Only({OwnZone()}))));
     }
     return values;
 }
 
-QJsonObject ZoneChoices() {
+QJsonObject ZoneChoices(Database& db) {
     QStringList names;
     const bool central = FollowsCentralSchedule();
     if (central)
-        ShowDbFailure(KnownZoneNames(&names));
+        ShowDbFailure(KnownZoneNames(db, &names));
     return {{"central", central}, {"own", OwnZone()}, {"names", QJsonArray::fromStringList(names)}};
 }
 

@@ -94,5 +94,5 @@ bool WebEngineSide::stopQueueEntry(quint64 entryId) {
 }
 
 DbResult WebEngineSide::findLogin(const QString& name, UserStore::LoginRecord* record) const {
-    return UserStore::FindLogin(name, record);
+    return UserStore::FindLogin(m_engine.database(), name, record);
 }

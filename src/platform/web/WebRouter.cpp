@@ -1,5 +1,6 @@
 #include "platform/web/WebRouter.h"
 
+#include "core/Engine.h"
 #include "core/access/PasswordHash.h"
 #include "core/access/UserStore.h"
 #include "core/model/AuditTrail.h"
@@ -103,6 +104,9 @@ HttpResponse WebRouter::staticFile(const QString& path) const {
     return r;
 }
 
+WebRouter::WebRouter(WebEngineSide& side, WebFeed& feed)
+    : m_side(&side), m_db(side.engine().database()), m_feed(feed) {}
+
 std::optional<WebSessions::Session> WebRouter::sessionOf(const HttpRequest& request) {
     const QByteArray token = cookieOf(request);
     return token.isEmpty() ? std::nullopt : m_sessions.find(token);
@@ -112,7 +116,7 @@ std::optional<HttpResponse> WebRouter::followStoredUser(qint64 userId) {
     // Read here, on this server thread's own connection: one indexed row holds the file's
     // lock for a moment only, and the engine's thread has nothing to do for it.
     UserStore::LoginRecord record;
-    if (const DbResult r = UserStore::FindLoginById(userId, &record); !r)
+    if (const DbResult r = UserStore::FindLoginById(m_db, userId, &record); !r)
         return ErrorResponse(500, QStringLiteral("无法读取用户：") + r.error());
     m_sessions.follow(userId, record.user, PasswordStamp(record.hash));
     return std::nullopt;

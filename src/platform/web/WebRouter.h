@@ -30,7 +30,7 @@ public:
     // Open pages with live updates; each holds one of the server's threads for a stream.
     static constexpr int kMaxStreams = 64;
 
-    WebRouter(WebEngineSide& side, WebFeed& feed) : m_side(&side), m_feed(feed) {}
+    WebRouter(WebEngineSide& side, WebFeed& feed);
     // The engine is a player of a central schedule: the page offers "校园", read with this.
     void setCampusReader(CampusReader read);
     HttpResponse handle(const HttpRequest& request);
@@ -61,6 +61,7 @@ private:
     template <class R> std::optional<R> onEngine(std::function<R(WebEngineSide&)> f);
 
     WebEngineSide* m_side;
+    Database& m_db; // read on the server's threads too, each on a connection of its own
     WebFeed& m_feed;
     WebSessions m_sessions;
     SystemClock m_clock;
