@@ -19,6 +19,7 @@
 #include "StartDelayListener.h"
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "core/messages/Prompter.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
@@ -129,7 +130,8 @@ void BM_StartDelay(benchmark::State& state) {
         if (idleReleaseMs > 0)
             audio.setIdleReleaseMs(idleReleaseMs);
         NoPower power;
-        Engine engine(clock, audio, power);
+        StderrPrompter prompter;
+        Engine engine(clock, audio, power, prompter);
         const PlanLists& lists = engine.lists();
         if (const QStringList errors = engine.Load(); !errors.isEmpty()) {
             state.SkipWithError(qPrintable(errors.join(QLatin1Char('\n'))));
@@ -286,7 +288,8 @@ void BM_StartDelayVsBare(benchmark::State& state) {
             SystemClock clock;
             SdlAudioOutput audio;
             NoPower power;
-            Engine engine(clock, audio, power);
+            StderrPrompter prompter;
+            Engine engine(clock, audio, power, prompter);
             const PlanLists& lists = engine.lists();
             if (const QStringList errors = engine.Load(); !errors.isEmpty()) {
                 state.SkipWithError(qPrintable(errors.join(QLatin1Char('\n'))));

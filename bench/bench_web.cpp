@@ -14,6 +14,7 @@
 #include "core/Clock.h"
 #include "core/Engine.h"
 #include "core/access/UserStore.h"
+#include "core/messages/Prompter.h"
 #include "core/schedule/PowerControl.h"
 #include "platform/EngineStatus.h"
 #include "platform/SdlAudioOutput.h"
@@ -523,7 +524,8 @@ void BM_StartDelayWithPages(benchmark::State& state) {
             SystemClock clock;
             SdlAudioOutput audio;
             NoPower power;
-            Engine engine(clock, audio, power);
+            StderrPrompter prompter;
+            Engine engine(clock, audio, power, prompter);
             if (const QStringList errors = engine.Load(); !errors.isEmpty()) {
                 state.SkipWithError(qPrintable(errors.join(QLatin1Char('\n'))));
                 return;

@@ -108,14 +108,13 @@ int RunHeadless(int argc, char* argv[]) {
     QuitOnTerminationSignals();
 
     LogPrompter prompter;
-    SetPrompter(&prompter);
     SystemClock clock;
     SdlAudioOutput audio;
     ShutdownTool power;
     power.setCommandLog([](const QString& line) { LogLine(QStringLiteral("定时关机: ") + line); });
     int result = 0;
     {
-        Engine engine(clock, audio, power);
+        Engine engine(clock, audio, power, prompter);
         // The problems of the timed paths: one line each, a repeat with its count.
         MessageCenter& messages = engine.messageCenter();
         QObject::connect(
@@ -138,7 +137,6 @@ int RunHeadless(int argc, char* argv[]) {
             CentralPlayer::For(QCoreApplication::arguments(), status, &centralError);
         if (!centralError.isEmpty()) {
             LogLine(QStringLiteral("错误: ") + centralError);
-            SetPrompter(nullptr);
             CloseAllDatabases();
             qInstallMessageHandler(previousHandler);
             return 2;
@@ -160,7 +158,6 @@ int RunHeadless(int argc, char* argv[]) {
         central.reset();
         LogLine(QStringLiteral("已退出"));
     }
-    SetPrompter(nullptr);
     CloseAllDatabases();
     qInstallMessageHandler(previousHandler);
     return result;

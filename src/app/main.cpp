@@ -24,6 +24,7 @@
 #include "platform/ShutdownTool.h"
 #include "platform/SingleInstance.h"
 #include "platform/web/WebService.h"
+#include "ui/Boxes.h"
 #include "ui/QtTranslations.h"
 #include "ui/SilentOutputs.h"
 #include "ui/WidgetPrompter.h"
@@ -58,13 +59,13 @@ void ShowMainWindow(TfrmMain& window) {
 int RunAttachedWindow(EngineClient& engine) {
     QuitOnTerminationSignals();
     WidgetPrompter prompter;
-    SetPrompter(&prompter);
+    const UseBoxPrompter boxes(prompter);
     SystemClock clock;
     SilentAudioOutput audio;
     NoPowerControl power;
     int result = 0;
     {
-        TfrmMain window(clock, audio, power, engine);
+        TfrmMain window(clock, audio, power, prompter, engine);
         prompter.setParentWidget(&window);
         // The engine's player keeps the copy; this window's edits go to the server: through
         // the engine when it follows a central schedule (started with --central or [Central]),
@@ -89,7 +90,6 @@ int RunAttachedWindow(EngineClient& engine) {
         SetCentralSchedule(nullptr);
         prompter.setParentWidget(nullptr);
     }
-    SetPrompter(nullptr);
     CloseAllDatabases();
     return result;
 }
@@ -158,14 +158,14 @@ int main(int argc, char* argv[]) {
     QuitOnTerminationSignals();
 
     WidgetPrompter prompter;
-    SetPrompter(&prompter);
+    const UseBoxPrompter boxes(prompter);
 
     SystemClock clock;
     SdlAudioOutput audio;
     ShutdownTool power;
     int result = 0;
     {
-        TfrmMain window(clock, audio, power);
+        TfrmMain window(clock, audio, power, prompter);
         prompter.setParentWidget(&window);
         // Problems of the timed paths also reach the desktop's notifications, when it has them.
         DesktopNotifier notifier(kProductTitle);
@@ -208,7 +208,6 @@ int main(int argc, char* argv[]) {
         result = app.exec();
         prompter.setParentWidget(nullptr);
     }
-    SetPrompter(nullptr);
     CloseAllDatabases();
     return result;
 }

@@ -49,16 +49,17 @@ inline const QString kProductVersion = QStringLiteral("V2017.6");
 // every view, menu and dialog that shows the engine's lists is gone before the lists are.
 class EngineHolder {
 protected:
-    EngineHolder(Clock& clock, AudioOutput& audio, PowerControl& power)
-        : m_engine(clock, audio, power) {}
+    EngineHolder(Clock& clock, AudioOutput& audio, PowerControl& power, Prompter& prompter)
+        : m_engine(clock, audio, power, prompter) {}
     Engine m_engine;
 };
 
 // QMainWindow with the engine ahead of it (no meta-object of its own: QMainWindow's serves).
 class TfrmMainBase : protected EngineHolder, public QMainWindow {
 protected:
-    TfrmMainBase(Clock& clock, AudioOutput& audio, PowerControl& power, QWidget* parent)
-        : EngineHolder(clock, audio, power), QMainWindow(parent) {}
+    TfrmMainBase(Clock& clock, AudioOutput& audio, PowerControl& power, Prompter& prompter,
+                 QWidget* parent)
+        : EngineHolder(clock, audio, power, prompter), QMainWindow(parent) {}
 };
 
 // The main window: a view of its engine. It shows the engine's lists, mirrors the player's
@@ -67,12 +68,14 @@ protected:
 class TfrmMain : public TfrmMainBase {
     Q_OBJECT
 public:
-    TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, QWidget* parent = nullptr);
+    // The engine reports through `prompter`.
+    TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, Prompter& prompter,
+             QWidget* parent = nullptr);
     // A window attached to an engine running in another process: its own engine loads the
     // lists but never runs; the queue, player panel and log follow the running engine, and the
     // commands go there.
-    TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, EngineClient& attachTo,
-             QWidget* parent = nullptr);
+    TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, Prompter& prompter,
+             EngineClient& attachTo, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // The one main window, or nullptr when none exists.

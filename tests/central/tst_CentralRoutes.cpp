@@ -6,6 +6,7 @@
 
 #include "PgServer.h"
 #include "PlayerProcesses.h"
+#include "TestReporter.h"
 #include "core/PlaybackFixture.h"
 #include "core/exchange/CsvExchange.h"
 #include "core/model/AuditTrail.h"
@@ -73,7 +74,10 @@ private:
         EngineCentralSchedule central(client);
         SetCentralSchedule(&central);
         PlanLists lists;
-        f(lists);
+        SystemClock clock;
+        StderrPrompter prompter;
+        TestReporter messages(clock, prompter);
+        f(lists, messages.reporter);
         SetCentralSchedule(nullptr);
         CloseAllDatabases();
         SetDataFolderOverride(QString());
@@ -169,8 +173,8 @@ private slots:
     void editThroughEngineReachesServerAndPeer() {
         EditOutcome added;
         bool disabled = false;
-        QVERIFY(throughEngine([&](PlanLists& lists) {
-            PlanEditing editing(lists, Actor::LocalWindow());
+        QVERIFY(throughEngine([&](PlanLists& lists, Reporter& reporter) {
+            PlanEditing editing(lists, Actor::LocalWindow(), reporter);
             added = editing.AddPlan(dayPlan(QStringLiteral("窗口铃")));
             GetPlanList(lists.day, PlanKind::Day);
             for (int row = 0; row < lists.day.RowCount(); ++row)
@@ -358,8 +362,8 @@ private slots:
         QVERIFY2(m_server.stop(&error), qPrintable(error));
 
         EditOutcome added;
-        QVERIFY(throughEngine([&](PlanLists& lists) {
-            added = PlanEditing(lists, Actor::LocalWindow())
+        QVERIFY(throughEngine([&](PlanLists& lists, Reporter& reporter) {
+            added = PlanEditing(lists, Actor::LocalWindow(), reporter)
                         .AddHoliday(Holiday{0, Status::Enabled, QStringLiteral("断网假期"),
                                             QDate(2031, 3, 1), QDate(2031, 3, 2)});
         }));

@@ -2,6 +2,7 @@
 // an import is written in.
 
 #include "PlaybackFixture.h"
+#include "TestReporter.h"
 #include "TimeZone.h"
 #include "core/exchange/CalendarFile.h"
 #include "core/exchange/CsvExchange.h"
@@ -69,6 +70,11 @@ int tableRows(const char* table) {
 
 class TestExchange : public QObject {
     Q_OBJECT
+
+    // What the services report: to standard error, as a command's would.
+    SystemClock m_reportClock;
+    StderrPrompter m_quiet;
+    TestReporter m_report{m_reportClock, m_quiet};
 
 private slots:
     void initTestCase() { UseTimeZone("Asia/Shanghai"); }
@@ -157,7 +163,7 @@ private slots:
         QVERIFY(!p.ok());
         QVERIFY2(p.error.contains(QStringLiteral("不是 iCalendar 日历文件")), qPrintable(p.error));
         QVERIFY(p.rows.isEmpty());
-        QVERIFY(WriteImportRows(p.rows, nullptr, Actor::LocalWindow()).ok());
+        QVERIFY(WriteImportRows(m_report.reporter, p.rows, nullptr, Actor::LocalWindow()).ok());
         QCOMPARE(tableRows("tb_Holiday"), 0);
         bool rules = true;
         QVERIFY(DayRuleTablePresent(&rules));
@@ -180,7 +186,8 @@ private slots:
                               "调休上班|国庆节 2026-10-10|2026-10-10|2026-10-10|周三"}));
         first.rows[1].weekday = 5; // the operator's choice is what is written
         PlanLists lists;
-        const ImportWritten written = WriteImportRows(first.rows, &lists, Actor::LocalWindow());
+        const ImportWritten written =
+            WriteImportRows(m_report.reporter, first.rows, &lists, Actor::LocalWindow());
         QVERIFY2(written.ok(), qPrintable(written.error));
         QCOMPARE(written.added, 2);
         QCOMPARE(lists.holiday.RowCount(), 2);
@@ -192,7 +199,8 @@ private slots:
         QCOMPARE(described(second.rows),
                  (QStringList{"节假日|国庆节 2026|2026-10-01|2026-10-07|已存在",
                               "调休上班|国庆节 2026-10-10|2026-10-10|2026-10-10|周三|已存在"}));
-        QCOMPARE(WriteImportRows(second.rows, &lists, Actor::LocalWindow()).added, 0);
+        QCOMPARE(
+            WriteImportRows(m_report.reporter, second.rows, &lists, Actor::LocalWindow()).added, 0);
         QCOMPARE(tableRows("tb_Holiday"), 2);
         QCOMPARE(tableRows("tb_DayRule"), 1);
 
@@ -233,7 +241,7 @@ private slots:
             TempDataFolder folder;
             QVERIFY(OpenDatabase());
             PlanLists lists;
-            PlanEditing editing(lists, Actor::LocalWindow());
+            PlanEditing editing(lists, Actor::LocalWindow(), m_report.reporter);
             Plan once;
             once.kind = PlanKind::Once;
             once.name = QStringLiteral("开学典礼, \"第一天\"");
@@ -266,7 +274,7 @@ private slots:
                                      QDate(2027, 1, 21), QDate(2027, 2, 20)})
                         .ok);
             QVERIFY(editing.SetHolidayStatus(lists.holiday.At(0).id, Status::Disabled));
-            DayRuleEditing rules(lists, Actor::LocalWindow());
+            DayRuleEditing rules(lists, Actor::LocalWindow(), m_report.reporter);
             QVERIFY(rules
                         .AddRule({0,
                                   Status::Enabled,
@@ -300,7 +308,8 @@ private slots:
         QVERIFY2(p.ok(), qPrintable(p.error));
         QCOMPARE(p.notes, QStringList());
         QCOMPARE(p.rows.size(), 7);
-        const ImportWritten written = WriteImportRows(p.rows, nullptr, Actor::LocalWindow());
+        const ImportWritten written =
+            WriteImportRows(m_report.reporter, p.rows, nullptr, Actor::LocalWindow());
         QVERIFY2(written.ok(), qPrintable(written.error));
         QCOMPARE(written.added, 7);
         const StoredRows after = stored();
@@ -349,7 +358,8 @@ private slots:
                  qPrintable(p.notes[1]));
         QVERIFY2(p.notes[2].startsWith(QStringLiteral("第5行: 引号没有结束")),
                  qPrintable(p.notes[2]));
-        QCOMPARE(WriteImportRows(p.rows, nullptr, Actor::LocalWindow()).added, 1);
+        QCOMPARE(WriteImportRows(m_report.reporter, p.rows, nullptr, Actor::LocalWindow()).added,
+                 1);
         QCOMPARE(tableRows("tb_Holiday"), 1);
 
         const QString other =
@@ -372,7 +382,8 @@ private slots:
             r.begin = r.end = QDate(2026, 5, 1);
             rows << r;
         }
-        const ImportWritten written = WriteImportRows(rows, nullptr, Actor::LocalWindow());
+        const ImportWritten written =
+            WriteImportRows(m_report.reporter, rows, nullptr, Actor::LocalWindow());
         QVERIFY(!written.ok());
         QCOMPARE(written.added, 0);
         QCOMPARE(tableRows("tb_Holiday"), 0);

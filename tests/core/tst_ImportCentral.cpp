@@ -2,6 +2,7 @@
 // applies go to the central schedule as one change, the rest are listed as skipped, and the
 // local copy is never written; a change the server did not take is refused with its plain text.
 
+#include "TestReporter.h"
 #include "core/PlaybackFixture.h"
 #include "core/exchange/ImportWrite.h"
 #include "core/model/AuditTrail.h"
@@ -75,6 +76,11 @@ QStringList localRows() {
 
 class TestImportCentral : public QObject {
     Q_OBJECT
+
+    // What the services report: to standard error, as a command's would.
+    SystemClock m_reportClock;
+    StderrPrompter m_quiet;
+    TestReporter m_report{m_reportClock, m_quiet};
 private slots:
     // Stored names, a second row of one name (as the preview may leave it after the operator's
     // changes), a failed check, rows marked 已存在 or 不导入: left out. A plan of a name another
@@ -105,7 +111,8 @@ private slots:
         };
         FakeServer server;
         Installed installed(&server);
-        const ImportWritten written = WriteImportRows(rows, nullptr, Actor::LocalWindow());
+        const ImportWritten written =
+            WriteImportRows(m_report.reporter, rows, nullptr, Actor::LocalWindow());
 
         QVERIFY2(written.ok(), qPrintable(written.error));
         QCOMPARE(written.added, 5);
@@ -152,7 +159,8 @@ private slots:
         server.outcome = outcome;
         Installed installed(&server);
         const ImportWritten written =
-            WriteImportRows({planRow(PlanKind::Day, QStringLiteral("课间操")),
+            WriteImportRows(m_report.reporter,
+                            {planRow(PlanKind::Day, QStringLiteral("课间操")),
                              planRow(PlanKind::Day, QStringLiteral(" ")),
                              dayRow(ImportKind::Holiday, QStringLiteral("校庆"))},
                             nullptr, Actor::LocalWindow());
@@ -172,6 +180,7 @@ private slots:
         FakeServer server;
         Installed installed(&server);
         const ImportWritten written = WriteImportRows(
+            m_report.reporter,
             {planRow(PlanKind::Day, QStringLiteral(" ")), dayRow(ImportKind::Skip, "x")}, nullptr,
             Actor::LocalWindow());
         QVERIFY(written.ok());

@@ -33,7 +33,8 @@ struct MainWindowFixture : DataFolderFixture {
     ~MainWindowFixture() { window.reset(); }
 
     TfrmMain& open() {
-        window = std::make_unique<TfrmMain>(clock, audio, power);
+        window = std::make_unique<TfrmMain>(clock, audio, power, prompter);
+        prompter.follow(window->messageCenter());
         window->show();
         return *window;
     }

@@ -99,7 +99,8 @@ private slots:
         SilentAudioOutput audio;
         NoPowerControl power;
         {
-            TfrmMain window(clock, audio, power, client);
+            StderrPrompter prompter;
+            TfrmMain window(clock, audio, power, prompter, client);
             QVERIFY(window.isAttached());
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));

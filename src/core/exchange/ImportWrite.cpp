@@ -1,10 +1,13 @@
 #include "core/exchange/ImportWrite.h"
 
+#include "core/messages/Reporter.h"
 #include "core/model/CentralSchedule.h"
 #include "core/model/DayRuleEditing.h"
 #include "core/model/DayRuleStore.h"
 #include "core/model/PlanEditing.h"
+#include "core/model/PlanStatus.h"
 #include "core/model/PlanStore.h"
+#include "core/model/ShowFailure.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/storage/CalendarSchema.h"
@@ -31,11 +34,15 @@ QString takenKey(const ImportRow& row) {
     }
 }
 
-void reloadLists(PlanLists& lists) {
+// A list that fails to read keeps its rows; the failure is shown.
+void reloadLists(PlanLists& lists, Reporter& reporter) {
     for (PlanKind kind : {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month})
-        GetPlanList(lists.ForKind(kind), kind);
-    GetHolidayList(lists.holiday);
-    GetDayRuleList(lists.rules);
+        ReloadPlanList(reporter, lists.ForKind(kind), kind);
+    QString error;
+    if (!GetHolidayList(lists.holiday, &error))
+        reporter.error(error);
+    if (!GetDayRuleList(lists.rules, &error))
+        reporter.error(error);
 }
 
 // The id of the row just inserted into `table`.
@@ -173,8 +180,8 @@ DbResult auditCentralImport(const Actor& actor, const ScheduleChange& change,
 
 // On a player: the rows that pass the same checks go to the central server in one change, all
 // or none; they reach the local copy through its catch-up.
-ImportWritten writeCentral(CentralSchedule& server, const QList<ImportRow>& rows,
-                           const Actor& actor) {
+ImportWritten writeCentral(Reporter& reporter, CentralSchedule& server,
+                           const QList<ImportRow>& rows, const Actor& actor) {
     ImportWritten out;
     ScheduleChange change;
     change.action = ScheduleAction::AddRows;
@@ -210,17 +217,18 @@ ImportWritten writeCentral(CentralSchedule& server, const QList<ImportRow>& rows
     }
     out.added = count;
     // The rows are saved whatever happens to their audit rows: a failure there is shown.
-    ShowDbFailure(auditCentralImport(actor, change, written.newIds));
+    ShowDbFailure(reporter, auditCentralImport(actor, change, written.newIds));
     return out;
 }
 
 } // namespace
 
-ImportWritten WriteImportRows(const QList<ImportRow>& rows, PlanLists* lists, const Actor& actor) {
+ImportWritten WriteImportRows(Reporter& reporter, const QList<ImportRow>& rows, PlanLists* lists,
+                              const Actor& actor) {
     if (CentralSchedule* server = ActiveCentralSchedule()) {
-        ImportWritten out = writeCentral(*server, rows, actor);
+        ImportWritten out = writeCentral(reporter, *server, rows, actor);
         if (lists)
-            reloadLists(*lists);
+            reloadLists(*lists, reporter);
         return out;
     }
     ImportWritten out;
@@ -268,6 +276,6 @@ ImportWritten WriteImportRows(const QList<ImportRow>& rows, PlanLists* lists, co
         out.skipped.clear();
     }
     if (lists)
-        reloadLists(*lists);
+        reloadLists(*lists, reporter);
     return out;
 }

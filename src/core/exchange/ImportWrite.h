@@ -3,6 +3,7 @@
 #include "core/exchange/ImportRows.h"
 #include "core/model/AuditTrail.h"
 
+class Reporter;
 struct PlanLists;
 
 // What writing an import came to.
@@ -20,5 +21,7 @@ struct ImportWritten {
 // then reads the lists it changed again (when `lists` is given). On a database failure
 // everything is rolled back. On a player of a central schedule (ActiveCentralSchedule) the rows
 // go to the central server instead, in one change that it takes whole or not at all; a refusal
-// there leaves `error` with the plain text and nothing written.
-ImportWritten WriteImportRows(const QList<ImportRow>& rows, PlanLists* lists, const Actor& actor);
+// there leaves `error` with the plain text and nothing written. Failures of the audit rows and
+// of the reload are shown through the reporter.
+ImportWritten WriteImportRows(Reporter& reporter, const QList<ImportRow>& rows, PlanLists* lists,
+                              const Actor& actor);

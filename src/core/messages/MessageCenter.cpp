@@ -1,15 +1,9 @@
 #include "core/messages/MessageCenter.h"
 
 #include "core/Clock.h"
+#include "core/messages/Reporter.h"
 
 #include <cstdio>
-
-namespace {
-
-MessageCenter* g_center = nullptr;
-int g_timedDepth = 0;
-
-} // namespace
 
 MessageCenter::MessageCenter(Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
 
@@ -72,30 +66,10 @@ const MessageCenter::Message* MessageCenter::find(quint64 id) const {
     return nullptr;
 }
 
-void SetMessageCenter(MessageCenter* center) {
-    g_center = center;
-}
-
-MessageCenter* CurrentMessageCenter() {
-    return g_center;
-}
-
 void ReportProblem(const QString& text) {
-    if (g_center) {
-        g_center->add(text);
+    if (Reporter* route = LeftOverReportRoute::current()) {
+        route->problem(text);
         return;
     }
     std::fprintf(stderr, "problem: %s\n", text.toUtf8().constData());
-}
-
-TimedPathScope::TimedPathScope() {
-    ++g_timedDepth;
-}
-
-TimedPathScope::~TimedPathScope() {
-    --g_timedDepth;
-}
-
-bool TimedPathScope::active() {
-    return g_timedDepth > 0;
 }

@@ -1,8 +1,9 @@
 #include "core/model/PlanEditing.h"
 
-#include "core/messages/Prompter.h"
+#include "core/messages/Reporter.h"
 #include "core/model/PlanStatus.h"
 #include "core/model/PlanStore.h"
+#include "core/model/ShowFailure.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/storage/WriteBatch.h"
@@ -23,8 +24,8 @@ QString missingMusicNote(const Plan& plan) {
 }
 
 // Shows a failure; true when the command went through.
-bool shown(const DbResult& result) {
-    ShowDbFailure(result);
+bool shown(Reporter& reporter, const DbResult& result) {
+    ShowDbFailure(reporter, result);
     return result.ok();
 }
 
@@ -108,11 +109,12 @@ EditOutcome PlanEditing::Check(const Holiday& holiday) {
 }
 
 void PlanEditing::reload(PlanKind kind) {
-    GetPlanList(m_lists.ForKind(kind), kind);
+    ReloadPlanList(m_reporter, m_lists.ForKind(kind), kind);
 }
 
 void PlanEditing::reloadHolidays() {
-    GetHolidayList(m_lists.holiday);
+    if (QString error; !GetHolidayList(m_lists.holiday, &error))
+        m_reporter.error(error);
 }
 
 EditOutcome PlanEditing::AddPlan(const Plan& plan, const std::optional<PlanZones>& zones) {
@@ -123,7 +125,7 @@ EditOutcome PlanEditing::AddPlan(const Plan& plan, const std::optional<PlanZones
             return checked;
     bool exists = false;
     if (const DbResult result = PlanStore::PlanExists(plan.kind, plan.name, &exists); !result) {
-        ShowDbFailure(result);
+        ShowDbFailure(m_reporter, result);
         return {};
     }
     if (exists)
@@ -138,7 +140,7 @@ EditOutcome PlanEditing::AddPlan(const Plan& plan, const std::optional<PlanZones
         !added) {
         if (added.kind() == DbResult::Kind::Central)
             return {false, added.error(), EditField::None};
-        ShowDbFailure(added);
+        ShowDbFailure(m_reporter, added);
         return {false, QStringLiteral("提示: 添加失败！"), EditField::None};
     }
     reload(plan.kind);
@@ -161,11 +163,12 @@ EditOutcome PlanEditing::ModifyPlan(const Plan& plan, const std::optional<PlanZo
     bool movedAway = false;
     if (central && !zones->has(OwnZone()))
         if (const DbResult r = PlanStore::PlanIdExists(plan.kind, plan.id, &movedAway); !r) {
-            ShowDbFailure(r);
+            ShowDbFailure(m_reporter, r);
             return {};
         }
     bool exists = false;
     const EditOutcome outcome = ModifiedOutcome(
+        m_reporter,
         audited(QStringLiteral("修改计划"), {kPlans, kByIdAndKind, {plan.id, KindText(plan.kind)}},
                 modify, [&] { return PlanStore::ModifyPlan(plan); }),
         [&] {
@@ -187,7 +190,7 @@ bool PlanEditing::DeletePlan(PlanKind kind, qint64 id) {
         audited(QStringLiteral("删除计划"), {kPlans, kByIdAndKind, {id, KindText(kind)}},
                 planChange(ScheduleAction::Delete, kind, id),
                 [&] { return PlanStore::DeletePlan(kind, id); });
-    ShowDbFailure(result);
+    ShowDbFailure(m_reporter, result);
     // A refused ID stops here; a failed statement still reloads the list.
     if (result.kind() != DbResult::Kind::BadRowId)
         reload(kind);
@@ -198,15 +201,16 @@ bool PlanEditing::SetPlanStatus(PlanKind kind, qint64 id, Status status) {
     const DbResult result = audited(QStringLiteral("设置计划状态"), {kPlans, kById, {id}},
                                     planChange(ScheduleAction::SetStatus, kind, id, status),
                                     [&] { return PlanStore::SetPlanStatus(id, status); });
-    ShowDbFailure(result);
+    ShowDbFailure(m_reporter, result);
     PlanTable& list = m_lists.ForKind(kind);
     if (result) // inside a tick's batch, once when the tick ends
-        WriteBatch::Reload(&list, [&list, kind] { GetPlanList(list, kind); });
+        WriteBatch::Reload(&list, [this, &list, kind] { ReloadPlanList(m_reporter, list, kind); });
     return result.ok();
 }
 
 bool PlanEditing::SetAllPlansStatus(PlanKind kind, Status status) {
-    if (!shown(audited(QStringLiteral("设置全部计划状态"), {kPlans, kByKind, {KindText(kind)}},
+    if (!shown(m_reporter,
+               audited(QStringLiteral("设置全部计划状态"), {kPlans, kByKind, {KindText(kind)}},
                        planChange(ScheduleAction::SetAllStatus, kind, 0, status),
                        [&] { return PlanStore::SetAllPlansStatus(kind, status); })))
         return false;
@@ -215,10 +219,10 @@ bool PlanEditing::SetAllPlansStatus(PlanKind kind, Status status) {
 }
 
 bool PlanEditing::DeleteAllPlans(PlanKind kind) {
-    const bool ok =
-        shown(audited(QStringLiteral("删除全部计划"), {kPlans, kByKind, {KindText(kind)}},
-                      planChange(ScheduleAction::DeleteAll, kind),
-                      [&] { return PlanStore::DeleteAllPlans(kind); }));
+    const bool ok = shown(m_reporter, audited(QStringLiteral("删除全部计划"),
+                                              {kPlans, kByKind, {KindText(kind)}},
+                                              planChange(ScheduleAction::DeleteAll, kind),
+                                              [&] { return PlanStore::DeleteAllPlans(kind); }));
     reload(kind);
     return ok;
 }
@@ -228,7 +232,7 @@ EditOutcome PlanEditing::AddHoliday(const Holiday& holiday) {
         return checked;
     bool exists = false;
     if (const DbResult result = PlanStore::HolidayExists(holiday.name, &exists); !result) {
-        ShowDbFailure(result);
+        ShowDbFailure(m_reporter, result);
         return {};
     }
     if (exists)
@@ -242,7 +246,7 @@ EditOutcome PlanEditing::AddHoliday(const Holiday& holiday) {
         !added) {
         if (added.kind() == DbResult::Kind::Central)
             return {false, added.error(), EditField::None};
-        ShowDbFailure(added);
+        ShowDbFailure(m_reporter, added);
         return {false, QStringLiteral("添加失败！"), EditField::None};
     }
     reloadHolidays();
@@ -256,6 +260,7 @@ EditOutcome PlanEditing::ModifyHoliday(const Holiday& holiday) {
     modify.holiday = holiday;
     bool exists = false;
     return ModifiedOutcome(
+        m_reporter,
         audited(QStringLiteral("修改节假日"), {kHolidays, kById, {holiday.id}}, modify,
                 [&] { return PlanStore::ModifyHoliday(holiday); }),
         [&] { return PlanStore::HolidayIdExists(holiday.id, &exists); }, exists,
@@ -266,23 +271,24 @@ bool PlanEditing::DeleteHoliday(qint64 id) {
     const DbResult result = audited(QStringLiteral("删除节假日"), {kHolidays, kById, {id}},
                                     holidayChange(ScheduleAction::Delete, id),
                                     [&] { return PlanStore::DeleteHoliday(id); });
-    ShowDbFailure(result);
+    ShowDbFailure(m_reporter, result);
     if (result.kind() != DbResult::Kind::BadRowId)
         reloadHolidays();
     return result.ok();
 }
 
 bool PlanEditing::SetHolidayStatus(qint64 id, Status status) {
-    if (!shown(audited(QStringLiteral("设置节假日状态"), {kHolidays, kById, {id}},
-                       holidayChange(ScheduleAction::SetStatus, id, status),
-                       [&] { return PlanStore::SetHolidayStatus(id, status); })))
+    if (!shown(m_reporter, audited(QStringLiteral("设置节假日状态"), {kHolidays, kById, {id}},
+                                   holidayChange(ScheduleAction::SetStatus, id, status),
+                                   [&] { return PlanStore::SetHolidayStatus(id, status); })))
         return false;
     reloadHolidays();
     return true;
 }
 
 bool PlanEditing::SetAllHolidaysStatus(Status status) {
-    if (!shown(audited(QStringLiteral("设置全部节假日状态"), {kHolidays, QStringLiteral("1"), {}},
+    if (!shown(m_reporter,
+               audited(QStringLiteral("设置全部节假日状态"), {kHolidays, QStringLiteral("1"), {}},
                        holidayChange(ScheduleAction::SetAllStatus, 0, status),
                        [&] { return PlanStore::SetAllHolidaysStatus(status); })))
         return false;
@@ -291,9 +297,10 @@ bool PlanEditing::SetAllHolidaysStatus(Status status) {
 }
 
 bool PlanEditing::DeleteAllHolidays() {
-    const bool ok = shown(audited(
-        QStringLiteral("删除全部节假日"), {kHolidays, QStringLiteral("1"), {}},
-        holidayChange(ScheduleAction::DeleteAll), [] { return PlanStore::DeleteAllHolidays(); }));
+    const bool ok = shown(m_reporter, audited(QStringLiteral("删除全部节假日"),
+                                              {kHolidays, QStringLiteral("1"), {}},
+                                              holidayChange(ScheduleAction::DeleteAll),
+                                              [] { return PlanStore::DeleteAllHolidays(); }));
     reloadHolidays();
     return ok;
 }

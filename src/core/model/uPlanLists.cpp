@@ -1,6 +1,5 @@
 #include "core/model/uPlanLists.h"
 
-#include "core/messages/Prompter.h"
 #include "core/model/StoredText.h"
 #include "core/storage/CalendarSchema.h"
 #include "core/storage/SqliteHelper.h"
@@ -30,8 +29,6 @@ namespace {
 bool report(const QString& text, QString* error) {
     if (error)
         *error = text;
-    else
-        ShowError(text);
     return false;
 }
 

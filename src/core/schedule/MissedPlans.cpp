@@ -33,7 +33,8 @@ int MissedPlans::Report(qint64 firstSecond, qint64 lastSecond) {
                 continue;
             m_runLog.WriteRunLog(plan, Status::Missed, QDateTime(day, plan.begin), day);
             if (plan.kind == PlanKind::Once)
-                SetPlanStatus(PlanKind::Once, m_lists.once, Status::Missed, plan.id);
+                SetPlanStatus(m_runLog.reporter(), PlanKind::Once, m_lists.once, Status::Missed,
+                              plan.id);
             ++written;
         }
     }
