@@ -211,13 +211,14 @@ private slots:
         OpenDatabase();
         QVERIFY(ExecuteSQL(" drop table tb_Holiday "));
         HolidayTable list;
-        QVERIFY(!GetHolidayList(list));
-        QCOMPARE(m_prompter->errors.size(), 1);
-        QVERIFY(m_prompter->errors.first().contains("no such table: tb_Holiday"));
+        QString error;
+        QVERIFY(!GetHolidayList(list, &error));
+        QVERIFY(error.contains("no such table: tb_Holiday"));
         QVERIFY(ExecuteSQL(" create table tb_Holiday (ID integer primary key, HolidayName text, "
                            "BeginDate text) "));
-        QVERIFY(!GetHolidayList(list));
-        QCOMPARE(m_prompter->errors.last(), QStringLiteral("Field not found in dataset: Status"));
+        QVERIFY(!GetHolidayList(list, &error));
+        QCOMPARE(error, QStringLiteral("Field not found in dataset: Status"));
+        QVERIFY(m_prompter->errors.isEmpty()); // returned to the caller, never shown
         QVERIFY(!list.InUpdate());
     }
 

@@ -1,9 +1,6 @@
 #include "core/messages/MessageCenter.h"
 
 #include "core/Clock.h"
-#include "core/messages/Reporter.h"
-
-#include <cstdio>
 
 MessageCenter::MessageCenter(Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
 
@@ -64,12 +61,4 @@ const MessageCenter::Message* MessageCenter::find(quint64 id) const {
             return &m;
     }
     return nullptr;
-}
-
-void ReportProblem(const QString& text) {
-    if (Reporter* route = LeftOverReportRoute::current()) {
-        route->problem(text);
-        return;
-    }
-    std::fprintf(stderr, "problem: %s\n", text.toUtf8().constData());
 }

@@ -1,7 +1,5 @@
 #include "core/messages/Prompter.h"
 
-#include "core/messages/Reporter.h"
-
 #include <cstdio>
 
 namespace {
@@ -31,18 +29,4 @@ bool StderrPrompter::askYesNo(const QString& text) {
 
 void StderrPrompter::askYesNoAsync(const QString& text, std::function<void(bool)> answer) {
     answer(askYesNo(text));
-}
-
-void ShowError(const QString& text) {
-    if (Reporter* route = LeftOverReportRoute::current())
-        route->error(text);
-    else
-        StderrPrompter().error(text);
-}
-
-void ShowPlainMessage(const QString& text) {
-    if (Reporter* route = LeftOverReportRoute::current())
-        route->plain(text);
-    else
-        StderrPrompter().plain(text);
 }

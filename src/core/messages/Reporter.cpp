@@ -3,6 +3,7 @@
 #include "core/messages/MessageCenter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <unordered_map>
 #include <vector>
 
@@ -122,4 +123,27 @@ LeftOverReportRoute::~LeftOverReportRoute() {
     const auto it = std::find(g_leftOverRoutes.rbegin(), g_leftOverRoutes.rend(), &m_reporter);
     if (it != g_leftOverRoutes.rend())
         g_leftOverRoutes.erase(std::next(it).base());
+}
+
+// The storage layer's left-over free functions (declared in Prompter.h and MessageCenter.h).
+
+void ShowError(const QString& text) {
+    if (Reporter* route = LeftOverReportRoute::current())
+        route->error(text);
+    else
+        StderrPrompter().error(text);
+}
+
+void ShowPlainMessage(const QString& text) {
+    if (Reporter* route = LeftOverReportRoute::current())
+        route->plain(text);
+    else
+        StderrPrompter().plain(text);
+}
+
+void ReportProblem(const QString& text) {
+    if (Reporter* route = LeftOverReportRoute::current())
+        route->problem(text);
+    else
+        std::fprintf(stderr, "problem: %s\n", text.toUtf8().constData());
 }
