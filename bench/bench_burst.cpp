@@ -7,6 +7,7 @@
 #include "FakeAudioOutput.h"
 #include "FakeClock.h"
 #include "TestDatabase.h"
+#include "TestReporter.h"
 #include "core/model/RunLog.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
@@ -68,9 +69,11 @@ void runBurst(benchmark::State& state, int n, int seconds) {
         FakeClock clock(QDateTime(kDay, kFirst.addSecs(-2)));
         FakeAudioOutput audio;
         audio.lengths.insert(kMusic, 3600 * 1000);
-        RunLog runLog(lists, clock);
-        Player player(lists, audio, clock, runLog);
-        Scheduler scheduler(lists, clock, &player);
+        StderrPrompter prompter;
+        TestReporter messages(clock, prompter);
+        RunLog runLog(lists, clock, messages.reporter);
+        Player player(lists, audio, clock, runLog, messages.reporter);
+        Scheduler scheduler(lists, clock, messages.reporter, &player);
         scheduler.tmrCheckPlanTimer(); // the first tick, before the burst
         state.ResumeTiming();
 

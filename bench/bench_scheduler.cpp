@@ -12,6 +12,7 @@
 #include "FakeAudioOutput.h"
 #include "FakeClock.h"
 #include "TestDatabase.h"
+#include "TestReporter.h"
 #include "core/model/RunLog.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
@@ -34,9 +35,11 @@ struct Setup {
     PlanLists lists{TestDb()};
     FakeClock clock{QDateTime(QDate(2024, 5, 1), QTime(0, 0, 0))};
     FakeAudioOutput audio;
-    RunLog runLog{lists, clock};
-    Player player{lists, audio, clock, runLog};
-    Scheduler scheduler{lists, clock, &player};
+    StderrPrompter prompter;
+    TestReporter messages{clock, prompter};
+    RunLog runLog{lists, clock, messages.reporter};
+    Player player{lists, audio, clock, runLog, messages.reporter};
+    Scheduler scheduler{lists, clock, messages.reporter, &player};
 
     // n plans whose start seconds are spread evenly over [0, daySeconds), and day rules.
     Setup(int n, int daySeconds, int rules = 0) {

@@ -20,6 +20,7 @@
 #include "TestDatabase.h"
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "core/messages/Prompter.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
@@ -130,7 +131,8 @@ void BM_StartDelay(benchmark::State& state) {
         if (idleReleaseMs > 0)
             audio.setIdleReleaseMs(idleReleaseMs);
         NoPower power;
-        Engine engine(clock, audio, power, TestDb());
+        StderrPrompter prompter;
+        Engine engine(clock, audio, power, TestDb(), prompter);
         const PlanLists& lists = engine.lists();
         if (const QStringList errors = engine.Load(); !errors.isEmpty()) {
             state.SkipWithError(qPrintable(errors.join(QLatin1Char('\n'))));
@@ -287,7 +289,8 @@ void BM_StartDelayVsBare(benchmark::State& state) {
             SystemClock clock;
             SdlAudioOutput audio;
             NoPower power;
-            Engine engine(clock, audio, power, TestDb());
+            StderrPrompter prompter;
+            Engine engine(clock, audio, power, TestDb(), prompter);
             const PlanLists& lists = engine.lists();
             if (const QStringList errors = engine.Load(); !errors.isEmpty()) {
                 state.SkipWithError(qPrintable(errors.join(QLatin1Char('\n'))));

@@ -45,10 +45,11 @@ void BM_StartupToShownWindow(benchmark::State& state) {
     }
     SystemClock clock;
     NoPower power;
+    StderrPrompter prompter;
     for (auto _ : state) {
         // Everything a start does after the application object exists, from a closed database.
         auto audio = std::make_unique<SdlAudioOutput>();
-        auto window = std::make_unique<TfrmMain>(clock, *audio, power, TestDb());
+        auto window = std::make_unique<TfrmMain>(clock, *audio, power, TestDb(), prompter);
         window->showMaximized();
         waitShown(*window);
         benchmark::DoNotOptimize(window->lists().once.RowCount());

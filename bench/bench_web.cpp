@@ -15,6 +15,7 @@
 #include "core/Clock.h"
 #include "core/Engine.h"
 #include "core/access/UserStore.h"
+#include "core/messages/Prompter.h"
 #include "core/schedule/PowerControl.h"
 #include "platform/EngineStatus.h"
 #include "platform/SdlAudioOutput.h"
@@ -524,7 +525,8 @@ void BM_StartDelayWithPages(benchmark::State& state) {
             SystemClock clock;
             SdlAudioOutput audio;
             NoPower power;
-            Engine engine(clock, audio, power, TestDb());
+            StderrPrompter prompter;
+            Engine engine(clock, audio, power, TestDb(), prompter);
             if (const QStringList errors = engine.Load(); !errors.isEmpty()) {
                 state.SkipWithError(qPrintable(errors.join(QLatin1Char('\n'))));
                 return;

@@ -6,6 +6,7 @@
 // feeds into: play date, start time, (two fields no longer used), limit begin, limit end.
 
 #include "FuzzCheck.h"
+#include "TestReporter.h"
 
 #include "core/Clock.h"
 #include "core/model/StoredText.h"
@@ -48,7 +49,9 @@ QList<QDate> queuedDays(PlanKind kind, const QStringList& stored, const QList<QD
     static const std::unique_ptr<Database> database = Database::ForDataFolder();
     PlanLists lists(*database);
     FixedClock clock;
-    Scheduler scheduler(lists, clock);
+    StderrPrompter prompter;
+    TestReporter messages(clock, prompter);
+    Scheduler scheduler(lists, clock, messages.reporter);
     Plan plan;
     FUZZ_CHECK(PlanFromFields(stored, &plan));
     FUZZ_CHECK(plan.kind == kind);

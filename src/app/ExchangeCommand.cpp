@@ -1,6 +1,7 @@
 #include "app/ExchangeCommand.h"
 
 #include "app/CommandCentralRoute.h"
+#include "app/CommandReporter.h"
 #include "app/Commands.h"
 #include "core/exchange/ImportFile.h"
 #include "core/exchange/ImportWrite.h"
@@ -62,8 +63,9 @@ int runImport(Database& db, const QString& file, bool write) {
     EngineClient engine;
     const std::unique_ptr<CentralSchedule> central = CommandCentralRoute(engine, db);
     SetCentralSchedule(central.get());
+    CommandReporter report;
     const ImportWritten written =
-        WriteImportRows(db, proposal.rows, nullptr, Actor::LocalCommand());
+        WriteImportRows(db, report.reporter, proposal.rows, nullptr, Actor::LocalCommand());
     SetCentralSchedule(nullptr);
     if (!written.ok())
         return fail(QStringLiteral("导入失败，没有写入任何内容: ") + written.error);

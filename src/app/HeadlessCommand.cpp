@@ -109,7 +109,6 @@ int RunHeadless(int argc, char* argv[]) {
     QuitOnTerminationSignals();
 
     LogPrompter prompter;
-    SetPrompter(&prompter);
     SystemClock clock;
     SdlAudioOutput audio;
     ShutdownTool power;
@@ -117,7 +116,7 @@ int RunHeadless(int argc, char* argv[]) {
     int result = 0;
     {
         const std::unique_ptr<Database> database = Database::ForDataFolder();
-        Engine engine(clock, audio, power, *database);
+        Engine engine(clock, audio, power, *database, prompter);
         // The problems of the timed paths: one line each, a repeat with its count.
         MessageCenter& messages = engine.messageCenter();
         QObject::connect(
@@ -140,7 +139,6 @@ int RunHeadless(int argc, char* argv[]) {
             CentralPlayer::For(*database, QCoreApplication::arguments(), status, &centralError);
         if (!centralError.isEmpty()) {
             LogLine(QStringLiteral("错误: ") + centralError);
-            SetPrompter(nullptr);
             qInstallMessageHandler(previousHandler);
             return 2;
         }
@@ -161,7 +159,6 @@ int RunHeadless(int argc, char* argv[]) {
         central.reset();
         LogLine(QStringLiteral("已退出"));
     }
-    SetPrompter(nullptr);
     qInstallMessageHandler(previousHandler);
     return result;
 }

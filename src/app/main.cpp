@@ -25,6 +25,7 @@
 #include "platform/ShutdownTool.h"
 #include "platform/SingleInstance.h"
 #include "platform/web/WebService.h"
+#include "ui/Boxes.h"
 #include "ui/QtTranslations.h"
 #include "ui/SilentOutputs.h"
 #include "ui/WidgetPrompter.h"
@@ -59,7 +60,7 @@ void ShowMainWindow(TfrmMain& window) {
 int RunAttachedWindow(EngineClient& engine) {
     QuitOnTerminationSignals();
     WidgetPrompter prompter;
-    SetPrompter(&prompter);
+    const UseBoxPrompter boxes(prompter);
     SystemClock clock;
     SilentAudioOutput audio;
     NoPowerControl power;
@@ -67,7 +68,7 @@ int RunAttachedWindow(EngineClient& engine) {
     const std::unique_ptr<Database> database = Database::ForDataFolder();
     int result = 0;
     {
-        TfrmMain window(clock, audio, power, *database, engine);
+        TfrmMain window(clock, audio, power, *database, prompter, engine);
         prompter.setParentWidget(&window);
         // The engine's player keeps the copy; this window's edits go to the server: through
         // the engine when it follows a central schedule (started with --central or [Central]),
@@ -92,7 +93,6 @@ int RunAttachedWindow(EngineClient& engine) {
         SetCentralSchedule(nullptr);
         prompter.setParentWidget(nullptr);
     }
-    SetPrompter(nullptr);
     database->close();
     return result;
 }
@@ -161,7 +161,7 @@ int main(int argc, char* argv[]) {
     QuitOnTerminationSignals();
 
     WidgetPrompter prompter;
-    SetPrompter(&prompter);
+    const UseBoxPrompter boxes(prompter);
 
     SystemClock clock;
     SdlAudioOutput audio;
@@ -169,7 +169,7 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<Database> database = Database::ForDataFolder();
     int result = 0;
     {
-        TfrmMain window(clock, audio, power, *database);
+        TfrmMain window(clock, audio, power, *database, prompter);
         prompter.setParentWidget(&window);
         // Problems of the timed paths also reach the desktop's notifications, when it has them.
         DesktopNotifier notifier(kProductTitle);
@@ -208,7 +208,6 @@ int main(int argc, char* argv[]) {
         result = app.exec();
         prompter.setParentWidget(nullptr);
     }
-    SetPrompter(nullptr);
     database->close();
     return result;
 }

@@ -1,7 +1,6 @@
 #include "core/Engine.h"
 
 #include "core/Clock.h"
-#include "core/messages/Prompter.h"
 #include "core/model/RunLog.h"
 #include "core/model/StoredText.h"
 #include "core/playback/AudioOutput.h"
@@ -17,29 +16,6 @@
 
 namespace {
 
-// Collects every message shown while the lists load, so that start-up reports its errors in
-// one box; questions still go to the real prompter.
-class CollectingPrompter : public Prompter {
-public:
-    explicit CollectingPrompter(Prompter& next) : m_next(next) { SetPrompter(this); }
-    ~CollectingPrompter() override { SetPrompter(&m_next); }
-    void info(const QString& text) override { m_next.info(text); }
-    void error(const QString& text) override { add(text); }
-    void plain(const QString& text) override { add(text); }
-    bool askYesNo(const QString& text) override { return m_next.askYesNo(text); }
-    void askYesNoAsync(const QString& text, std::function<void(bool)> answer) override {
-        m_next.askYesNoAsync(text, std::move(answer));
-    }
-    void add(const QString& text) {
-        if (!text.isEmpty() && !texts.contains(text))
-            texts << text;
-    }
-    QStringList texts;
-
-private:
-    Prompter& m_next;
-};
-
 QTimer* makeTimer(QObject* parent, const char* name, int interval) {
     auto* timer = new QTimer(parent);
     timer->setObjectName(QLatin1String(name));
@@ -50,17 +26,16 @@ QTimer* makeTimer(QObject* parent, const char* name, int interval) {
 } // namespace
 
 Engine::Engine(Clock& clock, AudioOutput& audio, PowerControl& power, Database& database,
-               QObject* parent)
+               Prompter& prompter, QObject* parent)
     : QObject(parent), m_clock(clock), m_audio(audio), m_messages(clock), m_lists(database),
-      m_runLog(std::make_unique<RunLog>(m_lists, clock)),
-      m_player(std::make_unique<Player>(m_lists, audio, clock, *m_runLog)),
-      m_scheduler(std::make_unique<Scheduler>(m_lists, clock, m_player.get())),
+      m_reporter(prompter, m_messages), m_storageReports(m_reporter),
+      m_runLog(std::make_unique<RunLog>(m_lists, clock, m_reporter)),
+      m_player(std::make_unique<Player>(m_lists, audio, clock, *m_runLog, m_reporter)),
+      m_scheduler(std::make_unique<Scheduler>(m_lists, clock, m_reporter, m_player.get())),
       m_runWatch(std::make_unique<RunWatch>(m_lists, *m_scheduler, *m_runLog)),
       m_checkAhead(std::make_unique<CheckAhead>(*m_scheduler, audio)),
-      m_shutdownTick(std::make_unique<ShutdownTick>(clock, power)) {
+      m_shutdownTick(std::make_unique<ShutdownTick>(clock, power, m_reporter)) {
     setObjectName(QStringLiteral("engine"));
-    m_previousMessages = CurrentMessageCenter();
-    SetMessageCenter(&m_messages);
     ShowDatabaseNotices(database, this);
     // Problems found ahead of a plan's second show at once among the messages.
     connect(m_checkAhead.get(), &CheckAhead::problemFound, this,
@@ -91,12 +66,10 @@ Engine::~Engine() {
     if (m_running || m_volumeSave->isActive())
         saveVolume();
     m_runWatch->Stop(); // writes only when this engine evaluated seconds
-    if (CurrentMessageCenter() == &m_messages)
-        SetMessageCenter(m_previousMessages);
 }
 
 QStringList Engine::Load() {
-    CollectingPrompter collect(CurrentPrompter());
+    Reporter::Collect collect(m_reporter);
     const DbResult opened = m_lists.db().open();
     collect.add(opened.error());
     if (opened) {
@@ -110,7 +83,7 @@ QStringList Engine::Load() {
         startRunWatch();
     }
     m_shutdownTick->GetSetting();
-    return collect.texts;
+    return collect.texts();
 }
 
 void Engine::Start() {
@@ -171,17 +144,17 @@ QStringList Engine::ReloadPlans() {
 }
 
 void Engine::followDatabase() {
-    TimedPathScope timedPath;
+    const Reporter::TimedPath timedPath(m_reporter);
     DbChangeStamp stamp;
     if (const DbResult read = m_lists.db().readChangeStamp(&stamp); !read) {
-        ReportProblem(read.error());
+        m_reporter.problem(read.error());
         return;
     }
     if (m_hasStamp && stamp == m_stamp)
         return;
     m_runLog->RereadStoredRows();
     for (const QString& error : ReloadPlans())
-        ReportProblem(error);
+        m_reporter.problem(error);
 }
 
 void Engine::followCountDown() {

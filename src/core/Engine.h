@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/messages/MessageCenter.h"
+#include "core/messages/Reporter.h"
 #include "core/model/RunLog.h"
 #include "core/model/uPlanLists.h"
 #include "core/playback/Player.h"
@@ -26,20 +27,22 @@ class ShutdownTick;
 // control) and the timers that drive them. A window shows the lists' models, mirrors the
 // player's display on Player::stateChanged and RunLog::captionChanged, and forwards the
 // person's commands; with no window the engine runs the same (a QCoreApplication suffices).
-// Messages leave through the process-wide prompter and the signals; nothing here opens a box.
-// The problems of the timed paths are kept in the engine's message center, installed as the
-// process's one while the engine lives.
+// Messages leave through the engine's reporter (over the prompter it is given) and the signals;
+// nothing here opens a box. The problems of the timed paths are kept in the engine's message
+// center.
 class Engine : public QObject {
     Q_OBJECT
 public:
     // The database's notices and failed write batches are shown while the engine lives.
     Engine(Clock& clock, AudioOutput& audio, PowerControl& power, Database& database,
-           QObject* parent = nullptr);
+           Prompter& prompter, QObject* parent = nullptr);
     // Writes the volume back when it changed, and the run record.
     ~Engine() override;
 
     Clock& clock() const { return m_clock; }
     MessageCenter& messageCenter() { return m_messages; }
+    // What the engine's units and the front ends' commands report through.
+    Reporter& reporter() { return m_reporter; }
     PlanLists& lists() { return m_lists; }
     Database& database() const { return m_lists.db(); }
     RunLog& runLog() const { return *m_runLog; }
@@ -104,7 +107,9 @@ private:
 
     // Declared in the order they depend on each other, so they are destroyed in reverse.
     MessageCenter m_messages;
-    MessageCenter* m_previousMessages = nullptr; // installed again when the engine goes
+    Reporter m_reporter;
+    // Left for the storage layer until it reports through its database object.
+    LeftOverReportRoute m_storageReports;
     PlanLists m_lists;
     std::unique_ptr<RunLog> m_runLog;
     std::unique_ptr<Player> m_player;

@@ -165,7 +165,7 @@ void EngineStatus::bumpPlanRevision() {
 int EngineStatus::reloadPlans() {
     const QStringList errors = m_engine.ReloadPlans();
     for (const QString& error : errors)
-        ReportProblem(error);
+        m_engine.reporter().problem(error);
     // The next plan and the revision are told before the answer, so that the window and the
     // status command see the change once it is confirmed.
     m_next->Update();

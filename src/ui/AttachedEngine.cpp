@@ -1,6 +1,5 @@
 #include "ui/AttachedEngine.h"
 
-#include "core/messages/Prompter.h"
 #include "core/model/RunLog.h"
 #include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
@@ -8,6 +7,7 @@
 #include "core/playback/Player.h"
 #include "platform/EngineInterface.h"
 #include "platform/EngineLink.h"
+#include "ui/Boxes.h"
 
 namespace {
 
@@ -138,10 +138,14 @@ void AttachedEngine::syncPlans() {
         return;
     m_planRevision = revision;
     m_following = true;
+    QString error;
     for (PlanKind kind : {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month})
-        GetPlanList(m_lists.db(), m_lists.ForKind(kind), kind);
-    GetHolidayList(m_lists.db(), m_lists.holiday);
-    GetDayRuleList(m_lists.db(), m_lists.rules);
+        if (!GetPlanList(m_lists.db(), m_lists.ForKind(kind), kind, &error))
+            ShowErrorBox(error);
+    if (!GetHolidayList(m_lists.db(), m_lists.holiday, &error))
+        ShowErrorBox(error);
+    if (!GetDayRuleList(m_lists.db(), m_lists.rules, &error))
+        ShowErrorBox(error);
     m_following = false;
 }
 
@@ -184,9 +188,9 @@ void AttachedEngine::stopQueueEntry(quint64 entryId) {
         [entryId](EngineReplica& engine) { return engine.stopQueueEntry(entryId); });
     catchUp();
     if (!stopped)
-        ShowError(kStopNotConfirmed);
+        ShowErrorBox(kStopNotConfirmed);
     else if (!*stopped)
-        ShowInfo(kEntryGone);
+        ShowInfoBox(kEntryGone);
 }
 
 void AttachedEngine::auditionPlan(PlanKind kind, qint64 planId) {
@@ -209,7 +213,7 @@ void AttachedEngine::reloadSettings() {
         confirmed<bool>([](EngineReplica& engine) { return engine.reloadSettings(); });
     catchUp();
     if (!done.value_or(false))
-        ShowError(kChangeNotConfirmed);
+        ShowErrorBox(kChangeNotConfirmed);
 }
 
 void AttachedEngine::plansChanged() {
@@ -223,5 +227,5 @@ void AttachedEngine::plansChanged() {
         m_planRevision = qMax(m_planRevision, *revision);
     catchUp();
     if (!done)
-        ShowError(kChangeNotConfirmed);
+        ShowErrorBox(kChangeNotConfirmed);
 }

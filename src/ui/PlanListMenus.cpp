@@ -1,10 +1,10 @@
 #include "ui/PlanListMenus.h"
 
-#include "core/messages/Prompter.h"
 #include "core/model/DayRuleEditing.h"
 #include "core/model/PlanEditing.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
+#include "ui/Boxes.h"
 #include "ui/GridTreeView.h"
 #include "ui/MenuIcons.h"
 #include "ui/ufrmEditDay.h"
@@ -55,8 +55,10 @@ template <typename Editor> void showEditor(Editor* editor, EditMode mode, const 
 
 } // namespace
 
-PlanListMenus::PlanListMenus(QWidget* owner, PlanLists& lists, Audition audition)
-    : QObject(owner), m_owner(owner), m_lists(lists), m_audition(std::move(audition)) {
+PlanListMenus::PlanListMenus(QWidget* owner, PlanLists& lists, Reporter& reporter,
+                             Audition audition)
+    : QObject(owner), m_owner(owner), m_lists(lists), m_reporter(reporter),
+      m_audition(std::move(audition)) {
     const char* suffixes[] = {"Once", "Day", "Week", "Month"};
     for (int i = 0; i < 4; ++i) {
         m_plans[i].kind = static_cast<PlanKind>(i);
@@ -130,16 +132,16 @@ TfrmEditMaster* PlanListMenus::planEditor(PlanMenu& m) {
     if (!m.editor) {
         switch (m.kind) {
         case PlanKind::Once:
-            m.editor = new TfrmEditOnce(m_lists, m_owner);
+            m.editor = new TfrmEditOnce(m_lists, m_reporter, m_owner);
             break;
         case PlanKind::Day:
-            m.editor = new TfrmEditDay(m_lists, m_owner);
+            m.editor = new TfrmEditDay(m_lists, m_reporter, m_owner);
             break;
         case PlanKind::Week:
-            m.editor = new TfrmEditWeek(m_lists, m_owner);
+            m.editor = new TfrmEditWeek(m_lists, m_reporter, m_owner);
             break;
         case PlanKind::Month:
-            m.editor = new TfrmEditMonth(m_lists, m_owner);
+            m.editor = new TfrmEditMonth(m_lists, m_reporter, m_owner);
             break;
         }
     }
@@ -150,7 +152,7 @@ void PlanListMenus::RunPlanCommand(PlanKind kind, Command command) {
     PlanMenu& m = menuOf(kind);
     const PlanTable& list = m_lists.ForKind(kind);
     const Plan* plan = focused(m.view.data(), list);
-    PlanEditing editing(m_lists, Actor::LocalWindow());
+    PlanEditing editing(m_lists, Actor::LocalWindow(), m_reporter);
     switch (command) {
     case Command::Test:
         if (plan && m_audition)
@@ -179,8 +181,8 @@ void PlanListMenus::RunPlanCommand(PlanKind kind, Command command) {
                                                                       : Status::Disabled);
         break;
     case Command::DeleteAll:
-        if (AskYesNo(QStringLiteral("即将删除【") + KindText(kind) +
-                     QStringLiteral("】的全部计划，") + kCannotUndo))
+        if (AskYesNoBox(QStringLiteral("即将删除【") + KindText(kind) +
+                        QStringLiteral("】的全部计划，") + kCannotUndo))
             editing.DeleteAllPlans(kind);
         break;
     }
@@ -198,13 +200,13 @@ void PlanListMenus::EditPlan(PlanKind kind, qint64 id) {
 
 TfrmEditHoliday* PlanListMenus::holidayEditor() {
     if (!m_editHoliday)
-        m_editHoliday = new TfrmEditHoliday(m_lists, m_owner);
+        m_editHoliday = new TfrmEditHoliday(m_lists, m_reporter, m_owner);
     return m_editHoliday;
 }
 
 void PlanListMenus::RunHolidayCommand(Command command) {
     const Holiday* holiday = focused(m_vstHoliday.data(), m_lists.holiday);
-    PlanEditing editing(m_lists, Actor::LocalWindow());
+    PlanEditing editing(m_lists, Actor::LocalWindow(), m_reporter);
     switch (command) {
     case Command::Test:
         break;
@@ -231,7 +233,7 @@ void PlanListMenus::RunHolidayCommand(Command command) {
                                                                    : Status::Disabled);
         break;
     case Command::DeleteAll:
-        if (AskYesNo(QStringLiteral("即将删除【排除节假日】的全部记录，") + kCannotUndo))
+        if (AskYesNoBox(QStringLiteral("即将删除【排除节假日】的全部记录，") + kCannotUndo))
             editing.DeleteAllHolidays();
         break;
     }
@@ -248,7 +250,7 @@ void PlanListMenus::EditHoliday(qint64 id) {
 
 TfrmEditDayRule* PlanListMenus::ruleEditor() {
     if (!m_editRule)
-        m_editRule = new TfrmEditDayRule(m_lists, m_owner);
+        m_editRule = new TfrmEditDayRule(m_lists, m_reporter, m_owner);
     return m_editRule;
 }
 
@@ -263,7 +265,7 @@ void PlanListMenus::EditRule(qint64 id) {
 
 void PlanListMenus::RunRuleCommand(Command command) {
     const DayRule* rule = focused(m_vstRules.data(), m_lists.rules);
-    DayRuleEditing editing(m_lists, Actor::LocalWindow());
+    DayRuleEditing editing(m_lists, Actor::LocalWindow(), m_reporter);
     switch (command) {
     case Command::Test:
         break;
@@ -290,7 +292,7 @@ void PlanListMenus::RunRuleCommand(Command command) {
                                                                 : Status::Disabled);
         break;
     case Command::DeleteAll:
-        if (AskYesNo(QStringLiteral("即将删除【调休与特殊作息】的全部规则，") + kCannotUndo))
+        if (AskYesNoBox(QStringLiteral("即将删除【调休与特殊作息】的全部规则，") + kCannotUndo))
             editing.DeleteAllRules();
         break;
     }

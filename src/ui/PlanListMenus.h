@@ -9,6 +9,7 @@
 #include <functional>
 
 struct PlanLists;
+class Reporter;
 class GridTreeView;
 class QMenu;
 class QWidget;
@@ -42,7 +43,7 @@ public:
     };
     using Audition = std::function<void(PlanKind kind, qint64 planId)>;
     // audition is called with the kind and ID of the focused plan for "试听".
-    PlanListMenus(QWidget* owner, PlanLists& lists, Audition audition);
+    PlanListMenus(QWidget* owner, PlanLists& lists, Reporter& reporter, Audition audition);
     ~PlanListMenus() override;
 
     // Builds the menus and opens each on its view's context-menu request.
@@ -100,6 +101,7 @@ private:
 
     QWidget* m_owner;
     PlanLists& m_lists;
+    Reporter& m_reporter;
     Audition m_audition;
     PlanMenu m_plans[4];
     QPointer<GridTreeView> m_vstHoliday;

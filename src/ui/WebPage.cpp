@@ -1,6 +1,6 @@
 #include "ui/WebPage.h"
 
-#include "core/messages/Prompter.h"
+#include "ui/Boxes.h"
 
 #include <QDesktopServices>
 #include <QProcess>
@@ -11,8 +11,8 @@ namespace {
 
 void tellCannotOpen(const QUrl& url, const QString& reason) {
     const QString address = url.isLocalFile() ? url.toLocalFile() : url.toString();
-    ShowError(QStringLiteral("无法打开：没有可用的浏览器或打开方式（%1）。\r\r请手动打开：\r%2")
-                  .arg(reason, address));
+    ShowErrorBox(QStringLiteral("无法打开：没有可用的浏览器或打开方式（%1）。\r\r请手动打开：\r%2")
+                     .arg(reason, address));
 }
 
 } // namespace

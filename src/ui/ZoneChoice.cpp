@@ -2,6 +2,7 @@
 
 #include "core/model/CentralSchedule.h"
 #include "core/model/PlanZoneStore.h"
+#include "core/model/ShowFailure.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -50,13 +51,13 @@ void ZoneChoice::setZones(const QStringList& known, const PlanZones& chosen) {
     allToggled();
 }
 
-void ZoneChoice::fillFromLocalCopy(Database& db, std::optional<qint64> plan) {
+void ZoneChoice::fillFromLocalCopy(Database& db, Reporter& reporter, std::optional<qint64> plan) {
     QStringList known;
     std::optional<PlanZones> stored;
     DbResult read = KnownZoneNames(db, &known);
     if (read && plan)
         read = StoredPlanZones(db, *plan, &stored);
-    ShowDbFailure(read);
+    ShowDbFailure(reporter, read);
     // A plan whose zones the copy does not know yet is taken as this zone's, as it is listed.
     setZones(known, stored.value_or(PlanZones::Only({OwnZone()})));
 }

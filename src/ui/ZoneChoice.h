@@ -9,6 +9,7 @@
 
 class Database;
 class QCheckBox;
+class Reporter;
 class QHBoxLayout;
 
 // The plan editors' row "播放区域" on a player of a campus: "全部区域", or a tick for each
@@ -23,8 +24,9 @@ public:
     void setZones(const QStringList& known, const PlanZones& chosen);
     PlanZones chosen() const;
     // Fills the row from the player's local copy: the known zones, and the stored zones of
-    // `plan` (the plan being modified), else this player's zone.
-    void fillFromLocalCopy(Database& db, std::optional<qint64> plan);
+    // `plan` (the plan being modified), else this player's zone. A failed read is shown through
+    // the reporter.
+    void fillFromLocalCopy(Database& db, Reporter& reporter, std::optional<qint64> plan);
 
     QCheckBox* allZones() const { return m_all; }
     // The tick of a zone by its name; none when it has none.

@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TfrmEditDay::TfrmEditDay(PlanLists& lists, QWidget* parent)
-    : TfrmEditMaster(lists, PlanKind::Day, parent) {
+TfrmEditDay::TfrmEditDay(PlanLists& lists, Reporter& reporter, QWidget* parent)
+    : TfrmEditMaster(lists, reporter, PlanKind::Day, parent) {
     setObjectName(QStringLiteral("frmEditDay"));
     setWindowTitle(QStringLiteral("编辑：每天定期播放"));
     lblPlayDate->setText(QStringLiteral("播放日期:  每天"));

@@ -6,7 +6,7 @@
 class TfrmEditDay : public TfrmEditMaster {
     Q_OBJECT
 public:
-    explicit TfrmEditDay(PlanLists& lists, QWidget* parent = nullptr);
+    TfrmEditDay(PlanLists& lists, Reporter& reporter, QWidget* parent = nullptr);
 
     // Fills the inputs from a daily plan, for modifying.
     void InitData(const Plan& plan) override;

@@ -1,9 +1,9 @@
 #include "ui/ufrmEditDayRule.h"
 
-#include "core/messages/Prompter.h"
 #include "core/model/DayRuleEditing.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
+#include "ui/Boxes.h"
 #include "ui/ScheduleChoice.h"
 
 #include <QComboBox>
@@ -13,10 +13,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TfrmEditDayRule::TfrmEditDayRule(PlanLists& lists, QWidget* parent)
+TfrmEditDayRule::TfrmEditDayRule(PlanLists& lists, Reporter& reporter, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_lists(lists) {
+      m_lists(lists), m_reporter(reporter) {
     setObjectName(QStringLiteral("frmEditDayRule"));
     setWindowTitle(QStringLiteral("编辑：调休与特殊作息"));
     QFont dialogFont = font();
@@ -129,7 +129,7 @@ void TfrmEditDayRule::btnOkClick() {
             (rule.kind == DayRuleKind::MakeUpWorkday ? cbbWeekday : cbbSchedule)->setFocus();
         return;
     }
-    DayRuleEditing editing(m_lists, Actor::LocalWindow());
+    DayRuleEditing editing(m_lists, Actor::LocalWindow(), m_reporter);
     if (m_mode == EditMode::Add) {
         const EditOutcome added = editing.AddRule(rule);
         if (!added.message.isEmpty())
@@ -140,7 +140,7 @@ void TfrmEditDayRule::btnOkClick() {
     }
     const EditOutcome modified = editing.ModifyRule(rule);
     if (!modified.message.isEmpty())
-        ShowInfo(modified.message);
+        ShowInfoBox(modified.message);
     if (modified.ok)
         close();
 }

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 struct PlanLists;
+class Reporter;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -18,7 +19,7 @@ class QPushButton;
 class TfrmEditDayRule : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmEditDayRule(PlanLists& lists, QWidget* parent = nullptr);
+    TfrmEditDayRule(PlanLists& lists, Reporter& reporter, QWidget* parent = nullptr);
 
     // Fills the inputs from a rule, for modifying.
     void InitData(const DayRule& rule);
@@ -43,6 +44,7 @@ private:
     void showKindInput();
 
     PlanLists& m_lists;
+    Reporter& m_reporter;
     QLineEdit* edtRuleName;
     QComboBox* cbbRuleKind;
     QDateEdit* deBeginDate;

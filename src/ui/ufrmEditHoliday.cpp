@@ -1,9 +1,9 @@
 #include "ui/ufrmEditHoliday.h"
 
-#include "core/messages/Prompter.h"
 #include "core/model/PlanEditing.h"
 #include "core/model/RegionalFormats.h"
 #include "core/model/uPlanLists.h"
+#include "ui/Boxes.h"
 #include "ui/ufrmEditMaster.h"
 
 #include <QDateEdit>
@@ -12,10 +12,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TfrmEditHoliday::TfrmEditHoliday(PlanLists& lists, QWidget* parent)
+TfrmEditHoliday::TfrmEditHoliday(PlanLists& lists, Reporter& reporter, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_lists(lists) {
+      m_lists(lists), m_reporter(reporter) {
     setObjectName(QStringLiteral("frmEditHoliday"));
     setWindowTitle(QStringLiteral("编辑：排除节假日"));
     QFont dialogFont = font();
@@ -88,7 +88,7 @@ void TfrmEditHoliday::btnOkClick() {
             edtHolidayName->setFocus();
         return;
     }
-    PlanEditing editing(m_lists, Actor::LocalWindow());
+    PlanEditing editing(m_lists, Actor::LocalWindow(), m_reporter);
     if (m_mode == EditMode::Add) {
         const EditOutcome added = editing.AddHoliday(holiday);
         if (!added.message.isEmpty())
@@ -99,7 +99,7 @@ void TfrmEditHoliday::btnOkClick() {
     }
     const EditOutcome modified = editing.ModifyHoliday(holiday);
     if (!modified.message.isEmpty())
-        ShowInfo(modified.message);
+        ShowInfoBox(modified.message);
     if (modified.ok)
         close();
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 struct PlanLists;
+class Reporter;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -17,7 +18,7 @@ class QPushButton;
 class TfrmEditHoliday : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmEditHoliday(PlanLists& lists, QWidget* parent = nullptr);
+    TfrmEditHoliday(PlanLists& lists, Reporter& reporter, QWidget* parent = nullptr);
 
     // Fills the name and dates from a holiday period, for modifying.
     void InitData(const Holiday& holiday);
@@ -39,6 +40,7 @@ private:
     bool FormKeyDown(QKeyEvent* event);
 
     PlanLists& m_lists;
+    Reporter& m_reporter;
     QLabel* lbl1;
     QLineEdit* edtHolidayName;
     QLabel* lbl2;

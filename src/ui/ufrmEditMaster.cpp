@@ -1,11 +1,11 @@
 #include "ui/ufrmEditMaster.h"
 
-#include "core/messages/Prompter.h"
 #include "core/model/PlanEditing.h"
 #include "core/model/RegionalFormats.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/playback/Player.h"
+#include "ui/Boxes.h"
 #include "ui/ScheduleChoice.h"
 #include "ui/ZoneChoice.h"
 
@@ -51,10 +51,10 @@ bool hasFiles(const QMimeData* data) {
 
 } // namespace
 
-TfrmEditMaster::TfrmEditMaster(PlanLists& lists, PlanKind kind, QWidget* parent)
+TfrmEditMaster::TfrmEditMaster(PlanLists& lists, Reporter& reporter, PlanKind kind, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_lists(lists), m_kind(kind) {
+      m_lists(lists), m_reporter(reporter), m_kind(kind) {
     setObjectName(QStringLiteral("frmEditMaster"));
     setWindowTitle(QStringLiteral("增加、修改模板窗口"));
     QFont dialogFont = font();
@@ -94,8 +94,9 @@ void TfrmEditMaster::placeZoneRow() {
 
 void TfrmEditMaster::fillZones() {
     if (FollowsCentralSchedule())
-        m_zoneChoice->fillFromLocalCopy(
-            m_lists.db(), m_mode == EditMode::Modify ? std::optional(m_planId) : std::nullopt);
+        m_zoneChoice->fillFromLocalCopy(m_lists.db(), m_reporter,
+                                        m_mode == EditMode::Modify ? std::optional(m_planId)
+                                                                   : std::nullopt);
 }
 
 void TfrmEditMaster::CleanContent() {
@@ -250,7 +251,7 @@ void TfrmEditMaster::btnOKClick() {
             return;
         }
     }
-    PlanEditing editing(m_lists, Actor::LocalWindow());
+    PlanEditing editing(m_lists, Actor::LocalWindow(), m_reporter);
     if (m_mode == EditMode::Add) {
         const EditOutcome added = editing.AddPlan(plan, zones);
         if (!added.message.isEmpty())
@@ -261,7 +262,7 @@ void TfrmEditMaster::btnOKClick() {
     }
     const EditOutcome modified = editing.ModifyPlan(plan, zones);
     if (!modified.message.isEmpty())
-        ShowInfo(modified.message); // the dialog closes, so the outcome goes into a box
+        ShowInfoBox(modified.message); // the dialog closes, so the outcome goes into a box
     if (!modified.ok)
         return;
     if (m_cleanAfterModify)

@@ -10,6 +10,7 @@
 #include "ui/EditorControls.h"
 
 struct PlanLists;
+class Reporter;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -31,7 +32,7 @@ class TfrmEditMaster : public QDialog {
     Q_OBJECT
 public:
     // kind: the kind of plan this editor writes, into that kind's list.
-    TfrmEditMaster(PlanLists& lists, PlanKind kind, QWidget* parent = nullptr);
+    TfrmEditMaster(PlanLists& lists, Reporter& reporter, PlanKind kind, QWidget* parent = nullptr);
 
     // Fills the inputs from a plan of the kind, for modifying.
     virtual void InitData(const Plan& plan) = 0;
@@ -79,6 +80,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
     PlanLists& m_lists;
+    Reporter& m_reporter;
     const PlanKind m_kind;
     // The weekly editor also empties its inputs after a modification.
     bool m_cleanAfterModify = false;

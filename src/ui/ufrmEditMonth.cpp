@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-TfrmEditMonth::TfrmEditMonth(PlanLists& lists, QWidget* parent)
-    : TfrmEditMaster(lists, PlanKind::Month, parent) {
+TfrmEditMonth::TfrmEditMonth(PlanLists& lists, Reporter& reporter, QWidget* parent)
+    : TfrmEditMaster(lists, reporter, PlanKind::Month, parent) {
     setObjectName(QStringLiteral("frmEditMonth"));
     setWindowTitle(QStringLiteral("编辑：每月定期播放"));
     lblPlayDate->setText(QStringLiteral("播放日期:   每月                     号"));

@@ -8,7 +8,7 @@ class QComboBox;
 class TfrmEditMonth : public TfrmEditMaster {
     Q_OBJECT
 public:
-    explicit TfrmEditMonth(PlanLists& lists, QWidget* parent = nullptr);
+    TfrmEditMonth(PlanLists& lists, Reporter& reporter, QWidget* parent = nullptr);
 
     // Fills the inputs from a monthly plan, for modifying.
     void InitData(const Plan& plan) override;

@@ -11,8 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TfrmEditOnce::TfrmEditOnce(PlanLists& lists, QWidget* parent)
-    : TfrmEditMaster(lists, PlanKind::Once, parent) {
+TfrmEditOnce::TfrmEditOnce(PlanLists& lists, Reporter& reporter, QWidget* parent)
+    : TfrmEditMaster(lists, reporter, PlanKind::Once, parent) {
     setObjectName(QStringLiteral("frmEditOnce"));
     setWindowTitle(QStringLiteral("编辑：一次性定时播放"));
     deDate = MakeDateEdit(gbTime, "deDate");

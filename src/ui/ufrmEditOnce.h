@@ -8,7 +8,7 @@ class QDateEdit;
 class TfrmEditOnce : public TfrmEditMaster {
     Q_OBJECT
 public:
-    explicit TfrmEditOnce(PlanLists& lists, QWidget* parent = nullptr);
+    TfrmEditOnce(PlanLists& lists, Reporter& reporter, QWidget* parent = nullptr);
 
     // Fills the inputs from a one-time plan, for modifying.
     void InitData(const Plan& plan) override;

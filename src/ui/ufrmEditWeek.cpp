@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TfrmEditWeek::TfrmEditWeek(PlanLists& lists, QWidget* parent)
-    : TfrmEditMaster(lists, PlanKind::Week, parent) {
+TfrmEditWeek::TfrmEditWeek(PlanLists& lists, Reporter& reporter, QWidget* parent)
+    : TfrmEditMaster(lists, reporter, PlanKind::Week, parent) {
     setObjectName(QStringLiteral("frmEditWeek"));
     setWindowTitle(QStringLiteral("编辑：每周定期播放"));
     for (int i = 0; i < 7; ++i) {

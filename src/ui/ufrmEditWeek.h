@@ -10,7 +10,7 @@ class QCheckBox;
 class TfrmEditWeek : public TfrmEditMaster {
     Q_OBJECT
 public:
-    explicit TfrmEditWeek(PlanLists& lists, QWidget* parent = nullptr);
+    TfrmEditWeek(PlanLists& lists, Reporter& reporter, QWidget* parent = nullptr);
 
     // Fills the inputs from a weekly plan, for modifying.
     void InitData(const Plan& plan) override;

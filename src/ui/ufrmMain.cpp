@@ -1,7 +1,6 @@
 #include "ui/ufrmMain.h"
 
 #include "core/Clock.h"
-#include "core/messages/Prompter.h"
 #include "core/model/RegionalFormats.h"
 #include "core/model/RunLog.h"
 #include "core/model/StoredText.h"
@@ -9,6 +8,7 @@
 #include "core/playback/Player.h"
 #include "core/storage/DataFolder.h"
 #include "ui/AttachedEngine.h"
+#include "ui/Boxes.h"
 #include "ui/GridTreeView.h"
 #include "ui/ListColumns.h"
 #include "ui/LocalEngineView.h"
@@ -74,8 +74,8 @@ QColor queueColour(const QString& text) {
 } // namespace
 
 TfrmMain::TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, Database& database,
-                   QWidget* parent)
-    : TfrmMainBase(clock, audio, power, database, parent) {
+                   Prompter& prompter, QWidget* parent)
+    : TfrmMainBase(clock, audio, power, database, prompter, parent) {
     initMainResources();
     g_mainWindow = this;
     m_view = new LocalEngineView(m_engine, this);
@@ -83,8 +83,8 @@ TfrmMain::TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, Databa
 }
 
 TfrmMain::TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, Database& database,
-                   EngineClient& attachTo, QWidget* parent)
-    : TfrmMainBase(clock, audio, power, database, parent) {
+                   Prompter& prompter, EngineClient& attachTo, QWidget* parent)
+    : TfrmMainBase(clock, audio, power, database, prompter, parent) {
     initMainResources();
     g_mainWindow = this;
     m_attached =
@@ -140,9 +140,10 @@ void TfrmMain::FormCreate() {
         v->setTextColorRule(queueColour);
 
     buildPopupMenus();
-    m_planListMenus = new PlanListMenus(this, lists, [this](PlanKind kind, qint64 planId) {
-        commands().auditionPlan(kind, planId);
-    });
+    m_planListMenus =
+        new PlanListMenus(this, lists, m_engine.reporter(), [this](PlanKind kind, qint64 planId) {
+            commands().auditionPlan(kind, planId);
+        });
     m_planListMenus->install(vstOnce, vstDay, vstWeek, vstMonth, vstHoliday);
     m_planListMenus->installRules(vstRules);
 
@@ -256,7 +257,7 @@ void TfrmMain::showStartupErrors(const QStringList& errors) {
     // After the window has painted, so that the box appears over a visible window.
     const QString text = QStringLiteral("启动时无法读取数据库，部分列表未能加载：\r\r") +
                          errors.join(QLatin1Char('\r'));
-    QTimer::singleShot(0, this, [text] { ShowError(text); });
+    QTimer::singleShot(0, this, [text] { ShowErrorBox(text); });
 }
 
 void TfrmMain::tmrDateTimeTimer() {
@@ -315,7 +316,7 @@ void TfrmMain::bringToFront() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    if (AskYesNo(m_attached ? kCloseAttachedQuestion : kCloseQuestion)) {
+    if (AskYesNoBox(m_attached ? kCloseAttachedQuestion : kCloseQuestion)) {
         event->accept();
         return;
     }

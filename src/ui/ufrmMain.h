@@ -52,8 +52,9 @@ inline const QString kProductVersion = QStringLiteral("V2017.6");
 // every view, menu and dialog that shows the engine's lists is gone before the lists are.
 class EngineHolder {
 protected:
-    EngineHolder(Clock& clock, AudioOutput& audio, PowerControl& power, Database& database)
-        : m_engine(clock, audio, power, database) {}
+    EngineHolder(Clock& clock, AudioOutput& audio, PowerControl& power, Database& database,
+                 Prompter& prompter)
+        : m_engine(clock, audio, power, database, prompter) {}
     Engine m_engine;
 };
 
@@ -61,8 +62,8 @@ protected:
 class TfrmMainBase : protected EngineHolder, public QMainWindow {
 protected:
     TfrmMainBase(Clock& clock, AudioOutput& audio, PowerControl& power, Database& database,
-                 QWidget* parent)
-        : EngineHolder(clock, audio, power, database), QMainWindow(parent) {}
+                 Prompter& prompter, QWidget* parent)
+        : EngineHolder(clock, audio, power, database, prompter), QMainWindow(parent) {}
 };
 
 // The main window: a view of its engine. It shows the engine's lists, mirrors the player's
@@ -72,13 +73,14 @@ protected:
 class TfrmMain : public TfrmMainBase {
     Q_OBJECT
 public:
+    // The engine reports through `prompter`.
     TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, Database& database,
-             QWidget* parent = nullptr);
+             Prompter& prompter, QWidget* parent = nullptr);
     // A window attached to an engine running in another process: its own engine loads the
     // lists but never runs; the queue, player panel and log follow the running engine, and the
     // commands go there.
     TfrmMain(Clock& clock, AudioOutput& audio, PowerControl& power, Database& database,
-             EngineClient& attachTo, QWidget* parent = nullptr);
+             Prompter& prompter, EngineClient& attachTo, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // The one main window, or nullptr when none exists.

@@ -4,7 +4,6 @@
 #include "core/Clock.h"
 #include "core/exchange/ImportFile.h"
 #include "core/exchange/ImportWrite.h"
-#include "core/messages/Prompter.h"
 #include "core/model/RunLog.h"
 #include "core/model/uPlanLists.h"
 #include "core/storage/Backup.h"
@@ -13,6 +12,7 @@
 #include "core/storage/Settings.h"
 #include "platform/DesktopShortcut.h"
 #include "platform/MusicLength.h"
+#include "ui/Boxes.h"
 #include "ui/CampusView.h"
 #include "ui/GridTreeView.h"
 #include "ui/PlanListMenus.h"
@@ -235,7 +235,7 @@ void TfrmMain::importFile(bool calendar) {
         return;
     const ImportProposal proposal = ProposeImportFile(lists().db(), file);
     if (!proposal.ok()) {
-        ShowError(proposal.error);
+        ShowErrorBox(proposal.error);
         return;
     }
     // Window-modal and not waited for: the schedule's timers go on meanwhile.
@@ -243,16 +243,16 @@ void TfrmMain::importFile(bool calendar) {
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setWindowModality(Qt::WindowModal);
     connect(preview, &QDialog::accepted, this, [this, preview] {
-        const ImportWritten written =
-            WriteImportRows(lists().db(), preview->rows(), &lists(), Actor::LocalWindow());
+        const ImportWritten written = WriteImportRows(
+            lists().db(), m_engine.reporter(), preview->rows(), &lists(), Actor::LocalWindow());
         if (!written.ok()) {
-            ShowError(QStringLiteral("导入失败，没有写入任何内容：\r") + written.error);
+            ShowErrorBox(QStringLiteral("导入失败，没有写入任何内容：\r") + written.error);
             return;
         }
         QString text = QStringLiteral("已添加 %1 条。").arg(written.added);
         if (!written.skipped.isEmpty())
             text += QStringLiteral("\r未导入：\r") + written.skipped.join(QStringLiteral("\r"));
-        ShowInfo(text);
+        ShowInfoBox(text);
     });
     preview->show();
 }
@@ -266,10 +266,10 @@ void TfrmMain::exportCsv() {
     if (file.isEmpty())
         return;
     if (const QString refused = ExportCsvFile(lists().db(), file); !refused.isEmpty()) {
-        ShowError(refused);
+        ShowErrorBox(refused);
         return;
     }
-    ShowInfo(QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(file)));
+    ShowInfoBox(QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(file)));
 }
 
 void TfrmMain::backupDatabase() {
@@ -281,16 +281,16 @@ void TfrmMain::backupDatabase() {
         return;
     const DbResult done = BackupDatabase(lists().db(), file);
     if (!done) {
-        ShowError(done.error());
+        ShowErrorBox(done.error());
         return;
     }
-    ShowInfo(QStringLiteral("已备份到 %1").arg(QDir::toNativeSeparators(file)));
+    ShowInfoBox(QStringLiteral("已备份到 %1").arg(QDir::toNativeSeparators(file)));
 }
 
 void TfrmMain::restoreDatabase() {
     if (m_attached) {
         // The service holds the database: it is stopped first and the copy put back there.
-        ShowError(
+        ShowErrorBox(
             QStringLiteral("本窗口连接到后台服务：请先停止服务，再用 timingplaymusic --restore "
                            "文件 恢复。"));
         return;
@@ -299,15 +299,15 @@ void TfrmMain::restoreDatabase() {
     if (file.isEmpty())
         return;
     if (const DbResult checked = CheckBackupFile(lists().db(), file); !checked) {
-        ShowError(checked.error());
+        ShowErrorBox(checked.error());
         return;
     }
-    if (!AskYesNo(
+    if (!AskYesNoBox(
             QStringLiteral("即将用备份文件替换当前的计划、节假日和运行日志，替换后不能恢复！") +
             QStringLiteral("\r\r") + QStringLiteral("选择【是】继续，选择【否】取消操作。")))
         return;
     if (const DbResult done = RestoreDatabase(lists().db(), file); !done) {
-        ShowError(done.error());
+        ShowErrorBox(done.error());
         return;
     }
     // The lists and the log are read from the copy now; what plays or waits in the queue goes
@@ -316,10 +316,10 @@ void TfrmMain::restoreDatabase() {
     const QStringList errors = m_engine.ReloadPlans();
     m_engine.runLog().ShowRunLog(m_engine.runLog().caption() == kLogCaptionToday);
     if (!errors.isEmpty()) {
-        ShowError(errors.join(QStringLiteral("\r")));
+        ShowErrorBox(errors.join(QStringLiteral("\r")));
         return;
     }
-    ShowInfo(QStringLiteral("已从 %1 恢复").arg(QDir::toNativeSeparators(file)));
+    ShowInfoBox(QStringLiteral("已从 %1 恢复").arg(QDir::toNativeSeparators(file)));
 }
 
 void TfrmMain::showUsers() {
@@ -363,9 +363,9 @@ void TfrmMain::createDesktopShortcut() {
         const QString path =
             WriteLauncher(desktop, kProductTitle, kProductVersion, program, icon, &error);
         if (path.isEmpty())
-            ShowError(QStringLiteral("无法在桌面创建快捷方式：\r%1").arg(error));
+            ShowErrorBox(QStringLiteral("无法在桌面创建快捷方式：\r%1").arg(error));
         else
-            ShowInfo(QStringLiteral("桌面快捷方式已创建：\r%1").arg(DisplayPath(path)));
+            ShowInfoBox(QStringLiteral("桌面快捷方式已创建：\r%1").arg(DisplayPath(path)));
         return;
     }
     // No desktop to put it on: the launcher goes into the data folder, and the user is offered
@@ -374,12 +374,12 @@ void TfrmMain::createDesktopShortcut() {
     const QString path =
         WriteLauncher(folder, kProductTitle, kProductVersion, program, icon, &error);
     if (path.isEmpty()) {
-        ShowError(QStringLiteral("没有找到桌面文件夹，也无法保存快捷方式：\r%1").arg(error));
+        ShowErrorBox(QStringLiteral("没有找到桌面文件夹，也无法保存快捷方式：\r%1").arg(error));
         return;
     }
-    if (AskYesNo(QStringLiteral("没有找到桌面文件夹，快捷方式已保存到：\r%1\r\r"
-                                "可以把它复制到需要的位置。是否打开该文件夹？")
-                     .arg(DisplayPath(path))))
+    if (AskYesNoBox(QStringLiteral("没有找到桌面文件夹，快捷方式已保存到：\r%1\r\r"
+                                   "可以把它复制到需要的位置。是否打开该文件夹？")
+                        .arg(DisplayPath(path))))
         OpenWebPage(QUrl::fromLocalFile(folder), this);
 }
 

@@ -1,9 +1,9 @@
 #include "ui/ufrmSetting.h"
 
 #include "core/Clock.h"
-#include "core/messages/Prompter.h"
 #include "core/model/RegionalFormats.h"
 #include "platform/SettingsSave.h"
+#include "ui/Boxes.h"
 #include "ui/WebSettingsGroup.h"
 
 #include <QCheckBox>
@@ -193,7 +193,7 @@ void TfrmSetting::keyPressEvent(QKeyEvent* event) {
 
 void TfrmSetting::btnSaveClick() {
     if (const QString refusal = grpWeb->refusal(); !refusal.isEmpty()) {
-        ShowError(refusal);
+        ShowErrorBox(refusal);
         lblMsg->setText(kNoMessage);
         return;
     }
@@ -208,11 +208,11 @@ void TfrmSetting::btnSaveClick() {
         wanted.powerSlots.append({slot.action, slot.box->isChecked(), slot.picker->time()});
     const SettingsSaveResult result = SaveWindowSettings(wanted);
     if (!result.autorunRefusal.isEmpty()) {
-        ShowError(result.autorunRefusal);
+        ShowErrorBox(result.autorunRefusal);
         chkAutorun->setChecked(false);
     }
     if (!result.saved) {
-        ShowError(result.error);
+        ShowErrorBox(result.error);
         lblMsg->setText(kNoMessage);
         return;
     }
@@ -224,7 +224,7 @@ void TfrmSetting::btnSaveClick() {
     if (m_onSaved)
         m_onSaved();
     if (!webSaved) {
-        ShowError(webError);
+        ShowErrorBox(webError);
         lblMsg->setText(kNoMessage);
         return;
     }

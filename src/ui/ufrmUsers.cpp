@@ -2,8 +2,8 @@
 
 #include "core/access/PasswordHash.h"
 #include "core/access/UserStore.h"
-#include "core/messages/Prompter.h"
 #include "core/model/UserEditing.h"
+#include "ui/Boxes.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -188,7 +188,7 @@ void TfrmUsers::reload(qint64 choose) {
     }
     followChoice();
     if (!listed)
-        ShowError(QStringLiteral("无法读取用户：") + listed.error());
+        ShowErrorBox(QStringLiteral("无法读取用户：") + listed.error());
 }
 
 bool TfrmUsers::chosen(qint64* id, QString* name) const {
@@ -227,13 +227,13 @@ void TfrmUsers::btnAddClick() {
         refusal = UserStore::NameRefusal(name);
     if (!refusal.isEmpty()) {
         WipeSecret(password);
-        ShowError(refusal);
+        ShowErrorBox(refusal);
         return;
     }
     const DbResult added = editing(m_db).AddUserWithPassword(name, role, password);
     WipeSecret(password);
     if (!added) {
-        ShowError(added.error());
+        ShowErrorBox(added.error());
         return;
     }
     edtNewName->clear();
@@ -250,7 +250,7 @@ void TfrmUsers::btnSetRoleClick() {
         return;
     const Role role = Role(cmbRole->currentData().toInt());
     if (const DbResult r = editing(m_db).SetRole(id, role); !r) {
-        ShowError(r.error());
+        ShowErrorBox(r.error());
         reload(id); // the combo box shows the stored role again
         return;
     }
@@ -266,13 +266,13 @@ void TfrmUsers::btnSetPasswordClick() {
     QByteArray password =
         takePassword(edtPassword, edtPassword2, QStringLiteral("未设置密码。"), &refusal);
     if (!refusal.isEmpty()) {
-        ShowError(refusal);
+        ShowErrorBox(refusal);
         return;
     }
     const DbResult set = editing(m_db).SetPassword(id, password);
     WipeSecret(password);
     if (!set) {
-        ShowError(set.error());
+        ShowErrorBox(set.error());
         return;
     }
     changed(QStringLiteral("已设置用户 %1 的密码").arg(name), id);
@@ -281,10 +281,10 @@ void TfrmUsers::btnSetPasswordClick() {
 void TfrmUsers::btnDeleteClick() {
     qint64 id = 0;
     QString name;
-    if (!chosen(&id, &name) || !AskYesNo(QStringLiteral("确定删除用户 %1 吗？").arg(name)))
+    if (!chosen(&id, &name) || !AskYesNoBox(QStringLiteral("确定删除用户 %1 吗？").arg(name)))
         return;
     if (const DbResult r = editing(m_db).DeleteUser(id); !r) {
-        ShowError(r.error());
+        ShowErrorBox(r.error());
         return;
     }
     changed(QStringLiteral("已删除用户 %1").arg(name), 0);

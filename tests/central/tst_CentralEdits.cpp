@@ -219,9 +219,9 @@ private slots:
     // a holiday and a rule (every zone's) reach zone 乙 too; a modification of a row the server
     // no longer has changes nothing.
     void editingServiceWritesTheServer() {
-        const QStringList out = withEditingService([](PlanLists& lists) {
+        const QStringList out = withEditingService([](PlanLists& lists, Reporter& reporter) {
             QStringList outcomes;
-            PlanEditing plans(lists, Actor::LocalWindow());
+            PlanEditing plans(lists, Actor::LocalWindow(), reporter);
             GetPlanList(lists.day, PlanKind::Day);
             const qint64 id = lists.day.At(0).id;
             Plan plan = lists.day.At(0);
@@ -240,7 +240,7 @@ private slots:
             rule.kind = DayRuleKind::MakeUpWorkday;
             rule.begin = rule.end = QDate(2030, 5, 10);
             rule.weekday = 1;
-            outcomes << DayRuleEditing(lists, Actor::LocalWindow()).AddRule(rule).message;
+            outcomes << DayRuleEditing(lists, Actor::LocalWindow(), reporter).AddRule(rule).message;
             return outcomes;
         });
         // The modification's note on the music file that is not on this machine aside.
@@ -259,9 +259,9 @@ private slots:
         // The editor's own copy holds every change when the service returns.
         QVERIFY(PlayerProcesses::holidaysOf(m_editorDir.path()).contains(QStringLiteral("校庆")));
 
-        const bool deleted = withEditingService([](PlanLists& lists) {
+        const bool deleted = withEditingService([](PlanLists& lists, Reporter& reporter) {
             GetPlanList(lists.day, PlanKind::Day);
-            return PlanEditing(lists, Actor::LocalWindow())
+            return PlanEditing(lists, Actor::LocalWindow(), reporter)
                 .DeletePlan(PlanKind::Day, lists.day.At(0).id);
         });
         QVERIFY(deleted);
@@ -285,8 +285,8 @@ private slots:
         QCOMPARE(r.status, 422);
         QCOMPARE(r.json()["message"].toString(), CentralUnreachableText());
 
-        const EditOutcome holiday = withEditingService([](PlanLists& lists) {
-            return PlanEditing(lists, Actor::LocalWindow())
+        const EditOutcome holiday = withEditingService([](PlanLists& lists, Reporter& reporter) {
+            return PlanEditing(lists, Actor::LocalWindow(), reporter)
                 .AddHoliday(Holiday{0, Status::Enabled, QStringLiteral("断网假期"),
                                     QDate(2031, 1, 1), QDate(2031, 1, 2)});
         });

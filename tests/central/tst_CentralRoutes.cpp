@@ -9,6 +9,7 @@
 #include "PgServer.h"
 #include "PlayerProcesses.h"
 #include "TestDatabase.h"
+#include "TestReporter.h"
 #include "core/PlaybackFixture.h"
 #include "core/exchange/CsvExchange.h"
 #include "core/model/AuditTrail.h"
@@ -76,7 +77,10 @@ private:
         EngineCentralSchedule central(client);
         SetCentralSchedule(&central);
         PlanLists lists{TestDb()};
-        f(lists);
+        SystemClock clock;
+        StderrPrompter prompter;
+        TestReporter messages(clock, prompter);
+        f(lists, messages.reporter);
         SetCentralSchedule(nullptr);
         CloseAllDatabases();
         SetDataFolderOverride(QString());
@@ -172,8 +176,8 @@ private slots:
     void editThroughEngineReachesServerAndPeer() {
         EditOutcome added;
         bool disabled = false;
-        QVERIFY(throughEngine([&](PlanLists& lists) {
-            PlanEditing editing(lists, Actor::LocalWindow());
+        QVERIFY(throughEngine([&](PlanLists& lists, Reporter& reporter) {
+            PlanEditing editing(lists, Actor::LocalWindow(), reporter);
             added = editing.AddPlan(dayPlan(QStringLiteral("窗口铃")));
             GetPlanList(lists.day, PlanKind::Day);
             for (int row = 0; row < lists.day.RowCount(); ++row)
@@ -397,8 +401,8 @@ private slots:
         });
         const bool locked = QTest::qWaitFor([&] { return m_server.query(lockHeld) == "1"; }, 10000);
         EditOutcome added;
-        const bool reached = locked && throughEngine([&](PlanLists& lists) {
-                                 added = PlanEditing(lists, Actor::LocalWindow())
+        const bool reached = locked && throughEngine([&](PlanLists& lists, Reporter& reporter) {
+                                 added = PlanEditing(lists, Actor::LocalWindow(), reporter)
                                              .AddPlan(dayPlan(QStringLiteral("放弃的铃")));
                                  QTest::qWait(500); // the window's event loop runs on, as it would
                              });
@@ -421,8 +425,8 @@ private slots:
         QVERIFY2(m_server.stop(&error), qPrintable(error));
 
         EditOutcome added;
-        QVERIFY(throughEngine([&](PlanLists& lists) {
-            added = PlanEditing(lists, Actor::LocalWindow())
+        QVERIFY(throughEngine([&](PlanLists& lists, Reporter& reporter) {
+            added = PlanEditing(lists, Actor::LocalWindow(), reporter)
                         .AddHoliday(Holiday{0, Status::Enabled, QStringLiteral("断网假期"),
                                             QDate(2031, 3, 1), QDate(2031, 3, 2)});
         }));

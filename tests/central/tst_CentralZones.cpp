@@ -162,8 +162,8 @@ private slots:
     // Added on 甲 for 甲 and 乙: on the server with both, in 甲's and 乙's copies, never in 丙's;
     // 甲's copy and page know its zones.
     void addedForTwoZonesReachesBoth() {
-        const EditOutcome added = withEditingService([](PlanLists& lists) {
-            return PlanEditing(lists, Actor::LocalWindow())
+        const EditOutcome added = withEditingService([](PlanLists& lists, Reporter& reporter) {
+            return PlanEditing(lists, Actor::LocalWindow(), reporter)
                 .AddPlan(oncePlan(QStringLiteral("两区铃")), PlanZones::Only({kZoneA, kZoneB}));
         });
         QVERIFY2(added.ok, qPrintable(added.message));
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(!PlayerProcesses::planNamesOf(m_dirC.path()).contains(QStringLiteral("两区铃")));
 
         const qint64 id = centralId(QStringLiteral("两区铃")).toLongLong();
-        const std::optional<PlanZones> stored = withEditingService([id](PlanLists&) {
+        const std::optional<PlanZones> stored = withEditingService([id](PlanLists&, Reporter&) {
             std::optional<PlanZones> zones;
             StoredPlanZones(TestDb(), id, &zones);
             return zones;
@@ -197,10 +197,11 @@ private slots:
         Plan later = oncePlan(QStringLiteral("两区铃"), id);
         later.begin = QTime(10, 0);
         later.end = QTime(10, 1);
-        const EditOutcome moved = withEditingService([&later](PlanLists& lists) {
-            return PlanEditing(lists, Actor::LocalWindow())
-                .ModifyPlan(later, PlanZones::Only({kZoneB}));
-        });
+        const EditOutcome moved =
+            withEditingService([&later](PlanLists& lists, Reporter& reporter) {
+                return PlanEditing(lists, Actor::LocalWindow(), reporter)
+                    .ModifyPlan(later, PlanZones::Only({kZoneB}));
+            });
         QVERIFY2(moved.ok, qPrintable(moved.message));
         QVERIFY2(moved.message.startsWith(QStringLiteral("修改成功！")), qPrintable(moved.message));
         QCOMPARE(serverZones(QStringLiteral("两区铃")), kZoneB);
@@ -219,8 +220,8 @@ private slots:
         Plan back = later;
         back.begin = QTime(11, 0);
         back.end = QTime(11, 1);
-        const EditOutcome again = withEditingService([&back](PlanLists& lists) {
-            return PlanEditing(lists, Actor::LocalWindow())
+        const EditOutcome again = withEditingService([&back](PlanLists& lists, Reporter& reporter) {
+            return PlanEditing(lists, Actor::LocalWindow(), reporter)
                 .ModifyPlan(back, PlanZones::Only({kZoneA}));
         });
         QVERIFY(!again.ok);
@@ -300,8 +301,8 @@ private slots:
             Plan plan = oncePlan(name, modify ? id.toLongLong() : 0);
             plan.begin = QTime(12, 0);
             plan.end = QTime(12, 1);
-            outcome = withEditingService([&](PlanLists& lists) {
-                PlanEditing editing(lists, Actor::LocalWindow());
+            outcome = withEditingService([&](PlanLists& lists, Reporter& reporter) {
+                PlanEditing editing(lists, Actor::LocalWindow(), reporter);
                 return modify ? editing.ModifyPlan(plan, PlanZones::Only({}))
                               : editing.AddPlan(plan, PlanZones::Only({}));
             });

@@ -3,24 +3,18 @@
 #include "core/Clock.h"
 #include "core/messages/MessageCenter.h"
 #include "core/messages/Prompter.h"
+#include "core/messages/Reporter.h"
 
 #include <QStringList>
 
 // Records every text shown and answers questions from a queue (default: the fixed answer).
-// Questions asked without waiting stay open until the test answers them. It also installs a
-// message center of its own, so that what the timed paths report counts among all().
+// Questions asked without waiting stay open until the test answers them. It holds a message
+// center of its own and `reporter` over both, which the test hands to the code under test, so
+// that what the timed paths report counts among all(); an engine's message center is followed
+// instead once the test calls follow(). The storage layer reports through `reporter` too while
+// no engine is built.
 class FakePrompter : public Prompter {
 public:
-    FakePrompter() {
-        SetPrompter(this);
-        SetMessageCenter(&problems);
-    }
-    ~FakePrompter() override {
-        SetPrompter(nullptr);
-        if (CurrentMessageCenter() == &problems)
-            SetMessageCenter(nullptr);
-    }
-
     void info(const QString& text) override { infos << text; }
     void error(const QString& text) override { errors << text; }
     void plain(const QString& text) override { plains << text; }
@@ -44,19 +38,20 @@ public:
         while (!pending.isEmpty())
             answerOldest(answers.isEmpty() ? defaultAnswer : answers.takeFirst());
     }
+    // Counts the messages of `center` (an engine's) as reported() from now on.
+    void follow(MessageCenter& center) { m_followed = &center; }
     void clear() {
-        (CurrentMessageCenter() ? CurrentMessageCenter() : &problems)->dismissAll();
+        (m_followed ? *m_followed : problems).dismissAll();
         infos.clear();
         errors.clear();
         plains.clear();
         questions.clear();
     }
-    // The texts the timed paths reported, in the message center installed now (this prompter's
-    // own unless a test or an engine installed another).
+    // The texts the timed paths reported, in this prompter's message center or the one it
+    // follows.
     QStringList reported() const {
-        const MessageCenter* center = CurrentMessageCenter() ? CurrentMessageCenter() : &problems;
         QStringList out;
-        for (const MessageCenter::Message& m : center->messages())
+        for (const MessageCenter::Message& m : followed().messages())
             out << m.text;
         return out;
     }
@@ -70,5 +65,12 @@ public:
     QList<std::function<void(bool)>> pending; // open questions asked without waiting
     SystemClock problemClock;
     MessageCenter problems{problemClock};
+    Reporter reporter{*this, problems};
     bool defaultAnswer = true;
+
+private:
+    const MessageCenter& followed() const { return m_followed ? *m_followed : problems; }
+
+    MessageCenter* m_followed = nullptr;
+    LeftOverReportRoute m_storageReports{reporter};
 };

@@ -17,6 +17,7 @@
 
 #include "FakeAudioOutput.h"
 #include "TestDatabase.h"
+#include "TestReporter.h"
 #include "core/Clock.h"
 #include "core/model/RunLog.h"
 #include "core/model/StoredText.h"
@@ -65,9 +66,11 @@ int runEngine(QCoreApplication& app) {
     PlanLists lists{TestDb()};
     SystemClock clock;
     FakeAudioOutput audio;
-    RunLog log(lists, clock);
-    Player player(lists, audio, clock, log);
-    Scheduler scheduler(lists, clock, &player);
+    StderrPrompter prompter;
+    TestReporter messages(clock, prompter);
+    RunLog log(lists, clock, messages.reporter);
+    Player player(lists, audio, clock, log, messages.reporter);
+    Scheduler scheduler(lists, clock, messages.reporter, &player);
     RunWatch watch(lists, scheduler, log);
     QString error;
     for (PlanKind kind : {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month}) {
@@ -120,7 +123,9 @@ int main(int argc, char** argv) {
         const long count = argc > 3 && !step ? std::atol(argv[3]) : -1;
         PlanLists lists{TestDb()};
         SystemClock clock;
-        RunLog log(lists, clock);
+        StderrPrompter prompter;
+        TestReporter messages(clock, prompter);
+        RunLog log(lists, clock, messages.reporter);
         const QString insertPlan = SqlLines(
             {QStringLiteral(" insert into tb_Plan (PlanType, Status, PlanName, PlayDate, "),
              QStringLiteral(" BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate) "),

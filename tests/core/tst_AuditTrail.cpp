@@ -65,7 +65,7 @@ private slots:
 
     void planEditsWriteOneRowEach() {
         PlanLists lists{TestDb()};
-        PlanEditing editing(lists, m_web);
+        PlanEditing editing(lists, m_web, m_prompter->reporter);
         bool present = true;
         QVERIFY(AuditTablePresent(TestDb(), &present));
         QVERIFY(!present);
@@ -111,7 +111,7 @@ private slots:
     // Several rows at once: one audit row holding all of them.
     void bulkEditWritesOneRow() {
         PlanLists lists{TestDb()};
-        PlanEditing editing(lists, Actor::LocalWindow());
+        PlanEditing editing(lists, Actor::LocalWindow(), m_prompter->reporter);
         Plan second = morning();
         second.name = QStringLiteral("午休");
         QVERIFY(editing.AddPlan(morning()).ok);
@@ -129,7 +129,7 @@ private slots:
 
     void refusedEditsWriteNone() {
         PlanLists lists{TestDb()};
-        PlanEditing editing(lists, m_web);
+        PlanEditing editing(lists, m_web, m_prompter->reporter);
         QVERIFY(editing.AddPlan(morning()).ok);
         const Plan stored = lists.day.At(0);
         QCOMPARE(audit().size(), 1);
@@ -168,7 +168,7 @@ private slots:
         if (outer)
             QVERIFY(ExecuteSQL("BEGIN IMMEDIATE;"));
         PlanLists lists{TestDb()};
-        PlanEditing editing(lists, m_web);
+        PlanEditing editing(lists, m_web, m_prompter->reporter);
         QVERIFY(!editing.AddPlan(morning()).ok);
         QCOMPARE(planCount(), 0);
         QCOMPARE(m_prompter->plains.size(), 1); // the failure is shown
@@ -181,7 +181,7 @@ private slots:
     // Inside a caller's transaction the change and its row are committed with it.
     void joinsCallersTransaction() {
         PlanLists lists{TestDb()};
-        PlanEditing editing(lists, m_web);
+        PlanEditing editing(lists, m_web, m_prompter->reporter);
         QVERIFY(ExecuteSQL("BEGIN IMMEDIATE;"));
         QVERIFY(editing.AddPlan(morning()).ok);
         QVERIFY(TransactionOpen());
@@ -192,8 +192,8 @@ private slots:
 
     void holidayAndRuleEdits() {
         PlanLists lists{TestDb()};
-        PlanEditing plans(lists, m_web);
-        DayRuleEditing rules(lists, m_web);
+        PlanEditing plans(lists, m_web, m_prompter->reporter);
+        DayRuleEditing rules(lists, m_web, m_prompter->reporter);
         QVERIFY(plans
                     .AddHoliday({0, Status::Unknown, QStringLiteral("国庆"), QDate(2024, 10, 1),
                                  QDate(2024, 10, 7)})

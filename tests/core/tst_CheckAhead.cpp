@@ -52,7 +52,7 @@ private slots:
         audio.deviceOk = device;
         if (playable)
             audio.lengths.insert("/m/bell.mp3", 5000);
-        Scheduler scheduler(lists, clock);
+        Scheduler scheduler(lists, clock, prompter.reporter);
         CheckAhead ahead(scheduler, audio);
         QSignalSpy spy(&ahead, &CheckAhead::problemFound);
         const PlanKind kind = weekday.isEmpty() ? PlanKind::Day : PlanKind::Week;

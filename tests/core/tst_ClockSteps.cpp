@@ -136,7 +136,7 @@ private slots:
         const qint64 endMs = qMax(eventMs, eventMs + shiftMs) + 30000;
 
         FakeClock clock;
-        Scheduler scheduler(lists, clock);
+        Scheduler scheduler(lists, clock, prompter.reporter);
         using Occurrence = std::pair<int, qint64>; // plan, local Julian day
         std::set<Occurrence> modelQueued, actualQueued;
         std::map<Occurrence, qint64> passed;   // occurrence -> start second passed over

@@ -5,6 +5,7 @@
 #include "FakePrompter.h"
 #include "TestDatabase.h"
 #include "core/messages/Prompter.h"
+#include "core/model/ShowFailure.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/IniHelper.h"
 #include "core/storage/SqliteHelper.h"
@@ -40,10 +41,10 @@ const QString kInsertLog = QStringLiteral(" insert into tb_Log (CreateTime, Plan
                                           "values(?,?,?)");
 
 // A log row written as the run log writes it: a failure is shown, the outcome returned.
-bool writeLog(const QString& name) {
+bool writeLog(Reporter& reporter, const QString& name) {
     const DbResult result = InsertSQL(
         kInsertLog, {QStringLiteral("2026-12-13 08:00:00"), name, QStringLiteral("成功完成")});
-    ShowDbFailure(result);
+    ShowDbFailure(reporter, result);
     return result.ok();
 }
 
@@ -117,7 +118,7 @@ private slots:
         QVERIFY(IniWriteString(QStringLiteral("Audio"), QStringLiteral("Volume"),
                                QStringLiteral("1"), kConfigFileName));
         QVERIFY(ExecuteSQL(QStringLiteral("begin")));
-        QVERIFY(writeLog(QStringLiteral("open write")));
+        QVERIFY(writeLog(m_prompter->reporter, QStringLiteral("open write")));
         const QStringList files = QDir(chosen).entryList(QDir::Files | QDir::Hidden);
         QVERIFY2(files.contains(QStringLiteral("Data.dll")) &&
                      files.contains(QStringLiteral("Config.ini")) &&
@@ -159,7 +160,7 @@ private slots:
         QVERIFY(MakeDataFolder(dataFolder()));
         if (!content.isEmpty())
             writeFile(configPath(), content, 0600);
-        QVERIFY(writeLog(QStringLiteral("before")));
+        QVERIFY(writeLog(m_prompter->reporter, QStringLiteral("before")));
         CloseAllDatabases();
         const QString path = QDir(dataFolder()).filePath(file);
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
@@ -175,7 +176,7 @@ private slots:
         // Said once: opening again finds nothing more to change.
         m_prompter->clear();
         CloseAllDatabases();
-        QVERIFY(writeLog(QStringLiteral("again")));
+        QVERIFY(writeLog(m_prompter->reporter, QStringLiteral("again")));
         QVERIFY(m_prompter->all().isEmpty());
         // A rewrite of the settings file keeps the mode it has.
         if (!content.isEmpty()) {
@@ -190,7 +191,7 @@ private slots:
         QVERIFY(MakeDataFolder(dataFolder()));
         const QString target = m_dir->filePath(QStringLiteral("elsewhere.dll"));
         QVERIFY(QFile::link(target, dbPath()));
-        QVERIFY(!writeLog(QStringLiteral("row")));
+        QVERIFY(!writeLog(m_prompter->reporter, QStringLiteral("row")));
         QCOMPARE(m_prompter->plains.size(), 1);
         QVERIFY2(m_prompter->plains.first().contains(dbPath()), qPrintable(m_prompter->plains[0]));
         QVERIFY(!QFile::exists(target));
@@ -219,11 +220,11 @@ private slots:
         // A backup made earlier, elsewhere, with the same key.
         const QString backupFolder = m_dir->filePath(QStringLiteral("backup"));
         SetDataFolderOverride(backupFolder);
-        QVERIFY(writeLog(QStringLiteral("in the backup")));
+        QVERIFY(writeLog(m_prompter->reporter, QStringLiteral("in the backup")));
         CloseAllDatabases();
         SetDataFolderOverride(dataFolder());
 
-        QVERIFY(writeLog(QStringLiteral("before")));
+        QVERIFY(writeLog(m_prompter->reporter, QStringLiteral("before")));
         QCOMPARE(logNames(), QStringList{QStringLiteral("before")});
         const QString path = dbPath();
         if (change == QLatin1String("remove file"))
@@ -235,12 +236,12 @@ private slots:
                               QFile::encodeName(path)),
                      0);
 
-        QVERIFY(writeLog(QStringLiteral("after 1")));
+        QVERIFY(writeLog(m_prompter->reporter, QStringLiteral("after 1")));
         QCOMPARE(m_prompter->errors.size(), 1);
         QVERIFY2(m_prompter->errors.first().contains(path) &&
                      m_prompter->errors.first().contains(word),
                  qPrintable(m_prompter->errors.first()));
-        QVERIFY(writeLog(QStringLiteral("after 2")));
+        QVERIFY(writeLog(m_prompter->reporter, QStringLiteral("after 2")));
         const QStringList expected =
             rowsBefore + QStringList{QStringLiteral("after 1"), QStringLiteral("after 2")};
         QCOMPARE(logNames(), expected);

@@ -8,6 +8,7 @@
 #include "TmpfsMount.h"
 #include "core/model/PlanStore.h"
 #include "core/model/RunLog.h"
+#include "core/model/ShowFailure.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
 #include "core/model/uPlanLists.h"
@@ -54,19 +55,19 @@ SqlParams planParams(const QString& name) {
 }
 
 // A statement run as a command runs it: a failure is shown, the outcome returned.
-bool shown(const DbResult& result) {
-    ShowDbFailure(result);
+bool shown(Reporter& reporter, const DbResult& result) {
+    ShowDbFailure(reporter, result);
     return result.ok();
 }
 
-bool insertPlan(const QString& name) {
-    return shown(InsertSQL(kInsertPlan, planParams(name)));
+bool insertPlan(Reporter& reporter, const QString& name) {
+    return shown(reporter, InsertSQL(kInsertPlan, planParams(name)));
 }
 
 // Some rows in each of the three tables.
-void seed(int plans = 5) {
+void seed(Reporter& reporter, int plans = 5) {
     for (int i = 0; i < plans; ++i)
-        QVERIFY(insertPlan(QStringLiteral("plan %1").arg(i)));
+        QVERIFY(insertPlan(reporter, QStringLiteral("plan %1").arg(i)));
     QVERIFY(InsertSQL(QStringLiteral(" insert into tb_Holiday (HolidayName, Status, BeginDate, "
                                      "EndDate) values(?,?,?,?)"),
                       {QStringLiteral("假期"), QStringLiteral("已启用"),
@@ -167,7 +168,7 @@ private slots:
         QFETCH(bool, folderExists);
         if (folderExists)
             QVERIFY(QDir().mkpath(dataFolder()));
-        QVERIFY(insertPlan(QStringLiteral("first")));
+        QVERIFY(insertPlan(m_prompter->reporter, QStringLiteral("first")));
         for (const char* table : {"tb_Plan", "tb_Holiday", "tb_Log"})
             QVERIFY(queryFailure(QStringLiteral("select * from %1").arg(QLatin1String(table)))
                         .isEmpty());
@@ -186,9 +187,9 @@ private slots:
     // it ran in that mode leaves it) is converted on open: the rows are folded into the file,
     // the log is gone, and from then on the file alone holds everything.
     void writeAheadFileIsConverted() {
-        seed(3);
+        seed(m_prompter->reporter, 3);
         QVERIFY(ExecuteSQL(QStringLiteral("PRAGMA journal_mode=WAL")));
-        QVERIFY(insertPlan(QStringLiteral("in the log")));
+        QVERIFY(insertPlan(m_prompter->reporter, QStringLiteral("in the log")));
         QVERIFY(QFileInfo(dbPath() + "-wal").size() > 0);
         // The two files as they are while the connection is open: the state after a kill.
         QTemporaryDir left;
@@ -242,7 +243,7 @@ private slots:
             qputenv("TIMINGPLAY_DB_KEY", "another key");
         if (damage == "middlePage" || damage == "truncated" || damage == "otherKey" ||
             damage == "zeroHeader") {
-            seed(400); // several pages of plans
+            seed(m_prompter->reporter, 400); // several pages of plans
             CloseAllDatabases();
             QVERIFY(!QFile::exists(dbPath() + "-wal")); // everything is in the file itself
         } else {
@@ -292,7 +293,7 @@ private slots:
         // A file that does not open: a statement shows one message and gives false.
         const bool opens = damage == "middlePage" || damage == "truncated";
         if (!opens) {
-            QVERIFY(!insertPlan(QStringLiteral("never")));
+            QVERIFY(!insertPlan(m_prompter->reporter, QStringLiteral("never")));
             QCOMPARE(m_prompter->plains.size(), 1);
             QVERIFY(!queryFailure(QStringLiteral("select count(*) from tb_Log")).isEmpty());
         }
@@ -315,11 +316,11 @@ private slots:
     }
     void missingTable() {
         QFETCH(QString, table);
-        seed();
+        seed(m_prompter->reporter);
         QVERIFY(ExecuteSQL(QStringLiteral("drop table ") + table));
         CloseAllDatabases();
 
-        QVERIFY(!shown(ExecuteSQL(QStringLiteral(" delete from ") + table)));
+        QVERIFY(!shown(m_prompter->reporter, ExecuteSQL(QStringLiteral(" delete from ") + table)));
         QCOMPARE(m_prompter->plains.size(), 1);
         QVERIFY2(m_prompter->plains.first().contains(QStringLiteral("no such table: ") + table),
                  qPrintable(m_prompter->plains.first()));
@@ -334,7 +335,7 @@ private slots:
                         .toInt() >= 1);
         }
         if (table != "tb_Plan")
-            QVERIFY(insertPlan(QStringLiteral("after")));
+            QVERIFY(insertPlan(m_prompter->reporter, QStringLiteral("after")));
         CloseAllDatabases();
         QVERIFY(queryFailure(QStringLiteral("select * from ") + table).contains("no such table"));
     }
@@ -351,14 +352,14 @@ private slots:
     void lockedByAnotherProcess() {
         QFETCH(int, lockMs);
         QFETCH(bool, succeeds);
-        seed();
+        seed(m_prompter->reporter);
         LockHolder holder;
         QVERIFY(holder.start(dataFolder(), lockMs));
         QCOMPARE(QueryTable(QStringLiteral("select count(*) from tb_Plan")).FieldAsString(0),
                  QStringLiteral("5"));
         QElapsedTimer waited;
         waited.start();
-        const bool ok = insertPlan(QStringLiteral("plan 5"));
+        const bool ok = insertPlan(m_prompter->reporter, QStringLiteral("plan 5"));
         qInfo("insert returned %s after %lld ms", ok ? "true" : "false", waited.elapsed());
         QCOMPARE(ok, succeeds);
         if (succeeds) {
@@ -371,7 +372,8 @@ private slots:
         }
         QVERIFY(holder.finish());
         if (!succeeds)
-            QVERIFY(insertPlan(QStringLiteral("plan 5"))); // the caller may try again
+            QVERIFY(insertPlan(m_prompter->reporter,
+                               QStringLiteral("plan 5"))); // the caller may try again
         expectSeeded(6);
     }
 
@@ -384,12 +386,12 @@ private slots:
         if (!mount.isMounted())
             QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (") + mount.error() + ")"));
         SetDataFolderOverride(mount.path());
-        seed();
+        seed(m_prompter->reporter);
         CloseAllDatabases();
         QVERIFY2(mount.setReadOnly(true), qPrintable(mount.error()));
 
         const QString readFailure = queryFailure(QStringLiteral("select count(*) from tb_Plan"));
-        const bool written = insertPlan(QStringLiteral("plan 5"));
+        const bool written = insertPlan(m_prompter->reporter, QStringLiteral("plan 5"));
         QVERIFY(!written);
         QCOMPARE(m_prompter->plains.size(), 1);
         const QString message = m_prompter->plains.first();
@@ -411,7 +413,7 @@ private slots:
         SetDataFolderOverride(mount.path());
         QVERIFY2(mount.setReadOnly(false), qPrintable(mount.error()));
         expectSeeded();
-        QVERIFY(insertPlan(QStringLiteral("plan 5")));
+        QVERIFY(insertPlan(m_prompter->reporter, QStringLiteral("plan 5")));
         expectSeeded(6);
         CloseAllDatabases();
     }
@@ -424,7 +426,7 @@ private slots:
         if (!mount.isMounted())
             QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (") + mount.error() + ")"));
         SetDataFolderOverride(mount.path());
-        seed();
+        seed(m_prompter->reporter);
         // Fill what is left.
         QFile filler(mount.filePath(QStringLiteral("filler")));
         QVERIFY(filler.open(QIODevice::WriteOnly));
@@ -442,7 +444,7 @@ private slots:
             // A long name fills pages quickly.
             SqlParams params = planParams(QStringLiteral("plan %1").arg(stored));
             params[6] = bulky;
-            if (shown(InsertSQL(kInsertPlan, params)))
+            if (shown(m_prompter->reporter, InsertSQL(kInsertPlan, params)))
                 ++stored;
             else
                 failed = true;
@@ -457,7 +459,7 @@ private slots:
         // Still readable on the full disk, with every row that was confirmed.
         expectSeeded(stored);
         QVERIFY(QFile::remove(mount.filePath(QStringLiteral("filler"))));
-        QVERIFY(insertPlan(QStringLiteral("plan %1").arg(stored)));
+        QVERIFY(insertPlan(m_prompter->reporter, QStringLiteral("plan %1").arg(stored)));
         CloseAllDatabases();
         expectSeeded(stored + 1);
         CloseAllDatabases();
@@ -470,7 +472,7 @@ private slots:
         if (!mount.isMounted())
             QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (") + mount.error() + ")"));
         SetDataFolderOverride(mount.path());
-        seed();
+        seed(m_prompter->reporter);
         QFile filler(mount.filePath(QStringLiteral("filler")));
         QVERIFY(filler.open(QIODevice::WriteOnly));
         const QByteArray block(4096, 'f');
@@ -480,7 +482,7 @@ private slots:
 
         PlanLists lists{TestDb()};
         FakeClock clock(QDateTime(QDate(2024, 5, 1), QTime(8, 5, 0)));
-        RunLog log(lists, clock);
+        RunLog log(lists, clock, m_prompter->reporter);
         const Plan plan = dailyPlan(QString(3000, 'x'), Status::Playing);
         for (int tick = 1; tick <= 3; ++tick) {
             {
@@ -514,22 +516,23 @@ private slots:
     void exhaustedRowId() {
         QFETCH(QString, table);
         QFETCH(QString, message);
-        seed();
+        seed(m_prompter->reporter);
         QVERIFY(ExecuteSQL(
             QStringLiteral("insert into %1 (ID) values (9223372036854775807)").arg(table)));
 
         PlanLists lists{TestDb()};
         FakeClock clock;
-        RunLog log(lists, clock);
+        RunLog log(lists, clock, m_prompter->reporter);
         const bool logged =
             log.WriteRunLog(dailyPlan(QStringLiteral("铃"), Status::Playing), Status::Done);
         Plan added = dailyPlan(QStringLiteral("新计划"));
         added.begin = QTime(9, 0);
         added.end = QTime(9, 5);
         added.music = QStringLiteral("/m/b.mp3");
-        const bool planAdded = shown(PlanStore::AddPlan(TestDb(), added));
+        const bool planAdded = shown(m_prompter->reporter, PlanStore::AddPlan(TestDb(), added));
         const bool holidayAdded =
-            shown(PlanStore::AddHoliday(TestDb(), {0, Status::Enabled, QStringLiteral("新假期"),
+            shown(m_prompter->reporter,
+                  PlanStore::AddHoliday(TestDb(), {0, Status::Enabled, QStringLiteral("新假期"),
                                                    QDate(2024, 10, 1), QDate(2024, 10, 7)}));
         QCOMPARE(logged, table != "tb_Log");
         QCOMPARE(planAdded, table != "tb_Plan");

@@ -427,9 +427,9 @@ private slots:
             PlanLists lists{TestDb()};
             FakeClock clock;
             FakeAudioOutput audio;
-            RunLog runLog(lists, clock);
-            Player player(lists, audio, clock, runLog);
-            Scheduler scheduler(lists, clock, &player);
+            RunLog runLog(lists, clock, prompter.reporter);
+            Player player(lists, audio, clock, runLog, prompter.reporter);
+            Scheduler scheduler(lists, clock, prompter.reporter, &player);
 
             const int plans = 10 + rng.bounded(30);
             const int window = 60 + rng.bounded(1800); // start seconds spread over this much

@@ -5,9 +5,9 @@
 #include "FakeAudioOutput.h"
 #include "FakeClock.h"
 #include "FakePrompter.h"
-#include "InstalledMessageCenter.h"
 #include "PlaybackFixture.h"
 #include "TestDatabase.h"
+#include "TestReporter.h"
 #include "core/model/RunLog.h"
 #include "core/playback/Player.h"
 #include "core/schedule/Scheduler.h"
@@ -37,11 +37,11 @@ class TestDeviceFaults : public QObject {
         FakePrompter prompter;
         PlanLists lists{TestDb()};
         FakeClock clock{QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0, 5))};
-        InstalledMessageCenter messages{clock};
+        TestReporter messages{clock, prompter};
         LosingAudioOutput audio;
-        RunLog runLog{lists, clock};
-        Player player{lists, audio, clock, runLog};
-        Scheduler scheduler{lists, clock, &player};
+        RunLog runLog{lists, clock, messages.reporter};
+        Player player{lists, audio, clock, runLog, messages.reporter};
+        Scheduler scheduler{lists, clock, messages.reporter, &player};
 
         Rig() { audio.lengths = {{kBell, 8000}}; }
         void daily(const QString& name, const QString& begin, const QString& end) {

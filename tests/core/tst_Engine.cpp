@@ -95,7 +95,8 @@ private slots:
 
         SteppedClock clock;
         clock.jumpTo(QDateTime(kWednesday, QTime(6, 59, 58)));
-        Engine engine(clock, m_audio, m_power, TestDb());
+        Engine engine(clock, m_audio, m_power, TestDb(), *m_prompter);
+        m_prompter->follow(engine.messageCenter());
         QCOMPARE(engine.Load(), QStringList());
         PlanLists& lists = engine.lists();
         QCOMPARE(lists.day.RowCount(), 2);
@@ -164,7 +165,8 @@ private slots:
         const QDateTime second(kWednesday, QTime(8, 0, 1));
         FakeClock clock(QDateTime(kWednesday, QTime(8, 0, 0)));
         clock.setSleepMoves(sleepMoves);
-        Engine engine(clock, m_audio, m_power, TestDb());
+        Engine engine(clock, m_audio, m_power, TestDb(), *m_prompter);
+        m_prompter->follow(engine.messageCenter());
         QCOMPARE(engine.Load(), QStringList());
         auto* tick = engine.findChild<QTimer*>(QStringLiteral("tmrCheckPlan"));
         QVERIFY(tick);
@@ -219,7 +221,8 @@ private slots:
         CloseAllDatabases();
 
         RecordingClock clock;
-        Engine engine(clock, m_audio, m_power, TestDb());
+        Engine engine(clock, m_audio, m_power, TestDb(), *m_prompter);
+        m_prompter->follow(engine.messageCenter());
         QCOMPARE(engine.Load(), QStringList());
         // Each plan is queued in its own second, so the rows come in the plans' order.
         // A plain event loop: QTest's waits sleep between their rounds, which makes timers late.
@@ -278,7 +281,8 @@ private slots:
         SteppedClock clock;
         clock.jumpTo(QDateTime(kWednesday, QTime(7, 59, 59)));
         {
-            Engine first(clock, m_audio, m_power, TestDb());
+            Engine first(clock, m_audio, m_power, TestDb(), *m_prompter);
+            m_prompter->follow(first.messageCenter());
             QCOMPARE(first.Load(), QStringList());
             first.Start();
             QTRY_COMPARE_WITH_TIMEOUT(QueueRows(first.lists().playing),
@@ -288,7 +292,8 @@ private slots:
 
         clock.jumpTo(QDateTime(kWednesday, restart));
         m_audio.calls.clear();
-        Engine second(clock, m_audio, m_power, TestDb());
+        Engine second(clock, m_audio, m_power, TestDb(), *m_prompter);
+        m_prompter->follow(second.messageCenter());
         QCOMPARE(second.Load(), QStringList());
         second.Start();
         QCOMPARE(LogEntries(), QStringList{QStringLiteral("升旗=播放失败")});
@@ -316,7 +321,8 @@ private slots:
         CloseAllDatabases();
         SteppedClock clock;
         clock.jumpTo(QDateTime(kWednesday, QTime(8, 0, 0)));
-        Engine engine(clock, m_audio, m_power, TestDb());
+        Engine engine(clock, m_audio, m_power, TestDb(), *m_prompter);
+        m_prompter->follow(engine.messageCenter());
         QCOMPARE(engine.Load(), QStringList());
         engine.Start();
         QTest::qWait(1200);
@@ -342,7 +348,8 @@ private slots:
         CloseAllDatabases();
         m_audio.lengths.insert(QStringLiteral("/music/other.mp3"), 5000);
         FakeClock clock(QDateTime(kWednesday, QTime(7, 0, 0)));
-        Engine engine(clock, m_audio, m_power, TestDb());
+        Engine engine(clock, m_audio, m_power, TestDb(), *m_prompter);
+        m_prompter->follow(engine.messageCenter());
         QCOMPARE(engine.Load(), QStringList());
         PlanLists& lists = engine.lists();
 
@@ -382,7 +389,8 @@ private slots:
         // Private already, so that the only message is the failed open.
         QVERIFY(damaged.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         SteppedClock clock;
-        Engine engine(clock, m_audio, m_power, TestDb());
+        Engine engine(clock, m_audio, m_power, TestDb(), *m_prompter);
+        m_prompter->follow(engine.messageCenter());
         const QStringList errors = engine.Load();
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(QStringLiteral("not a database")) ||
@@ -399,7 +407,8 @@ private slots:
                                QString::number(0x40008000u), kConfigFileName));
         SteppedClock clock;
         {
-            Engine engine(clock, m_audio, m_power, TestDb());
+            Engine engine(clock, m_audio, m_power, TestDb(), *m_prompter);
+            m_prompter->follow(engine.messageCenter());
             QCOMPARE(m_audio.volume(), 0x40008000u);
             QCOMPARE(engine.GetVolume().left, 128);
             engine.trckbrRightChange(255);

@@ -3,6 +3,7 @@
 
 #include "PlaybackFixture.h"
 #include "TestDatabase.h"
+#include "TestReporter.h"
 #include "TimeZone.h"
 #include "core/exchange/CalendarFile.h"
 #include "core/exchange/CsvExchange.h"
@@ -70,6 +71,11 @@ int tableRows(const char* table) {
 
 class TestExchange : public QObject {
     Q_OBJECT
+
+    // What the services report: to standard error, as a command's would.
+    SystemClock m_reportClock;
+    StderrPrompter m_quiet;
+    TestReporter m_report{m_reportClock, m_quiet};
 
 private slots:
     void initTestCase() { UseTimeZone("Asia/Shanghai"); }
@@ -158,7 +164,8 @@ private slots:
         QVERIFY(!p.ok());
         QVERIFY2(p.error.contains(QStringLiteral("不是 iCalendar 日历文件")), qPrintable(p.error));
         QVERIFY(p.rows.isEmpty());
-        QVERIFY(WriteImportRows(TestDb(), p.rows, nullptr, Actor::LocalWindow()).ok());
+        QVERIFY(WriteImportRows(TestDb(), m_report.reporter, p.rows, nullptr, Actor::LocalWindow())
+                    .ok());
         QCOMPARE(tableRows("tb_Holiday"), 0);
         bool rules = true;
         QVERIFY(DayRuleTablePresent(TestDb(), &rules));
@@ -182,7 +189,7 @@ private slots:
         first.rows[1].weekday = 5; // the operator's choice is what is written
         PlanLists lists{TestDb()};
         const ImportWritten written =
-            WriteImportRows(TestDb(), first.rows, &lists, Actor::LocalWindow());
+            WriteImportRows(TestDb(), m_report.reporter, first.rows, &lists, Actor::LocalWindow());
         QVERIFY2(written.ok(), qPrintable(written.error));
         QCOMPARE(written.added, 2);
         QCOMPARE(lists.holiday.RowCount(), 2);
@@ -194,7 +201,10 @@ private slots:
         QCOMPARE(described(second.rows),
                  (QStringList{"节假日|国庆节 2026|2026-10-01|2026-10-07|已存在",
                               "调休上班|国庆节 2026-10-10|2026-10-10|2026-10-10|周三|已存在"}));
-        QCOMPARE(WriteImportRows(TestDb(), second.rows, &lists, Actor::LocalWindow()).added, 0);
+        QCOMPARE(
+            WriteImportRows(TestDb(), m_report.reporter, second.rows, &lists, Actor::LocalWindow())
+                .added,
+            0);
         QCOMPARE(tableRows("tb_Holiday"), 2);
         QCOMPARE(tableRows("tb_DayRule"), 1);
 
@@ -235,7 +245,7 @@ private slots:
             TempDataFolder folder;
             QVERIFY(OpenDatabase());
             PlanLists lists{TestDb()};
-            PlanEditing editing(lists, Actor::LocalWindow());
+            PlanEditing editing(lists, Actor::LocalWindow(), m_report.reporter);
             Plan once;
             once.kind = PlanKind::Once;
             once.name = QStringLiteral("开学典礼, \"第一天\"");
@@ -268,7 +278,7 @@ private slots:
                                      QDate(2027, 1, 21), QDate(2027, 2, 20)})
                         .ok);
             QVERIFY(editing.SetHolidayStatus(lists.holiday.At(0).id, Status::Disabled));
-            DayRuleEditing rules(lists, Actor::LocalWindow());
+            DayRuleEditing rules(lists, Actor::LocalWindow(), m_report.reporter);
             QVERIFY(rules
                         .AddRule({0,
                                   Status::Enabled,
@@ -303,7 +313,7 @@ private slots:
         QCOMPARE(p.notes, QStringList());
         QCOMPARE(p.rows.size(), 7);
         const ImportWritten written =
-            WriteImportRows(TestDb(), p.rows, nullptr, Actor::LocalWindow());
+            WriteImportRows(TestDb(), m_report.reporter, p.rows, nullptr, Actor::LocalWindow());
         QVERIFY2(written.ok(), qPrintable(written.error));
         QCOMPARE(written.added, 7);
         const StoredRows after = stored();
@@ -352,7 +362,9 @@ private slots:
                  qPrintable(p.notes[1]));
         QVERIFY2(p.notes[2].startsWith(QStringLiteral("第5行: 引号没有结束")),
                  qPrintable(p.notes[2]));
-        QCOMPARE(WriteImportRows(TestDb(), p.rows, nullptr, Actor::LocalWindow()).added, 1);
+        QCOMPARE(WriteImportRows(TestDb(), m_report.reporter, p.rows, nullptr, Actor::LocalWindow())
+                     .added,
+                 1);
         QCOMPARE(tableRows("tb_Holiday"), 1);
 
         const QString other =
@@ -376,7 +388,7 @@ private slots:
             rows << r;
         }
         const ImportWritten written =
-            WriteImportRows(TestDb(), rows, nullptr, Actor::LocalWindow());
+            WriteImportRows(TestDb(), m_report.reporter, rows, nullptr, Actor::LocalWindow());
         QVERIFY(!written.ok());
         QCOMPARE(written.added, 0);
         QCOMPARE(tableRows("tb_Holiday"), 0);

@@ -3,6 +3,7 @@
 // local copy is never written; a change the server did not take is refused with its plain text.
 
 #include "TestDatabase.h"
+#include "TestReporter.h"
 #include "core/PlaybackFixture.h"
 #include "core/exchange/ImportWrite.h"
 #include "core/model/AuditTrail.h"
@@ -76,6 +77,11 @@ QStringList localRows() {
 
 class TestImportCentral : public QObject {
     Q_OBJECT
+
+    // What the services report: to standard error, as a command's would.
+    SystemClock m_reportClock;
+    StderrPrompter m_quiet;
+    TestReporter m_report{m_reportClock, m_quiet};
 private slots:
     // Stored names, a second row of one name (as the preview may leave it after the operator's
     // changes), a failed check, rows marked 已存在 or 不导入: left out. A plan of a name another
@@ -107,7 +113,7 @@ private slots:
         FakeServer server;
         Installed installed(&server);
         const ImportWritten written =
-            WriteImportRows(TestDb(), rows, nullptr, Actor::LocalWindow());
+            WriteImportRows(TestDb(), m_report.reporter, rows, nullptr, Actor::LocalWindow());
 
         QVERIFY2(written.ok(), qPrintable(written.error));
         QCOMPARE(written.added, 5);
@@ -154,7 +160,7 @@ private slots:
         server.outcome = outcome;
         Installed installed(&server);
         const ImportWritten written =
-            WriteImportRows(TestDb(),
+            WriteImportRows(TestDb(), m_report.reporter,
                             {planRow(PlanKind::Day, QStringLiteral("课间操")),
                              planRow(PlanKind::Day, QStringLiteral(" ")),
                              dayRow(ImportKind::Holiday, QStringLiteral("校庆"))},
@@ -175,8 +181,9 @@ private slots:
         FakeServer server;
         Installed installed(&server);
         const ImportWritten written = WriteImportRows(
-            TestDb(), {planRow(PlanKind::Day, QStringLiteral(" ")), dayRow(ImportKind::Skip, "x")},
-            nullptr, Actor::LocalWindow());
+            TestDb(), m_report.reporter,
+            {planRow(PlanKind::Day, QStringLiteral(" ")), dayRow(ImportKind::Skip, "x")}, nullptr,
+            Actor::LocalWindow());
         QVERIFY(written.ok());
         QCOMPARE(written.added, 0);
         QCOMPARE(written.skipped.size(), 1);

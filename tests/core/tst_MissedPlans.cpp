@@ -51,9 +51,9 @@ class TestMissedPlans : public QObject {
         RunWatch watch;
         FakeClock& clock;
 
-        explicit Life(FakeClock& c)
-            : runLog(lists, c), player(lists, audio, c, runLog), scheduler(lists, c, &player),
-              watch(lists, scheduler, runLog), clock(c) {
+        Life(FakeClock& c, Reporter& reporter)
+            : runLog(lists, c, reporter), player(lists, audio, c, runLog, reporter),
+              scheduler(lists, c, reporter, &player), watch(lists, scheduler, runLog), clock(c) {
             audio.lengths = {{"/m/d0800.mp3", 10000},
                              {"/m/o0801.mp3", 10000},
                              {"/m/w0800.mp3", 10000},
@@ -150,12 +150,12 @@ private slots:
         QFETCH(QStringList, log);
         QFETCH(QStringList, queue);
         if (!firstTo.isEmpty()) {
-            Life first(m_clock);
+            Life first(m_clock, m_prompter->reporter);
             first.run(firstFrom, firstTo);
             if (clean)
                 first.watch.Stop();
         }
-        Life second(m_clock);
+        Life second(m_clock, m_prompter->reporter);
         const QDateTime start = restart.size() > 8
                                     ? QDateTime::fromString(restart, "yyyy-MM-dd HH:mm:ss")
                                     : at(restart);
@@ -180,7 +180,7 @@ private slots:
     // While running, a tick later than the catch-up window reports the seconds it could not
     // evaluate and plays the plans of the last five seconds.
     void missedBeyondCatchUp() {
-        Life life(m_clock);
+        Life life(m_clock, m_prompter->reporter);
         life.run("07:59:00", "07:59:50");
         life.tickAt("08:01:03");
         QCOMPARE(sortedLog(), QStringList{"d0800=错过播放"});
@@ -191,7 +191,7 @@ private slots:
     // clock stepped back over it), a plan's occurrence is logged once.
     void neverLoggedTwice() {
         {
-            Life first(m_clock);
+            Life first(m_clock, m_prompter->reporter);
             first.run("07:50:00", "07:50:00");
             first.watch.Stop();
         }
@@ -201,7 +201,7 @@ private slots:
         record.close();
         for (const char* restart : {"08:30:00", "08:40:00"}) {
             {
-                Life life(m_clock);
+                Life life(m_clock, m_prompter->reporter);
                 life.tickAt(restart);
                 life.tickAt("08:02:00"); // the clock stepped back over the gap
                 life.tickAt(restart);
@@ -237,7 +237,7 @@ private slots:
             life.audio.lengths.insert("/m/second.mp3", 5000);
         };
         {
-            Life first(m_clock);
+            Life first(m_clock, m_prompter->reporter);
             addMusic(first);
             first.run("09:59:58", "10:00:20");
             QCOMPARE(LogEntries(), (QStringList{bell + "=错过播放", bell + "=成功完成"}));
@@ -250,7 +250,7 @@ private slots:
         if (kind == PlanKind::Once)
             QCOMPARE(StoredStatus(second), Status::Missed);
 
-        Life next(m_clock);
+        Life next(m_clock, m_prompter->reporter);
         addMusic(next);
         next.run("10:00:25", "10:00:45");
         QCOMPARE(next.audio.calls.filter("open:"), QStringList());
@@ -261,7 +261,7 @@ private slots:
     // A plan that starts does not wait for the run record's disk sync: its music plays before
     // the record names it, and the record names it once the tick is over.
     void recordWrittenAfterTheStart() {
-        Life life(m_clock);
+        Life life(m_clock, m_prompter->reporter);
         const auto record = [] {
             QFile file(RunWatch::StateFilePath());
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -316,7 +316,7 @@ private slots:
         const QStringList expected{"a=播放失败", "b=错过播放", "c=错过播放"};
         for (int start = 0; start < 2; ++start) {
             m_clock.set(t0.addSecs(20 + start)); // c too is beyond the catch-up window
-            Life life(m_clock);
+            Life life(m_clock, m_prompter->reporter);
             life.scheduler.tmrCheckPlanTimer();
             QCOMPARE(sortedLog(), expected);
             QVERIFY(life.lists.playing.RowCount() == 0);

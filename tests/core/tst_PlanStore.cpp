@@ -316,7 +316,7 @@ private slots:
         QFETCH(DayRule, rule);
         QFETCH(QString, message);
         PlanLists lists{TestDb()};
-        DayRuleEditing editing(lists, Actor::LocalWindow());
+        DayRuleEditing editing(lists, Actor::LocalWindow(), m_prompter->reporter);
         const EditOutcome added = editing.AddRule(rule);
         QCOMPARE(added.message, message);
         QCOMPARE(lists.rules.RowCount(), added.ok ? 1 : 0);

@@ -1,9 +1,9 @@
 #include "FakeAudioOutput.h"
 #include "FakeClock.h"
 #include "FakePrompter.h"
-#include "InstalledMessageCenter.h"
 #include "PlaybackFixture.h"
 #include "TestDatabase.h"
+#include "TestReporter.h"
 #include "core/model/RunLog.h"
 #include "core/model/StoredText.h"
 #include "core/playback/Player.h"
@@ -32,11 +32,11 @@ class TestPlayer : public QObject {
         FakePrompter prompter;
         PlanLists lists{TestDb()};
         FakeClock clock{QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0, 100))};
-        InstalledMessageCenter messages{clock};
+        TestReporter messages{clock, prompter};
         FakeAudioOutput audio;
-        RunLog runLog{lists, clock};
-        Player player{lists, audio, clock, runLog};
-        Scheduler scheduler{lists, clock}; // only to append queue rows
+        RunLog runLog{lists, clock, messages.reporter};
+        Player player{lists, audio, clock, runLog, messages.reporter};
+        Scheduler scheduler{lists, clock, messages.reporter}; // only to append queue rows
 
         Rig() { audio.lengths = {{kShort, 90500}, {kLong, 600000}, {kOther, 30000}}; }
         // Stores a plan, and appends it to the queue as the scheduler does.

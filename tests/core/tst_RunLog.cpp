@@ -45,7 +45,7 @@ private slots:
     void writeAndShowToday() {
         PlanLists lists{TestDb()};
         FakeClock clock(QDateTime(QDate(2024, 5, 1), QTime(8, 5, 1)));
-        RunLog log(lists, clock);
+        RunLog log(lists, clock, m_prompter->reporter);
         QVERIFY(log.WriteRunLog(
             plan(QStringLiteral("School's Out"), QDate(2024, 5, 1), QDate(2024, 5, 31)),
             Status::Done));
@@ -81,7 +81,7 @@ private slots:
     void todayAndAllViews() {
         PlanLists lists{TestDb()};
         FakeClock clock(QDateTime(QDate(2024, 4, 30), QTime(23, 59, 59)));
-        RunLog log(lists, clock);
+        RunLog log(lists, clock, m_prompter->reporter);
         QSignalSpy captions(&log, &RunLog::captionChanged);
         log.WriteRunLog(plan(QStringLiteral("yesterday")), Status::Done);
         clock.set(QDateTime(QDate(2024, 5, 1), QTime(7, 0, 0)));
@@ -111,7 +111,7 @@ private slots:
     void deleteAllKeepsCaption() {
         PlanLists lists{TestDb()};
         FakeClock clock;
-        RunLog log(lists, clock);
+        RunLog log(lists, clock, m_prompter->reporter);
         log.WriteRunLog(plan(QStringLiteral("a")), Status::Done);
         log.Run(RunLog::Command::ShowAll);
         QCOMPARE(lists.log.RowCount(), 1);
@@ -127,7 +127,7 @@ private slots:
     void failuresAreShownAndListKept() {
         PlanLists lists{TestDb()};
         FakeClock clock;
-        RunLog log(lists, clock);
+        RunLog log(lists, clock, m_prompter->reporter);
         log.WriteRunLog(plan(QStringLiteral("a")), Status::Done);
         QVERIFY(log.ShowRunLog(true));
         QVERIFY(ExecuteSQL(QStringLiteral("drop table tb_Log")));

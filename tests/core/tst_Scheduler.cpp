@@ -43,7 +43,7 @@ class TestScheduler : public QObject {
         FakePrompter prompter;
         PlanLists lists{TestDb()};
         FakeClock clock;
-        Scheduler scheduler{lists, clock};
+        Scheduler scheduler{lists, clock, prompter.reporter};
 
         void store(const StoredPlan& p) {
             StorePlan(p);
@@ -433,9 +433,9 @@ private slots:
         FakeClock clock;
         FakeAudioOutput audio;
         audio.lengths = {{"/m/A.mp3", 5000}, {"/m/B.mp3", 5000}};
-        RunLog runLog(lists, clock);
-        Player player(lists, audio, clock, runLog);
-        Scheduler scheduler(lists, clock, &player);
+        RunLog runLog(lists, clock, prompter.reporter);
+        Player player(lists, audio, clock, runLog, prompter.reporter);
+        Scheduler scheduler(lists, clock, prompter.reporter, &player);
         StorePlan(plan(PlanKind::Day, "A", "08:00:00"));
         StorePlan(plan(PlanKind::Day, "B", "08:00:20"));
         ReloadAll(lists);

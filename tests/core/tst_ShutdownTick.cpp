@@ -84,7 +84,7 @@ private slots:
         FakeClock clock;
         FakePrompter prompter;
         RecordingPower power(prompter);
-        ShutdownTick tick(clock, power);
+        ShutdownTick tick(clock, power, prompter.reporter);
         tick.setPowerSlots(slotsAt(QTime(12, 0), QStringLiteral("S1 R2")));
         tick.GetSetting(); // no file: everything off, every time midnight
         QCOMPARE(tick.powerSlots(), Settings::defaultPowerSlots());
@@ -134,7 +134,7 @@ private slots:
         FakePrompter prompter;
         prompter.answers = {true};
         RecordingPower power(prompter);
-        ShutdownTick tick(clock, power);
+        ShutdownTick tick(clock, power, prompter.reporter);
         tick.GetSetting();
         for (int n = 0; n < 3; ++n) { // 07:04:59.5, 07:05:00.5, 07:05:01.5
             tick.tmrShutdownTimer();
@@ -201,7 +201,7 @@ private slots:
         FakePrompter prompter;
         prompter.answers = answers;
         RecordingPower power(prompter);
-        ShutdownTick tick(clock, power);
+        ShutdownTick tick(clock, power, prompter.reporter);
         // Every slot not switched on still holds the time, to show the switch is what counts.
         tick.setPowerSlots(slotsAt(QTime(12, 0), switchedOn));
 
@@ -220,7 +220,7 @@ private slots:
         FakePrompter prompter;
         prompter.answers = {true};
         RecordingPower power(prompter);
-        ShutdownTick tick(clock, power);
+        ShutdownTick tick(clock, power, prompter.reporter);
         tick.setPowerSlots(slotsAt(QTime(12, 0, 0, 999), QStringLiteral("R3")));
         for (int n = 0; n < 3; ++n) {
             tick.tmrShutdownTimer();
@@ -237,7 +237,7 @@ private slots:
         FakeClock clock(at(11, 59, 59, 100));
         FakePrompter prompter;
         RecordingPower power(prompter);
-        auto tick = std::make_unique<ShutdownTick>(clock, power);
+        auto tick = std::make_unique<ShutdownTick>(clock, power, prompter.reporter);
         QList<TimedPowerSlot> slotList = slotsAt(QTime(12, 0), QStringLiteral("S1 R1 R2"));
         slotList[3].time = QTime(12, 0, 8); // restart 1
         slotList[4].time = QTime(12, 0, 9); // restart 2

@@ -208,14 +208,14 @@ private slots:
         db.open();
         QVERIFY(db.execute(" drop table tb_Holiday "));
         HolidayTable list;
-        QVERIFY(!GetHolidayList(db, list));
-        QCOMPARE(m_folder.prompter().errors.size(), 1);
-        QVERIFY(m_folder.prompter().errors.first().contains("no such table: tb_Holiday"));
+        QString error;
+        QVERIFY(!GetHolidayList(db, list, &error));
+        QVERIFY(error.contains("no such table: tb_Holiday"));
         QVERIFY(db.execute(" create table tb_Holiday (ID integer primary key, HolidayName text, "
                            "BeginDate text) "));
-        QVERIFY(!GetHolidayList(db, list));
-        QCOMPARE(m_folder.prompter().errors.last(),
-                 QStringLiteral("Field not found in dataset: Status"));
+        QVERIFY(!GetHolidayList(db, list, &error));
+        QCOMPARE(error, QStringLiteral("Field not found in dataset: Status"));
+        QVERIFY(m_folder.prompter().errors.isEmpty()); // returned to the caller, never shown
         QVERIFY(!list.InUpdate());
     }
 

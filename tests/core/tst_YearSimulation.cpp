@@ -578,7 +578,7 @@ private slots:
 
         // ---- the run ----
         FakeClock clock;
-        Scheduler scheduler(lists, clock);
+        Scheduler scheduler(lists, clock, prompter.reporter);
         std::uniform_int_distribution<int> late(1, 1500), chance(0, 99);
         QList<QueueEvent> events;
         qint64 ticks = 0, simulatedSeconds = 0, previousMs = 0;

@@ -3,9 +3,9 @@
 
 #include "FakeClock.h"
 #include "FakePrompter.h"
-#include "InstalledMessageCenter.h"
 #include "Mp3Fixture.h"
 #include "TestDatabase.h"
+#include "TestReporter.h"
 #include "core/PlaybackFixture.h"
 #include "core/model/RunLog.h"
 #include "core/playback/Player.h"
@@ -80,11 +80,11 @@ class TestPlaybackEndToEnd : public QObject {
         FakePrompter prompter;
         PlanLists lists{TestDb()};
         FakeClock clock{QDateTime(QDate(2024, 5, 1), QTime(7, 59, 59, 500))};
-        InstalledMessageCenter messages{clock};
+        TestReporter messages{clock, prompter};
         SdlAudioOutput audio;
-        RunLog runLog{lists, clock};
-        Player player{lists, audio, clock, runLog};
-        Scheduler scheduler{lists, clock, &player};
+        RunLog runLog{lists, clock, messages.reporter};
+        Player player{lists, audio, clock, runLog, messages.reporter};
+        Scheduler scheduler{lists, clock, messages.reporter, &player};
         std::mutex lock;
         QVector<qint16> captured;
 

@@ -34,7 +34,8 @@ struct MainWindowFixture : DataFolderFixture {
     ~MainWindowFixture() { window.reset(); }
 
     TfrmMain& open() {
-        window = std::make_unique<TfrmMain>(clock, audio, power, TestDb());
+        window = std::make_unique<TfrmMain>(clock, audio, power, TestDb(), prompter);
+        prompter.follow(window->messageCenter());
         window->show();
         return *window;
     }

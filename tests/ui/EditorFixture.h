@@ -3,8 +3,8 @@
 // Shared by the editor and list-menu tests: a fresh data folder per test, a fake prompter,
 // direct access to the stored plans and holidays, and control lookups by name.
 
-#include "FakePrompter.h"
 #include "TestDatabase.h"
+#include "UiPrompter.h"
 #include "core/model/PlanValues.h"
 #include "core/storage/DataFolder.h"
 #include "core/storage/SqliteHelper.h"
@@ -16,7 +16,7 @@
 
 struct DataFolderFixture {
     QTemporaryDir dir;
-    FakePrompter prompter;
+    UiPrompter prompter;
     DataFolderFixture() { SetDataFolderOverride(dir.path()); }
     ~DataFolderFixture() {
         CloseAllDatabases();

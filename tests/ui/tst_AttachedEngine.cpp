@@ -4,9 +4,9 @@
 // that it is attached, and closing it leaves the engine ringing.
 
 #include "EditorFixture.h"
-#include "FakePrompter.h"
 #include "Mp3Fixture.h"
 #include "TestDatabase.h"
+#include "UiPrompter.h"
 #include "core/PlaybackFixture.h"
 #include "core/model/StoredText.h"
 #include "core/storage/SqliteHelper.h"
@@ -138,8 +138,8 @@ private:
         SilentAudioOutput audio;
         NoPowerControl power;
         std::unique_ptr<TfrmMain> window;
-        bool open(EngineClient& client) {
-            window = std::make_unique<TfrmMain>(clock, audio, power, TestDb(), client);
+        bool open(EngineClient& client, Prompter& prompter) {
+            window = std::make_unique<TfrmMain>(clock, audio, power, TestDb(), prompter, client);
             window->resize(1024, 700);
             window->show();
             return window->isAttached() && QTest::qWaitForWindowExposed(window.get());
@@ -221,9 +221,9 @@ private slots:
         EngineClient client;
         QString error;
         QVERIFY2(client.connectTo(data.path(), 5000, &error), qPrintable(error));
-        FakePrompter prompter;
+        UiPrompter prompter;
         Window w;
-        QVERIFY(w.open(client));
+        QVERIFY(w.open(client, prompter));
         TfrmMain& window = *w.window;
         TVirtualTreeAdapter& list = window.lists().ForKind(planKind);
         auto* view = window.findChild<GridTreeView*>(QStringLiteral("vst") + kind);
@@ -315,9 +315,9 @@ private slots:
         EngineClient client;
         QString error;
         QVERIFY2(client.connectTo(data.path(), 5000, &error), qPrintable(error));
-        FakePrompter prompter;
+        UiPrompter prompter;
         Window w;
-        QVERIFY(w.open(client));
+        QVERIFY(w.open(client, prompter));
         TfrmMain& window = *w.window;
         const TVirtualTreeAdapter& queue = window.lists().playing;
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -360,9 +360,9 @@ private slots:
         // Checked ahead at start-up: its music file is missing.
         QTRY_COMPARE_WITH_TIMEOUT(client.replica()->messages().size(), 1, 5000);
 
-        FakePrompter prompter;
+        UiPrompter prompter;
         Window w;
-        QVERIFY(w.open(client));
+        QVERIFY(w.open(client, prompter));
         TfrmMain& window = *w.window;
         auto* panel = window.findChild<MessagePanel*>("pnlMessages");
         QVERIFY(panel);
@@ -414,9 +414,9 @@ private slots:
         EngineClient client;
         QString error;
         QVERIFY2(client.connectTo(data.path(), 5000, &error), qPrintable(error));
-        FakePrompter prompter;
+        UiPrompter prompter;
         Window w;
-        QVERIFY(w.open(client));
+        QVERIFY(w.open(client, prompter));
         TfrmMain& window = *w.window;
         auto* view = window.findChild<GridTreeView*>("vstOnce");
         view->setCurrentIndex(view->model()->index(0, 0));

@@ -100,7 +100,8 @@ private slots:
         SilentAudioOutput audio;
         NoPowerControl power;
         {
-            TfrmMain window(clock, audio, power, TestDb(), client);
+            StderrPrompter prompter;
+            TfrmMain window(clock, audio, power, TestDb(), prompter, client);
             QVERIFY(window.isAttached());
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -21,18 +21,18 @@
 
 namespace {
 
-std::unique_ptr<QDialog> makeEditor(const QString& kind, PlanLists& lists) {
+std::unique_ptr<QDialog> makeEditor(const QString& kind, PlanLists& lists, Reporter& reporter) {
     if (kind == "once")
-        return std::make_unique<TfrmEditOnce>(lists);
+        return std::make_unique<TfrmEditOnce>(lists, reporter);
     if (kind == "day")
-        return std::make_unique<TfrmEditDay>(lists);
+        return std::make_unique<TfrmEditDay>(lists, reporter);
     if (kind == "week")
-        return std::make_unique<TfrmEditWeek>(lists);
+        return std::make_unique<TfrmEditWeek>(lists, reporter);
     if (kind == "month")
-        return std::make_unique<TfrmEditMonth>(lists);
+        return std::make_unique<TfrmEditMonth>(lists, reporter);
     if (kind == "rule")
-        return std::make_unique<TfrmEditDayRule>(lists);
-    return std::make_unique<TfrmEditHoliday>(lists);
+        return std::make_unique<TfrmEditDayRule>(lists, reporter);
+    return std::make_unique<TfrmEditHoliday>(lists, reporter);
 }
 
 // The control Tab lands on: a date edit's or list's own text box stands for it.
@@ -64,7 +64,7 @@ private slots:
         QFETCH(QString, kind);
         DataFolderFixture f;
         PlanLists lists{TestDb()};
-        auto e = makeEditor(kind, lists);
+        auto e = makeEditor(kind, lists, f.prompter.reporter);
         e->show();
         QVERIFY(QTest::qWaitForWindowExposed(e.get()));
         QList<QWidget*> shown;
@@ -122,7 +122,7 @@ private slots:
         QFETCH(QStringList, first);
         DataFolderFixture f;
         PlanLists lists{TestDb()};
-        auto e = makeEditor(kind, lists);
+        auto e = makeEditor(kind, lists, f.prompter.reporter);
         e->show();
         e->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(e.get()));

@@ -117,7 +117,7 @@ private slots:
             SetCentralSchedule(&m_schedule);
         PlanLists lists{TestDb()};
         GetPlanList(lists.week, PlanKind::Week);
-        TfrmEditWeek editor(lists);
+        TfrmEditWeek editor(lists, m_data->prompter.reporter);
         if (modify)
             editor.InitData(lists.week.At(0));
         editor.setMode(modify ? EditMode::Modify : EditMode::Add);
@@ -163,7 +163,7 @@ private slots:
         storeLocalZones(QStringLiteral("[\"丙\",\"乙\",\"甲\"]"), 0, QStringLiteral("no row"));
         SetCentralSchedule(&m_schedule);
         PlanLists lists{TestDb()};
-        TfrmEditOnce editor(lists);
+        TfrmEditOnce editor(lists, m_data->prompter.reporter);
         editor.setMode(EditMode::Add);
         editor.show();
         child<QLineEdit>(&editor, "edtPlanName")->setText("Bell");

@@ -203,7 +203,8 @@ private slots:
         QVERIFY(insertPlan(plan.kind, kDisabledText, plan.name.isEmpty() ? "Bell" : plan.name) > 0);
         const QStringList before = storedPlans(plan.kind);
         PlanLists lists{TestDb()};
-        const EditOutcome outcome = PlanEditing(lists, Actor::LocalWindow()).AddPlan(plan);
+        const EditOutcome outcome =
+            PlanEditing(lists, Actor::LocalWindow(), f.prompter.reporter).AddPlan(plan);
         QVERIFY(!outcome.ok);
         QCOMPARE(outcome.message, message);
         QCOMPARE(outcome.field, field);
@@ -231,7 +232,8 @@ private slots:
         QVERIFY(GetPlanList(lists.ForKind(plan.kind), plan.kind));
         QVERIFY(insertPlan(plan.kind, kEnabledText, "Later") > 0); // a reload would show it
         plan.id = id;
-        const EditOutcome outcome = PlanEditing(lists, Actor::LocalWindow()).ModifyPlan(plan);
+        const EditOutcome outcome =
+            PlanEditing(lists, Actor::LocalWindow(), f.prompter.reporter).ModifyPlan(plan);
         QVERIFY(!outcome.ok);
         QCOMPARE(outcome.message, message);
         QCOMPARE(outcome.field, field);
@@ -246,7 +248,7 @@ private slots:
         DataFolderFixture f;
         QVERIFY(insertPlan(PlanKind::Week, kEnabledText, "Lunch") > 0);
         PlanLists lists{TestDb()};
-        PlanEditing editing(lists, Actor::LocalWindow());
+        PlanEditing editing(lists, Actor::LocalWindow(), f.prompter.reporter);
         Plan plan = with(PlanKind::Week, [](Plan& p) {
             p.name = "School's Out";
             p.status = Status::Disabled; // not what is stored
@@ -292,7 +294,7 @@ private slots:
         const qint64 lunch = insertPlan(PlanKind::Week, kEnabledText, "Lunch");
         QVERIFY(lunch > 0);
         PlanLists lists{TestDb()};
-        PlanEditing editing(lists, Actor::LocalWindow());
+        PlanEditing editing(lists, Actor::LocalWindow(), f.prompter.reporter);
         QVERIFY(GetPlanList(lists.week, PlanKind::Week));
         Plan plan = lists.week.At(0);
         plan.name = "Renamed";
@@ -351,7 +353,7 @@ private slots:
         QVERIFY(id > 0);
         const QStringList before = storedHolidays();
         PlanLists lists{TestDb()};
-        PlanEditing editing(lists, Actor::LocalWindow());
+        PlanEditing editing(lists, Actor::LocalWindow(), f.prompter.reporter);
         holiday.id = modify ? id : 0;
         const EditOutcome outcome =
             modify ? editing.ModifyHoliday(holiday) : editing.AddHoliday(holiday);

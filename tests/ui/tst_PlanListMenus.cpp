@@ -116,9 +116,10 @@ struct Fixture : DataFolderFixture {
         vstWeek.setGridModel(&lists.week);
         vstMonth.setGridModel(&lists.month);
         vstHoliday.setGridModel(&lists.holiday);
-        menus = new PlanListMenus(&owner, lists, [this](PlanKind kind, qint64 planId) {
-            auditions.append({kind, planId});
-        });
+        menus = new PlanListMenus(&owner, lists, prompter.reporter,
+                                  [this](PlanKind kind, qint64 planId) {
+                                      auditions.append({kind, planId});
+                                  });
         menus->install(&vstOnce, &vstDay, &vstWeek, &vstMonth, &vstHoliday);
     }
     GridTreeView& view(const QString& kind) {

@@ -103,7 +103,7 @@ private slots:
     void oneTimePlansHaveNone() {
         DataFolderFixture f;
         PlanLists lists{TestDb()};
-        TfrmEditOnce e(lists);
+        TfrmEditOnce e(lists, f.prompter.reporter);
         e.setMode(EditMode::Add);
         e.show();
         QVERIFY(!child<QComboBox>(&e, "cbbSchedule")->isVisible());

@@ -12,6 +12,7 @@
 #include "core/storage/DataFolder.h"
 #include "core/storage/IniHelper.h"
 #include "core/storage/SqliteHelper.h"
+#include "ui/Boxes.h"
 #include "ui/WidgetPrompter.h"
 #include "ui/ufrmMain.h"
 
@@ -101,6 +102,7 @@ class tst_Unattended : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> m_data;
     WidgetPrompter m_prompter;
+    const UseBoxPrompter m_boxes{m_prompter};
     FakeAudioOutput m_audio;
     FakePower m_power;
     std::unique_ptr<RunningClock> m_clock;
@@ -109,7 +111,7 @@ private:
     // The window over the plans stored so far, its clock running from `start` today.
     void startAt(const QTime& start) {
         m_clock = std::make_unique<RunningClock>(QDateTime(kToday, start));
-        m_window = std::make_unique<TfrmMain>(*m_clock, m_audio, m_power, TestDb());
+        m_window = std::make_unique<TfrmMain>(*m_clock, m_audio, m_power, TestDb(), m_prompter);
         m_prompter.setParentWidget(m_window.get());
         m_window->show();
     }
@@ -119,7 +121,6 @@ private slots:
         m_data = std::make_unique<QTemporaryDir>();
         SetDataFolderOverride(m_data->path());
         OpenDatabase();
-        SetPrompter(&m_prompter);
         m_audio = FakeAudioOutput();
         m_audio.lengths = {{kBell, 1500}, {kLong, 600000}};
         m_power.calls.clear();
@@ -129,7 +130,6 @@ private slots:
             box->close();
         m_window.reset();
         m_prompter.setParentWidget(nullptr);
-        SetPrompter(nullptr);
         CloseAllDatabases();
         SetDataFolderOverride({});
         m_data.reset();

@@ -1,6 +1,6 @@
 // Opening a web page says so when nothing can open it, with the address to open by hand.
 
-#include "FakePrompter.h"
+#include "UiPrompter.h"
 #include "ui/WebPage.h"
 
 #include <QFile>
@@ -40,7 +40,7 @@ private slots:
         qputenv("PATH", bin.path().toUtf8()); // nothing else that could open a page
         qunsetenv("BROWSER");
         qunsetenv("DEFAULT_BROWSER");
-        FakePrompter prompter;
+        UiPrompter prompter;
         QObject context;
         const QUrl url(QStringLiteral("https://example.org/店铺?a=1"));
         OpenWebPage(url, &context);

@@ -6,8 +6,8 @@
 #include "FakeAudioOutput.h"
 #include "FakeClock.h"
 #include "FakePower.h"
-#include "FakePrompter.h"
 #include "TestDatabase.h"
+#include "UiPrompter.h"
 #include "core/Engine.h"
 #include "core/access/UserStore.h"
 #include "core/storage/DataFolder.h"
@@ -68,10 +68,11 @@ struct ServingEngine {
     QStringList log; // outlives the service, which may log as it goes
     WebService web;
 
-    explicit ServingEngine(Clock& clock)
-        : engine(clock, audio, power, TestDb()), loadErrors(engine.Load()), status(engine, true),
-          web(engine, status) {
+    ServingEngine(Clock& clock, UiPrompter& prompter)
+        : engine(clock, audio, power, TestDb(), prompter), loadErrors(engine.Load()),
+          status(engine, true), web(engine, status) {
         web.follow({}, [this](const QString& line) { log << line; });
+        prompter.follow(engine.messageCenter());
     }
 };
 
@@ -84,7 +85,7 @@ class tst_WebSettings : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> m_data;
-    std::unique_ptr<FakePrompter> m_prompter;
+    std::unique_ptr<UiPrompter> m_prompter;
     FakeClock m_clock{QDateTime(QDate(2024, 5, 1), QTime(14, 5, 9))};
     std::unique_ptr<TfrmSetting> m_dlg;
     std::function<void()> m_onSaved;
@@ -132,7 +133,7 @@ private slots:
         m_data = std::make_unique<QTemporaryDir>();
         QVERIFY(m_data->isValid());
         SetDataFolderOverride(m_data->path());
-        m_prompter = std::make_unique<FakePrompter>();
+        m_prompter = std::make_unique<UiPrompter>();
         m_savedCalls = 0;
         m_onSaved = nullptr;
         m_dlg = std::make_unique<TfrmSetting>(m_clock, [this] {
@@ -237,7 +238,7 @@ private slots:
     // The engine of this process starts its page when it is turned on, moves it to another port
     // and stops it, each on 保存; the dialog shows where it is served.
     void runningEngineFollowsSave() {
-        ServingEngine e(m_clock);
+        ServingEngine e(m_clock, *m_prompter);
         QCOMPARE(e.loadErrors, QStringList());
         attach(e);
         QCOMPARE(e.web.port(), quint16(0));
@@ -278,7 +279,7 @@ private slots:
     // On an address other than loopback the page is HTTPS; the fingerprint the dialog shows is
     // the one a client that pins it finds.
     void httpsFingerprintShown() {
-        ServingEngine e(m_clock);
+        ServingEngine e(m_clock, *m_prompter);
         QCOMPARE(e.loadErrors, QStringList());
         attach(e);
 
@@ -302,7 +303,7 @@ private slots:
     // A port that is taken: the save is done, the engine's messages tell why the page is not
     // served (no box from the engine), and a later save with a free port serves it.
     void takenPortReported() {
-        ServingEngine e(m_clock);
+        ServingEngine e(m_clock, *m_prompter);
         QCOMPARE(e.loadErrors, QStringList());
         attach(e);
         QTcpServer holder;
@@ -329,7 +330,7 @@ private slots:
     // wait for that request, which is still answered by the engine afterwards (not dropped as
     // an engine that did not answer).
     void stopDoesNotWaitForEngineCalls() {
-        ServingEngine e(m_clock);
+        ServingEngine e(m_clock, *m_prompter);
         QCOMPARE(e.loadErrors, QStringList());
         attach(e);
         showDialog();

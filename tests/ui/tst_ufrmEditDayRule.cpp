@@ -43,7 +43,7 @@ private slots:
     void kindChoosesItsInput() {
         DataFolderFixture f;
         PlanLists lists{TestDb()};
-        TfrmEditDayRule e(lists);
+        TfrmEditDayRule e(lists, f.prompter.reporter);
         e.show();
         auto* kinds = child<QComboBox>(&e, "cbbRuleKind");
         QCOMPARE(kinds->count(), 2);
@@ -131,7 +131,7 @@ private slots:
                           QDate(2026, 10, 10), 4, {}, Status::Disabled) > 0);
         const QStringList before = storedRules();
         PlanLists lists{TestDb()};
-        TfrmEditDayRule e(lists);
+        TfrmEditDayRule e(lists, f.prompter.reporter);
         e.setMode(EditMode::Add);
         e.show();
         fill(e, name, kind, begin, end, input);

@@ -27,7 +27,7 @@ private slots:
     void initialState() {
         DataFolderFixture f;
         PlanLists lists{TestDb()};
-        TfrmEditHoliday e(lists);
+        TfrmEditHoliday e(lists, f.prompter.reporter);
         QCOMPARE(e.windowTitle(), QStringLiteral("编辑：排除节假日"));
         QCOMPARE(e.size(), QSize(359, 222));
         QCOMPARE(e.okButton()->text(), QStringLiteral("确定"));
@@ -104,7 +104,7 @@ private slots:
             rows = storedHolidays();
         }
         PlanLists lists{TestDb()};
-        TfrmEditHoliday e(lists);
+        TfrmEditHoliday e(lists, f.prompter.reporter);
         fill(e, name, begin, end);
         e.setMode(EditMode::Add);
         e.okButton()->click();
@@ -128,7 +128,7 @@ private slots:
         QVERIFY(ExecuteSQL("create trigger no_add before insert on tb_Holiday "
                            "begin select raise(abort, 'read only'); end"));
         PlanLists lists{TestDb()};
-        TfrmEditHoliday e(lists);
+        TfrmEditHoliday e(lists, f.prompter.reporter);
         fill(e, "May Day", "2024-05-01", "2024-05-01");
         e.setMode(EditMode::Add);
         e.okButton()->click();
@@ -146,7 +146,7 @@ private slots:
         PlanLists lists{TestDb()};
         QVERIFY(GetHolidayList(lists.holiday));
         QCOMPARE(lists.holiday.GetCell(kHolidayCellName, 1), QStringLiteral("Summer"));
-        TfrmEditHoliday e(lists);
+        TfrmEditHoliday e(lists, f.prompter.reporter);
         e.InitData(lists.holiday.At(1));
         QCOMPARE(e.ContentHoliday().id, id);
         QCOMPARE(child<QLineEdit>(&e, "edtHolidayName")->text(), QStringLiteral("Summer"));
@@ -172,7 +172,7 @@ private slots:
         const QStringList before = storedHolidays();
         PlanLists lists{TestDb()};
         QVERIFY(GetHolidayList(lists.holiday));
-        TfrmEditHoliday e(lists);
+        TfrmEditHoliday e(lists, f.prompter.reporter);
         e.show();
         e.setMode(EditMode::Modify);
         // An ID no stored row can have is refused before any statement.
@@ -199,7 +199,7 @@ private slots:
     void escAndCancelClose() {
         DataFolderFixture f;
         PlanLists lists{TestDb()};
-        TfrmEditHoliday e(lists);
+        TfrmEditHoliday e(lists, f.prompter.reporter);
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
         QCOMPARE(e.focusWidget(), child<QLineEdit>(&e, "edtHolidayName"));

@@ -36,14 +36,15 @@ PlanKind kindOf(const QString& kind) {
     return PlanKind::Month;
 }
 
-std::unique_ptr<TfrmEditMaster> makeEditor(const QString& kind, PlanLists& lists) {
+std::unique_ptr<TfrmEditMaster> makeEditor(const QString& kind, PlanLists& lists,
+                                           Reporter& reporter) {
     if (kind == "once")
-        return std::make_unique<TfrmEditOnce>(lists);
+        return std::make_unique<TfrmEditOnce>(lists, reporter);
     if (kind == "day")
-        return std::make_unique<TfrmEditDay>(lists);
+        return std::make_unique<TfrmEditDay>(lists, reporter);
     if (kind == "week")
-        return std::make_unique<TfrmEditWeek>(lists);
-    return std::make_unique<TfrmEditMonth>(lists);
+        return std::make_unique<TfrmEditWeek>(lists, reporter);
+    return std::make_unique<TfrmEditMonth>(lists, reporter);
 }
 
 // The kind's play-date input: once a date text, week the checked day numbers ("135"), month
@@ -137,7 +138,7 @@ private slots:
         QFETCH(QString, caption);
         DataFolderFixture f;
         PlanLists lists{TestDb()};
-        auto e = makeEditor(kind, lists);
+        auto e = makeEditor(kind, lists, f.prompter.reporter);
         QCOMPARE(e->windowTitle(), caption);
         QCOMPARE(e->size(), QSize(580, 472));
         QCOMPARE(e->okButton()->text(), QStringLiteral("确定"));
@@ -278,7 +279,7 @@ private slots:
         insertPreset(preset);
         const QStringList before = storedPlans(kindOf(kind));
         PlanLists lists{TestDb()};
-        auto e = makeEditor(kind, lists);
+        auto e = makeEditor(kind, lists, f.prompter.reporter);
         Inputs in(name, play, begin, end, music, limit);
         if (limit) {
             in.limitBegin = "2024-05-02";
@@ -335,7 +336,7 @@ private slots:
         }
         const int before = storedPlans(kindOf(kind)).size();
         PlanLists lists{TestDb()};
-        auto e = makeEditor(kind, lists);
+        auto e = makeEditor(kind, lists, f.prompter.reporter);
         fill(e.get(), kind, Inputs(name, play, "08:00:00", "08:05:00", music));
         e->setMode(EditMode::Add);
         e->okButton()->click();
@@ -412,7 +413,7 @@ private slots:
         QFETCH(QString, expected);
         DataFolderFixture f;
         PlanLists lists{TestDb()};
-        auto e = makeEditor(kind, lists);
+        auto e = makeEditor(kind, lists, f.prompter.reporter);
         Inputs in(name, play, "08:00:00", "08:45:30", music);
         in.limit = limit;
         in.limitBegin = in.limitEnd = "2024-05-01";
@@ -431,7 +432,7 @@ private slots:
     void weeklyClearsDaysAfterAdd() {
         DataFolderFixture f;
         PlanLists lists{TestDb()};
-        TfrmEditWeek e(lists);
+        TfrmEditWeek e(lists, f.prompter.reporter);
         fill(&e, "week", Inputs("Bell", "135"));
         e.setMode(EditMode::Add);
         e.okButton()->click();
@@ -443,7 +444,7 @@ private slots:
     void duplicateQueryFailureStoresNothing() {
         DataFolderFixture f;
         PlanLists lists{TestDb()};
-        TfrmEditDay e(lists);
+        TfrmEditDay e(lists, f.prompter.reporter);
         QVERIFY(ExecuteSQL("alter table tb_Plan rename to tb_Old"));
         fill(&e, "day", Inputs());
         e.setMode(EditMode::Add);
@@ -457,7 +458,7 @@ private slots:
     void insertFailure() {
         DataFolderFixture f;
         PlanLists lists{TestDb()};
-        TfrmEditDay e(lists);
+        TfrmEditDay e(lists, f.prompter.reporter);
         QVERIFY(ExecuteSQL("create trigger no_add before insert on tb_Plan "
                            "begin select raise(abort, 'read only'); end"));
         fill(&e, "day", Inputs());
@@ -510,7 +511,7 @@ private slots:
         PlanTable& list = lists.ForKind(type);
         QVERIFY(GetPlanList(list, type));
         const QStringList before = storedPlans(type);
-        auto e = makeEditor(kind, lists);
+        auto e = makeEditor(kind, lists, f.prompter.reporter);
         e->InitData(list.At(0));
 
         TfrmEditMaster* d = e.get();
@@ -564,7 +565,7 @@ private slots:
                 0);
         PlanLists lists{TestDb()};
         QVERIFY(GetPlanList(lists.day, PlanKind::Day));
-        TfrmEditDay e(lists);
+        TfrmEditDay e(lists, f.prompter.reporter);
         QCOMPARE(lists.day.At(0).id, id);
         e.InitData(lists.day.At(0));
         QCOMPARE(e.ContentPlan().id, id);
@@ -587,7 +588,7 @@ private slots:
         const QStringList before = storedPlans(PlanKind::Day);
         PlanLists lists{TestDb()};
         QVERIFY(GetPlanList(lists.day, PlanKind::Day));
-        TfrmEditDay e(lists);
+        TfrmEditDay e(lists, f.prompter.reporter);
         // A plan with an ID no stored row can have is refused before any statement.
         Plan unstored = lists.day.At(0);
         unstored.id = 0;
@@ -638,7 +639,7 @@ private slots:
         QFETCH(QString, expected);
         DataFolderFixture f;
         PlanLists lists{TestDb()};
-        TfrmEditDay e(lists);
+        TfrmEditDay e(lists, f.prompter.reporter);
         setTime(&e, "cbbEnd", end);
         setTime(&e, "cbbBegin", begin);
         QCOMPARE(child<QLabel>(&e, "lblPlanLong")->text(), expected);
@@ -661,7 +662,7 @@ private slots:
     void limitBoxEnablesDates() {
         DataFolderFixture f;
         PlanLists lists{TestDb()};
-        TfrmEditMonth e(lists);
+        TfrmEditMonth e(lists, f.prompter.reporter);
         auto* box = child<QCheckBox>(&e, "chkLimitDate");
         box->click();
         QVERIFY(child<QDateEdit>(&e, "deLimitBeginDate")->isEnabled());
@@ -692,7 +693,7 @@ private slots:
         QFETCH(QString, status);
         DataFolderFixture f;
         PlanLists lists{TestDb()};
-        TfrmEditWeek e(lists);
+        TfrmEditWeek e(lists, f.prompter.reporter);
         child<QLineEdit>(&e, "edtMusicUrl")->setText("old");
         dropFiles(&e, files);
         QCOMPARE(child<QLineEdit>(&e, "edtMusicUrl")->text(), music);
@@ -712,7 +713,7 @@ private slots:
         QFETCH(QString, control);
         DataFolderFixture f;
         PlanLists lists{TestDb()};
-        TfrmEditDay e(lists);
+        TfrmEditDay e(lists, f.prompter.reporter);
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
         auto* target = e.findChild<QWidget*>(control);
@@ -726,7 +727,7 @@ private slots:
     void autoCleanCountdown() {
         DataFolderFixture f;
         PlanLists lists{TestDb()};
-        TfrmEditDay e(lists);
+        TfrmEditDay e(lists, f.prompter.reporter);
         auto* timer = child<QTimer>(&e, "tmrAutoCleanMsg");
         QCOMPARE(timer->interval(), 1000);
         QVERIFY(!timer->isActive());
@@ -750,7 +751,7 @@ private slots:
     void escClosesFromAnyControl() {
         DataFolderFixture f;
         PlanLists lists{TestDb()};
-        TfrmEditMonth e(lists);
+        TfrmEditMonth e(lists, f.prompter.reporter);
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
         QCOMPARE(e.focusWidget(), child<QLineEdit>(&e, "edtPlanName"));
@@ -767,7 +768,7 @@ private slots:
     void dayListTakesOnlyDigits() {
         DataFolderFixture f;
         PlanLists lists{TestDb()};
-        TfrmEditMonth e(lists);
+        TfrmEditMonth e(lists, f.prompter.reporter);
         e.show();
         auto* day = child<QComboBox>(&e, "cbbDay");
         // Unfiltered, "a3" would be one search that matches no item.
@@ -784,7 +785,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         PlanLists lists{TestDb()};
-        TfrmEditDay e(lists);
+        TfrmEditDay e(lists, f.prompter.reporter);
         auto* dlg = child<QFileDialog>(&e, "dlgSelectFile");
         dlg->setOption(QFileDialog::DontUseNativeDialog);
         auto* box = child<QLineEdit>(&e, "edtMusicUrl");

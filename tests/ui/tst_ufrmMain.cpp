@@ -1,9 +1,9 @@
 #include "FakeAudioOutput.h"
 #include "FakeClock.h"
 #include "FakePower.h"
-#include "FakePrompter.h"
 #include "Mp3Fixture.h"
 #include "TestDatabase.h"
+#include "UiPrompter.h"
 #include "core/model/RunLog.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanData.h"
@@ -83,7 +83,7 @@ class TestFrmMain : public QObject {
 private:
     QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_data;
-    std::unique_ptr<FakePrompter> m_prompter;
+    std::unique_ptr<UiPrompter> m_prompter;
     FakeClock m_clock{QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0))};
     FakeAudioOutput m_audio;
     FakePower m_power;
@@ -92,7 +92,8 @@ private:
     QByteArray m_path;
 
     TfrmMain* shownWindow() {
-        m_window = std::make_unique<TfrmMain>(m_clock, m_audio, m_power, TestDb());
+        m_window = std::make_unique<TfrmMain>(m_clock, m_audio, m_power, TestDb(), *m_prompter);
+        m_prompter->follow(m_window->messageCenter());
         m_window->show();
         return m_window.get();
     }
@@ -128,7 +129,7 @@ private slots:
     void init() {
         m_data = std::make_unique<QTemporaryDir>();
         SetDataFolderOverride(m_data->path());
-        m_prompter = std::make_unique<FakePrompter>();
+        m_prompter = std::make_unique<UiPrompter>();
         m_audio = FakeAudioOutput();
         m_audio.lengths.insert(kMusic, 90'000);
         m_catcher.urls.clear();
@@ -461,7 +462,8 @@ private slots:
         QVERIFY(IniWriteString(kMainSection, "Shutdown1", "1", kConfigFileName));
         QVERIFY(IniWriteString(kMainSection, "ShutTime1", "12:00:00", kConfigFileName));
 
-        m_window = std::make_unique<TfrmMain>(m_clock, m_audio, m_power, TestDb());
+        m_window = std::make_unique<TfrmMain>(m_clock, m_audio, m_power, TestDb(), *m_prompter);
+        m_prompter->follow(m_window->messageCenter());
         child<QTabWidget>("pgcPlan")->setCurrentIndex(3);
         PlanLists& lists = m_window->lists();
         QCOMPARE(lists.day.RowCount(), 0); // nothing is loaded before the window shows
@@ -830,7 +832,8 @@ private slots:
                            QStringLiteral("08:0%1:00").arg(i + 1), "09:30:00", music,
                            UnlimitedText(), UnlimitedText()}));
         }
-        m_window = std::make_unique<TfrmMain>(m_clock, m_audio, m_power, TestDb());
+        m_window = std::make_unique<TfrmMain>(m_clock, m_audio, m_power, TestDb(), *m_prompter);
+        m_prompter->follow(m_window->messageCenter());
         m_window->messageCenter().add(QStringLiteral("计划“早操”的音乐无法播放: 文件不存在"));
         m_window->messageCenter().add(QStringLiteral("无法打开声音设备: no sound device"));
         m_window->resize(size);

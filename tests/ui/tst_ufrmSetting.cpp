@@ -1,6 +1,6 @@
 #include "FakeClock.h"
-#include "FakePrompter.h"
 #include "PowerSlotText.h"
+#include "UiPrompter.h"
 #include "core/schedule/PowerControl.h"
 #include "core/schedule/ShutdownTick.h"
 #include "core/storage/DataFolder.h"
@@ -50,7 +50,7 @@ class tst_ufrmSetting : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> m_data, m_config;
     std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<FakePrompter> m_prompter;
+    std::unique_ptr<UiPrompter> m_prompter;
     std::unique_ptr<NoPower> m_power;
     std::unique_ptr<ShutdownTick> m_tick;
     std::unique_ptr<TfrmSetting> m_dlg;
@@ -88,9 +88,9 @@ private slots:
         SetDataFolderOverride(m_data->path());
         qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
         m_clock = std::make_unique<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(14, 5, 9)));
-        m_prompter = std::make_unique<FakePrompter>();
+        m_prompter = std::make_unique<UiPrompter>();
         m_power = std::make_unique<NoPower>();
-        m_tick = std::make_unique<ShutdownTick>(*m_clock, *m_power);
+        m_tick = std::make_unique<ShutdownTick>(*m_clock, *m_power, m_prompter->reporter);
         m_savedCalls = 0;
         m_dlg = std::make_unique<TfrmSetting>(*m_clock, [this] {
             ++m_savedCalls;

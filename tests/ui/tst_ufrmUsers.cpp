@@ -2,8 +2,8 @@
 // removing a user, each through the core's user changes as "本机窗口" with its audit row (and
 // no password hash in it); refusals shown with nothing changed; the last 管理 kept.
 
-#include "FakePrompter.h"
 #include "TestDatabase.h"
+#include "UiPrompter.h"
 #include "core/access/UserStore.h"
 #include "core/model/AuditTrail.h"
 #include "core/storage/DataFolder.h"
@@ -25,7 +25,7 @@ class tst_ufrmUsers : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> m_data;
-    std::unique_ptr<FakePrompter> m_prompter;
+    std::unique_ptr<UiPrompter> m_prompter;
     std::unique_ptr<TfrmUsers> m_dlg;
 
     template <typename T> T* child(const char* name) const {
@@ -84,7 +84,7 @@ private slots:
         m_data = std::make_unique<QTemporaryDir>();
         QVERIFY(m_data->isValid());
         SetDataFolderOverride(m_data->path());
-        m_prompter = std::make_unique<FakePrompter>();
+        m_prompter = std::make_unique<UiPrompter>();
         m_dlg = std::make_unique<TfrmUsers>(TestDb());
         m_dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));

@@ -1,10 +1,13 @@
 #include "core/exchange/ImportWrite.h"
 
+#include "core/messages/Reporter.h"
 #include "core/model/CentralSchedule.h"
 #include "core/model/DayRuleEditing.h"
 #include "core/model/DayRuleStore.h"
 #include "core/model/PlanEditing.h"
+#include "core/model/PlanStatus.h"
 #include "core/model/PlanStore.h"
+#include "core/model/ShowFailure.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/storage/CalendarSchema.h"
@@ -32,11 +35,15 @@ QString takenKey(const ImportRow& row) {
     }
 }
 
-void reloadLists(Database& db, PlanLists& lists) {
+// A list that fails to read keeps its rows; the failure is shown.
+void reloadLists(Database& db, PlanLists& lists, Reporter& reporter) {
     for (PlanKind kind : {PlanKind::Once, PlanKind::Day, PlanKind::Week, PlanKind::Month})
-        GetPlanList(db, lists.ForKind(kind), kind);
-    GetHolidayList(db, lists.holiday);
-    GetDayRuleList(db, lists.rules);
+        ReloadPlanList(db, reporter, lists.ForKind(kind), kind);
+    QString error;
+    if (!GetHolidayList(db, lists.holiday, &error))
+        reporter.error(error);
+    if (!GetDayRuleList(db, lists.rules, &error))
+        reporter.error(error);
 }
 
 // The id of the row just inserted into `table`.
@@ -176,8 +183,8 @@ DbResult auditCentralImport(Database& db, const Actor& actor, const ScheduleChan
 
 // On a player: the rows that pass the same checks go to the central server in one change, all
 // or none; they reach the local copy through its catch-up.
-ImportWritten writeCentral(Database& db, CentralSchedule& server, const QList<ImportRow>& rows,
-                           const Actor& actor) {
+ImportWritten writeCentral(Database& db, Reporter& reporter, CentralSchedule& server,
+                           const QList<ImportRow>& rows, const Actor& actor) {
     ImportWritten out;
     ScheduleChange change;
     change.action = ScheduleAction::AddRows;
@@ -213,18 +220,18 @@ ImportWritten writeCentral(Database& db, CentralSchedule& server, const QList<Im
     }
     out.added = count;
     // The rows are saved whatever happens to their audit rows: a failure there is shown.
-    ShowDbFailure(auditCentralImport(db, actor, change, written.newIds));
+    ShowDbFailure(reporter, auditCentralImport(db, actor, change, written.newIds));
     return out;
 }
 
 } // namespace
 
-ImportWritten WriteImportRows(Database& db, const QList<ImportRow>& rows, PlanLists* lists,
-                              const Actor& actor) {
+ImportWritten WriteImportRows(Database& db, Reporter& reporter, const QList<ImportRow>& rows,
+                              PlanLists* lists, const Actor& actor) {
     if (CentralSchedule* server = ActiveCentralSchedule()) {
-        ImportWritten out = writeCentral(db, *server, rows, actor);
+        ImportWritten out = writeCentral(db, reporter, *server, rows, actor);
         if (lists)
-            reloadLists(db, *lists);
+            reloadLists(db, *lists, reporter);
         return out;
     }
     ImportWritten out;
@@ -272,6 +279,6 @@ ImportWritten WriteImportRows(Database& db, const QList<ImportRow>& rows, PlanLi
         out.skipped.clear();
     }
     if (lists)
-        reloadLists(db, *lists);
+        reloadLists(db, *lists, reporter);
     return out;
 }

@@ -5,6 +5,7 @@
 
 class Database;
 
+class Reporter;
 struct PlanLists;
 
 // What writing an import came to.
@@ -22,6 +23,7 @@ struct ImportWritten {
 // then reads the lists it changed again (when `lists` is given). On a database failure
 // everything is rolled back. On a player of a central schedule (ActiveCentralSchedule) the rows
 // go to the central server instead, in one change that it takes whole or not at all; a refusal
-// there leaves `error` with the plain text and nothing written.
-ImportWritten WriteImportRows(Database& db, const QList<ImportRow>& rows, PlanLists* lists,
-                              const Actor& actor);
+// there leaves `error` with the plain text and nothing written. Failures of the audit rows and
+// of the reload are shown through the reporter.
+ImportWritten WriteImportRows(Database& db, Reporter& reporter, const QList<ImportRow>& rows,
+                              PlanLists* lists, const Actor& actor);

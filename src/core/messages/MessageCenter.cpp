@@ -2,15 +2,6 @@
 
 #include "core/Clock.h"
 
-#include <cstdio>
-
-namespace {
-
-MessageCenter* g_center = nullptr;
-int g_timedDepth = 0;
-
-} // namespace
-
 MessageCenter::MessageCenter(Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
 
 quint64 MessageCenter::add(const QString& text) {
@@ -70,32 +61,4 @@ const MessageCenter::Message* MessageCenter::find(quint64 id) const {
             return &m;
     }
     return nullptr;
-}
-
-void SetMessageCenter(MessageCenter* center) {
-    g_center = center;
-}
-
-MessageCenter* CurrentMessageCenter() {
-    return g_center;
-}
-
-void ReportProblem(const QString& text) {
-    if (g_center) {
-        g_center->add(text);
-        return;
-    }
-    std::fprintf(stderr, "problem: %s\n", text.toUtf8().constData());
-}
-
-TimedPathScope::TimedPathScope() {
-    ++g_timedDepth;
-}
-
-TimedPathScope::~TimedPathScope() {
-    --g_timedDepth;
-}
-
-bool TimedPathScope::active() {
-    return g_timedDepth > 0;
 }

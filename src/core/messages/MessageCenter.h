@@ -55,23 +55,7 @@ private:
     quint64 m_nextId = 1;
 };
 
-// Installs the process's message center (not owned); nullptr: messages go to standard error.
-void SetMessageCenter(MessageCenter* center);
-MessageCenter* CurrentMessageCenter();
-
-// The one way a timed path reports a problem: added to the message center, never a box.
+// Left for the storage layer until it reports through its database object.
+// Through the reporter of the LeftOverReportRoute (core/messages/Reporter.h), else to standard
+// error.
 void ReportProblem(const QString& text);
-
-// Marks a timed handler for its duration. Every info, error or plain message raised inside it,
-// also by shared helpers such as the database functions that a person's command would answer
-// with a box, goes to ReportProblem instead; a yes/no question asked inside it is reported and
-// answered No. Scopes nest.
-class TimedPathScope {
-public:
-    TimedPathScope();
-    ~TimedPathScope();
-    TimedPathScope(const TimedPathScope&) = delete;
-    TimedPathScope& operator=(const TimedPathScope&) = delete;
-
-    static bool active();
-};

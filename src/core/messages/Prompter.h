@@ -4,8 +4,9 @@
 
 #include <functional>
 
-// Everything that talks to the user goes through a prompter: the UI installs one that shows
-// message boxes, tests install one that records the texts and answers questions.
+// Everything that talks to the user goes through a prompter, handed in through a Reporter
+// (core/messages/Reporter.h): the UI gives one that shows message boxes, tests one that records
+// the texts and answers questions, the command-line commands the StderrPrompter.
 class Prompter {
 public:
     virtual ~Prompter() = default;
@@ -23,17 +24,19 @@ public:
     virtual void askYesNoAsync(const QString& text, std::function<void(bool)> answer) = 0;
 };
 
-// Inside a TimedPathScope (core/messages/MessageCenter.h) the info, error and plain messages go
-// to the message center instead, and AskYesNo is reported and answered No: a timed path never
-// waits.
+// Writes every text to standard error and answers every question with No: for a program with
+// nobody at a screen (the command-line commands).
+class StderrPrompter : public Prompter {
+public:
+    void info(const QString& text) override;
+    void error(const QString& text) override;
+    void plain(const QString& text) override;
+    bool askYesNo(const QString& text) override;
+    void askYesNoAsync(const QString& text, std::function<void(bool)> answer) override;
+};
 
-// Installs the process-wide prompter (not owned); nullptr restores the fallback, which writes
-// to standard error and answers every question with No.
-void SetPrompter(Prompter* prompter);
-Prompter& CurrentPrompter();
-
-void ShowInfo(const QString& text);
+// Left for the storage layer until it reports through its database object.
+// Through the reporter of the LeftOverReportRoute (core/messages/Reporter.h), else to standard
+// error.
 void ShowError(const QString& text);
 void ShowPlainMessage(const QString& text);
-bool AskYesNo(const QString& text);
-void AskYesNoAsync(const QString& text, std::function<void(bool)> answer);

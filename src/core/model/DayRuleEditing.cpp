@@ -1,6 +1,8 @@
 #include "core/model/DayRuleEditing.h"
 
+#include "core/messages/Reporter.h"
 #include "core/model/DayRuleStore.h"
+#include "core/model/ShowFailure.h"
 #include "core/model/uPlanLists.h"
 #include "core/storage/Database.h"
 
@@ -10,8 +12,8 @@ EditOutcome refused(const char16_t* text, EditField field) {
     return {false, QString::fromUtf16(text), field};
 }
 
-bool shown(const DbResult& result) {
-    ShowDbFailure(result);
+bool shown(Reporter& reporter, const DbResult& result) {
+    ShowDbFailure(reporter, result);
     return result.ok();
 }
 
@@ -49,7 +51,8 @@ EditOutcome DayRuleEditing::Check(const DayRule& rule) {
 }
 
 void DayRuleEditing::reload() {
-    GetDayRuleList(m_lists.db(), m_lists.rules);
+    if (QString error; !GetDayRuleList(m_lists.db(), m_lists.rules, &error))
+        m_reporter.error(error);
 }
 
 EditOutcome DayRuleEditing::AddRule(const DayRule& rule) {
@@ -58,7 +61,7 @@ EditOutcome DayRuleEditing::AddRule(const DayRule& rule) {
     bool exists = false;
     if (const DbResult result = DayRuleStore::RuleExists(m_lists.db(), rule.name, &exists);
         !result) {
-        ShowDbFailure(result);
+        ShowDbFailure(m_reporter, result);
         return {};
     }
     if (exists)
@@ -73,7 +76,7 @@ EditOutcome DayRuleEditing::AddRule(const DayRule& rule) {
         !added) {
         if (added.kind() == DbResult::Kind::Central)
             return {false, added.error(), EditField::None};
-        ShowDbFailure(added);
+        ShowDbFailure(m_reporter, added);
         return {false, QStringLiteral("添加失败！"), EditField::None};
     }
     reload();
@@ -87,6 +90,7 @@ EditOutcome DayRuleEditing::ModifyRule(const DayRule& rule) {
     modify.rule = rule;
     bool exists = false;
     return ModifiedOutcome(
+        m_reporter,
         audited(QStringLiteral("修改规则"), kById, {rule.id}, modify,
                 [&] { return DayRuleStore::ModifyRule(m_lists.db(), rule); }),
         [&] { return DayRuleStore::RuleIdExists(m_lists.db(), rule.id, &exists); }, exists,
@@ -97,34 +101,37 @@ bool DayRuleEditing::DeleteRule(qint64 id) {
     const DbResult result =
         audited(QStringLiteral("删除规则"), kById, {id}, ruleChange(ScheduleAction::Delete, id),
                 [&] { return DayRuleStore::DeleteRule(m_lists.db(), id); });
-    ShowDbFailure(result);
+    ShowDbFailure(m_reporter, result);
     if (result.kind() != DbResult::Kind::BadRowId)
         reload();
     return result.ok();
 }
 
 bool DayRuleEditing::SetRuleStatus(qint64 id, Status status) {
-    if (!shown(audited(QStringLiteral("设置规则状态"), kById, {id},
-                       ruleChange(ScheduleAction::SetStatus, id, status),
-                       [&] { return DayRuleStore::SetRuleStatus(m_lists.db(), id, status); })))
+    if (!shown(m_reporter, audited(QStringLiteral("设置规则状态"), kById, {id},
+                                   ruleChange(ScheduleAction::SetStatus, id, status), [&] {
+                                       return DayRuleStore::SetRuleStatus(m_lists.db(), id, status);
+                                   })))
         return false;
     reload();
     return true;
 }
 
 bool DayRuleEditing::SetAllRulesStatus(Status status) {
-    if (!shown(audited(QStringLiteral("设置全部规则状态"), kAll, {},
-                       ruleChange(ScheduleAction::SetAllStatus, 0, status),
-                       [&] { return DayRuleStore::SetAllRulesStatus(m_lists.db(), status); })))
+    if (!shown(m_reporter, audited(QStringLiteral("设置全部规则状态"), kAll, {},
+                                   ruleChange(ScheduleAction::SetAllStatus, 0, status), [&] {
+                                       return DayRuleStore::SetAllRulesStatus(m_lists.db(), status);
+                                   })))
         return false;
     reload();
     return true;
 }
 
 bool DayRuleEditing::DeleteAllRules() {
-    const bool ok = shown(audited(QStringLiteral("删除全部规则"), kAll, {},
-                                  ruleChange(ScheduleAction::DeleteAll),
-                                  [this] { return DayRuleStore::DeleteAllRules(m_lists.db()); }));
+    const bool ok = shown(m_reporter, audited(QStringLiteral("删除全部规则"), kAll, {},
+                                              ruleChange(ScheduleAction::DeleteAll), [this] {
+                                                  return DayRuleStore::DeleteAllRules(m_lists.db());
+                                              }));
     reload();
     return ok;
 }

@@ -6,6 +6,7 @@
 #include "core/model/PlanValues.h"
 
 struct PlanLists;
+class Reporter;
 
 // The one way day rules are changed, whatever front end asks: the editor's checks and texts,
 // the name check, the statement and the reload of the rule list. Failures of the database are
@@ -14,7 +15,8 @@ struct PlanLists;
 // central schedule the change is made on the central server (see ScheduleEdit).
 class DayRuleEditing {
 public:
-    DayRuleEditing(PlanLists& lists, Actor actor) : m_lists(lists), m_actor(std::move(actor)) {}
+    DayRuleEditing(PlanLists& lists, Actor actor, Reporter& reporter)
+        : m_lists(lists), m_actor(std::move(actor)), m_reporter(reporter) {}
 
     static EditOutcome Check(const DayRule& rule);
 
@@ -37,4 +39,5 @@ private:
 
     PlanLists& m_lists;
     Actor m_actor;
+    Reporter& m_reporter;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/ShowFailure.h"
 #include "core/storage/DbResult.h"
 
 #include <QString>
@@ -17,19 +18,20 @@ struct EditOutcome {
 
 // The outcome of a modification's statement. An update of a row that is gone (deleted
 // meanwhile, by another window or program) changes nothing: that is no success. `check` looks
-// the row up and sets `exists`; `reload` reads the list again.
+// the row up and sets `exists`; `reload` reads the list again. Failures are shown through the
+// reporter.
 template <class Check, class Reload>
-EditOutcome ModifiedOutcome(const DbResult& modified, Check check, const bool& exists,
-                            Reload reload) {
+EditOutcome ModifiedOutcome(Reporter& reporter, const DbResult& modified, Check check,
+                            const bool& exists, Reload reload) {
     if (modified.kind() == DbResult::Kind::Central) // said in the outcome, the rows as they were
         return {false, modified.error(), EditField::None};
-    ShowDbFailure(modified);
+    ShowDbFailure(reporter, modified);
     if (modified.kind() == DbResult::Kind::BadRowId)
         return {};
     if (!modified)
         return {false, QStringLiteral("修改失败！"), EditField::None};
     if (const DbResult checked = check(); !checked) {
-        ShowDbFailure(checked);
+        ShowDbFailure(reporter, checked);
         return {};
     }
     reload();

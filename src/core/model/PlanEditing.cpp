@@ -1,8 +1,9 @@
 #include "core/model/PlanEditing.h"
 
-#include "core/messages/Prompter.h"
+#include "core/messages/Reporter.h"
 #include "core/model/PlanStatus.h"
 #include "core/model/PlanStore.h"
+#include "core/model/ShowFailure.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/storage/Database.h"
@@ -24,8 +25,8 @@ QString missingMusicNote(const Plan& plan) {
 }
 
 // Shows a failure; true when the command went through.
-bool shown(const DbResult& result) {
-    ShowDbFailure(result);
+bool shown(Reporter& reporter, const DbResult& result) {
+    ShowDbFailure(reporter, result);
     return result.ok();
 }
 
@@ -109,11 +110,12 @@ EditOutcome PlanEditing::Check(const Holiday& holiday) {
 }
 
 void PlanEditing::reload(PlanKind kind) {
-    GetPlanList(m_lists.db(), m_lists.ForKind(kind), kind);
+    ReloadPlanList(m_lists.db(), m_reporter, m_lists.ForKind(kind), kind);
 }
 
 void PlanEditing::reloadHolidays() {
-    GetHolidayList(m_lists.db(), m_lists.holiday);
+    if (QString error; !GetHolidayList(m_lists.db(), m_lists.holiday, &error))
+        m_reporter.error(error);
 }
 
 EditOutcome PlanEditing::AddPlan(const Plan& plan, const std::optional<PlanZones>& zones) {
@@ -125,7 +127,7 @@ EditOutcome PlanEditing::AddPlan(const Plan& plan, const std::optional<PlanZones
     bool exists = false;
     if (const DbResult result = PlanStore::PlanExists(m_lists.db(), plan.kind, plan.name, &exists);
         !result) {
-        ShowDbFailure(result);
+        ShowDbFailure(m_reporter, result);
         return {};
     }
     if (exists)
@@ -140,7 +142,7 @@ EditOutcome PlanEditing::AddPlan(const Plan& plan, const std::optional<PlanZones
         !added) {
         if (added.kind() == DbResult::Kind::Central)
             return {false, added.error(), EditField::None};
-        ShowDbFailure(added);
+        ShowDbFailure(m_reporter, added);
         return {false, QStringLiteral("提示: 添加失败！"), EditField::None};
     }
     reload(plan.kind);
@@ -165,11 +167,12 @@ EditOutcome PlanEditing::ModifyPlan(const Plan& plan, const std::optional<PlanZo
         if (const DbResult r =
                 PlanStore::PlanIdExists(m_lists.db(), plan.kind, plan.id, &movedAway);
             !r) {
-            ShowDbFailure(r);
+            ShowDbFailure(m_reporter, r);
             return {};
         }
     bool exists = false;
     const EditOutcome outcome = ModifiedOutcome(
+        m_reporter,
         audited(QStringLiteral("修改计划"), {kPlans, kByIdAndKind, {plan.id, KindText(plan.kind)}},
                 modify, [&] { return PlanStore::ModifyPlan(m_lists.db(), plan); }),
         [&] {
@@ -191,7 +194,7 @@ bool PlanEditing::DeletePlan(PlanKind kind, qint64 id) {
         audited(QStringLiteral("删除计划"), {kPlans, kByIdAndKind, {id, KindText(kind)}},
                 planChange(ScheduleAction::Delete, kind, id),
                 [&] { return PlanStore::DeletePlan(m_lists.db(), kind, id); });
-    ShowDbFailure(result);
+    ShowDbFailure(m_reporter, result);
     // A refused ID stops here; a failed statement still reloads the list.
     if (result.kind() != DbResult::Kind::BadRowId)
         reload(kind);
@@ -203,16 +206,18 @@ bool PlanEditing::SetPlanStatus(PlanKind kind, qint64 id, Status status) {
                                     planChange(ScheduleAction::SetStatus, kind, id, status), [&] {
                                         return PlanStore::SetPlanStatus(m_lists.db(), id, status);
                                     });
-    ShowDbFailure(result);
+    ShowDbFailure(m_reporter, result);
     PlanTable& list = m_lists.ForKind(kind);
     if (result) // inside a tick's batch, once when the tick ends
-        WriteBatch::Reload(m_lists.db(), &list,
-                           [this, &list, kind] { GetPlanList(m_lists.db(), list, kind); });
+        WriteBatch::Reload(m_lists.db(), &list, [this, &list, kind] {
+            ReloadPlanList(m_lists.db(), m_reporter, list, kind);
+        });
     return result.ok();
 }
 
 bool PlanEditing::SetAllPlansStatus(PlanKind kind, Status status) {
-    if (!shown(audited(QStringLiteral("设置全部计划状态"), {kPlans, kByKind, {KindText(kind)}},
+    if (!shown(m_reporter,
+               audited(QStringLiteral("设置全部计划状态"), {kPlans, kByKind, {KindText(kind)}},
                        planChange(ScheduleAction::SetAllStatus, kind, 0, status),
                        [&] { return PlanStore::SetAllPlansStatus(m_lists.db(), kind, status); })))
         return false;
@@ -221,10 +226,10 @@ bool PlanEditing::SetAllPlansStatus(PlanKind kind, Status status) {
 }
 
 bool PlanEditing::DeleteAllPlans(PlanKind kind) {
-    const bool ok =
-        shown(audited(QStringLiteral("删除全部计划"), {kPlans, kByKind, {KindText(kind)}},
-                      planChange(ScheduleAction::DeleteAll, kind),
-                      [&] { return PlanStore::DeleteAllPlans(m_lists.db(), kind); }));
+    const bool ok = shown(
+        m_reporter, audited(QStringLiteral("删除全部计划"), {kPlans, kByKind, {KindText(kind)}},
+                            planChange(ScheduleAction::DeleteAll, kind),
+                            [&] { return PlanStore::DeleteAllPlans(m_lists.db(), kind); }));
     reload(kind);
     return ok;
 }
@@ -235,7 +240,7 @@ EditOutcome PlanEditing::AddHoliday(const Holiday& holiday) {
     bool exists = false;
     if (const DbResult result = PlanStore::HolidayExists(m_lists.db(), holiday.name, &exists);
         !result) {
-        ShowDbFailure(result);
+        ShowDbFailure(m_reporter, result);
         return {};
     }
     if (exists)
@@ -249,7 +254,7 @@ EditOutcome PlanEditing::AddHoliday(const Holiday& holiday) {
         !added) {
         if (added.kind() == DbResult::Kind::Central)
             return {false, added.error(), EditField::None};
-        ShowDbFailure(added);
+        ShowDbFailure(m_reporter, added);
         return {false, QStringLiteral("添加失败！"), EditField::None};
     }
     reloadHolidays();
@@ -263,6 +268,7 @@ EditOutcome PlanEditing::ModifyHoliday(const Holiday& holiday) {
     modify.holiday = holiday;
     bool exists = false;
     return ModifiedOutcome(
+        m_reporter,
         audited(QStringLiteral("修改节假日"), {kHolidays, kById, {holiday.id}}, modify,
                 [&] { return PlanStore::ModifyHoliday(m_lists.db(), holiday); }),
         [&] { return PlanStore::HolidayIdExists(m_lists.db(), holiday.id, &exists); }, exists,
@@ -273,23 +279,25 @@ bool PlanEditing::DeleteHoliday(qint64 id) {
     const DbResult result = audited(QStringLiteral("删除节假日"), {kHolidays, kById, {id}},
                                     holidayChange(ScheduleAction::Delete, id),
                                     [&] { return PlanStore::DeleteHoliday(m_lists.db(), id); });
-    ShowDbFailure(result);
+    ShowDbFailure(m_reporter, result);
     if (result.kind() != DbResult::Kind::BadRowId)
         reloadHolidays();
     return result.ok();
 }
 
 bool PlanEditing::SetHolidayStatus(qint64 id, Status status) {
-    if (!shown(audited(QStringLiteral("设置节假日状态"), {kHolidays, kById, {id}},
-                       holidayChange(ScheduleAction::SetStatus, id, status),
-                       [&] { return PlanStore::SetHolidayStatus(m_lists.db(), id, status); })))
+    if (!shown(m_reporter, audited(QStringLiteral("设置节假日状态"), {kHolidays, kById, {id}},
+                                   holidayChange(ScheduleAction::SetStatus, id, status), [&] {
+                                       return PlanStore::SetHolidayStatus(m_lists.db(), id, status);
+                                   })))
         return false;
     reloadHolidays();
     return true;
 }
 
 bool PlanEditing::SetAllHolidaysStatus(Status status) {
-    if (!shown(audited(QStringLiteral("设置全部节假日状态"), {kHolidays, QStringLiteral("1"), {}},
+    if (!shown(m_reporter,
+               audited(QStringLiteral("设置全部节假日状态"), {kHolidays, QStringLiteral("1"), {}},
                        holidayChange(ScheduleAction::SetAllStatus, 0, status),
                        [&] { return PlanStore::SetAllHolidaysStatus(m_lists.db(), status); })))
         return false;
@@ -298,10 +306,10 @@ bool PlanEditing::SetAllHolidaysStatus(Status status) {
 }
 
 bool PlanEditing::DeleteAllHolidays() {
-    const bool ok =
-        shown(audited(QStringLiteral("删除全部节假日"), {kHolidays, QStringLiteral("1"), {}},
-                      holidayChange(ScheduleAction::DeleteAll),
-                      [this] { return PlanStore::DeleteAllHolidays(m_lists.db()); }));
+    const bool ok = shown(
+        m_reporter, audited(QStringLiteral("删除全部节假日"), {kHolidays, QStringLiteral("1"), {}},
+                            holidayChange(ScheduleAction::DeleteAll),
+                            [this] { return PlanStore::DeleteAllHolidays(m_lists.db()); }));
     reloadHolidays();
     return ok;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 struct PlanLists;
+class Reporter;
 
 // The one way plans and holidays are changed, whatever front end asks: the editors' checks and
 // texts, the name check, the statement, and the reload of the list it changed. Failures of the
@@ -17,7 +18,8 @@ struct PlanLists;
 // player of a central schedule the change is made on the central server (see ScheduleEdit).
 class PlanEditing {
 public:
-    PlanEditing(PlanLists& lists, Actor actor) : m_lists(lists), m_actor(std::move(actor)) {}
+    PlanEditing(PlanLists& lists, Actor actor, Reporter& reporter)
+        : m_lists(lists), m_actor(std::move(actor)), m_reporter(reporter) {}
 
     // The editors' checks on a plan, in the order of their inputs; an outcome that is ok when
     // the plan may be stored.
@@ -59,4 +61,5 @@ private:
 
     PlanLists& m_lists;
     Actor m_actor;
+    Reporter& m_reporter;
 };

@@ -1,15 +1,16 @@
 #include "core/model/RunLog.h"
 
 #include "core/Clock.h"
-#include "core/messages/Prompter.h"
+#include "core/messages/Reporter.h"
 #include "core/model/RunLogRows.h"
+#include "core/model/ShowFailure.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/storage/Database.h"
 #include "core/storage/SqliteHelper.h"
 
-RunLog::RunLog(PlanLists& lists, Clock& clock, QObject* parent)
-    : QObject(parent), m_lists(lists), m_clock(clock) {}
+RunLog::RunLog(PlanLists& lists, Clock& clock, Reporter& reporter, QObject* parent)
+    : QObject(parent), m_lists(lists), m_clock(clock), m_reporter(reporter) {}
 
 QString RunLog::occurrenceKey(const Plan& plan) {
     return KindText(plan.kind) + QLatin1Char('\n') + plan.name + QLatin1Char('\n') +
@@ -99,7 +100,7 @@ bool RunLog::WriteRunLog(const Plan& plan, Status outcome, const QDateTime& when
     for (const QString& field : PlanFields(ended))
         params << field;
     const DbResult result = m_lists.db().execute(sql, params);
-    ShowDbFailure(result);
+    ShowDbFailure(m_reporter, result);
     return result.ok();
 }
 
@@ -116,7 +117,7 @@ bool RunLog::ShowRunLog(bool todayOnly) {
             ReadRunLogRows(m_lists.db(), todayOnly ? RunLogView::Today : RunLogView::All,
                            m_clock.now().date(), 0, -1, &entries);
         !result) {
-        ShowDbFailure(result);
+        ShowDbFailure(m_reporter, result);
         return false;
     }
     m_lists.log.Assign(std::move(entries));
@@ -124,7 +125,8 @@ bool RunLog::ShowRunLog(bool todayOnly) {
 }
 
 void RunLog::DeleteAllRunLog() {
-    ShowDbFailure(m_lists.db().execute(SqlLines({QStringLiteral(" delete from tb_Log ")})));
+    ShowDbFailure(m_reporter,
+                  m_lists.db().execute(SqlLines({QStringLiteral(" delete from tb_Log ")})));
     m_finalRows.clear();
     m_loadedDays.clear();
     m_lists.log.Clear();

@@ -9,6 +9,7 @@
 #include <QString>
 
 class Clock;
+class Reporter;
 struct PlanLists;
 
 // The view captions of the log list's label.
@@ -27,7 +28,10 @@ inline const QString kMenuLogDeleteAll = QStringLiteral("删除全部运行日�
 class RunLog : public QObject {
     Q_OBJECT
 public:
-    RunLog(PlanLists& lists, Clock& clock, QObject* parent = nullptr);
+    RunLog(PlanLists& lists, Clock& clock, Reporter& reporter, QObject* parent = nullptr);
+
+    // What the run log and the units built over it report through.
+    Reporter& reporter() const { return m_reporter; }
 
     // Inserts one tb_Log row for the plan with the given outcome, stamped with the clock's
     // local time (or the given stamp). A failure is shown to the user and gives false. The
@@ -68,6 +72,7 @@ private:
 
     PlanLists& m_lists;
     Clock& m_clock;
+    Reporter& m_reporter;
     QString m_caption = kLogCaptionToday;
     // Per day: the occurrences with a final row (kind, name and start time), and the days whose
     // tb_Log rows have been read in.

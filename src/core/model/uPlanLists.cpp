@@ -1,6 +1,5 @@
 #include "core/model/uPlanLists.h"
 
-#include "core/messages/Prompter.h"
 #include "core/model/StoredText.h"
 #include "core/storage/CalendarSchema.h"
 #include "core/storage/Database.h"
@@ -31,8 +30,6 @@ namespace {
 bool report(const QString& text, QString* error) {
     if (error)
         *error = text;
-    else
-        ShowError(text);
     return false;
 }
 

@@ -69,7 +69,8 @@ private:
 };
 
 // Reload one list from the database inside one update bracket. On a failed query the list
-// keeps its rows; the error is returned in *error when given, else shown with ShowError.
+// keeps its rows and false comes back, with the error in *error when given; nothing is shown:
+// the caller reports it.
 bool GetPlanList(Database& db, PlanTable& list, PlanKind kind, QString* error = nullptr);
 bool GetHolidayList(Database& db, HolidayTable& list, QString* error = nullptr);
 // A file without the day-rule table has no rules.

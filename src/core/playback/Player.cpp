@@ -1,8 +1,7 @@
 #include "core/playback/Player.h"
 
 #include "core/Clock.h"
-#include "core/messages/MessageCenter.h"
-#include "core/messages/Prompter.h"
+#include "core/messages/Reporter.h"
 #include "core/model/PlanStatus.h"
 #include "core/model/RunLog.h"
 #include "core/model/StoredText.h"
@@ -42,9 +41,10 @@ qint64 wholeSeconds(qint64 ms) {
 constexpr int kPreloadRenewSeconds = 30;
 } // namespace
 
-Player::Player(PlanLists& lists, AudioOutput& audio, Clock& clock, RunLog& runLog, QObject* parent)
+Player::Player(PlanLists& lists, AudioOutput& audio, Clock& clock, RunLog& runLog,
+               Reporter& reporter, QObject* parent)
     : QObject(parent), m_lists(lists), m_audio(audio), m_clock(clock), m_runLog(runLog),
-      m_shown(display()) {}
+      m_reporter(reporter), m_shown(display()) {}
 
 QString Player::MillisecondToHHMMSS(qint64 m) {
     if (m < 0)
@@ -105,12 +105,12 @@ bool Player::checkDevice() {
         return false;
     // Set before the box opens: its nested event loop runs further ticks.
     m_deviceReported = true;
-    ShowError(error.isEmpty() ? QStringLiteral("无法打开声音设备") : error); // says it once
+    m_reporter.error(error.isEmpty() ? QStringLiteral("无法打开声音设备") : error); // says it once
     return false;
 }
 
 void Player::tmrCheckPlayingTimer() {
-    TimedPathScope timedPath;
+    const Reporter::TimedPath timedPath(m_reporter);
     const WriteBatch batch(m_lists.db());
     if (!endHeldPlan() && m_hold == Hold::Stopped && !m_planActive && !m_audio.isOpen())
         showStoppedHold(); // the time left until the end time counts down
@@ -164,7 +164,7 @@ bool Player::startHead() {
     // The plan did not play: it leaves the queue as failed, never as a success.
     endPlan(Status::Failed);
     if (!m_deviceReported) // a missing device has been reported once already
-        ShowError(QStringLiteral("计划“%1”的音乐无法播放: %2").arg(head.name, error));
+        m_reporter.error(QStringLiteral("计划“%1”的音乐无法播放: %2").arg(head.name, error));
     return false;
 }
 
@@ -238,11 +238,11 @@ void Player::restartStoppedPlan() {
     // Still stopped: it keeps the head until its end time, as before the click.
     m_hold = Hold::Stopped;
     StopPlaying();
-    ShowError(QStringLiteral("无法播放: ") + error);
+    m_reporter.error(QStringLiteral("无法播放: ") + error);
 }
 
 void Player::tmrMusicPlayTimeTimer() {
-    TimedPathScope timedPath;
+    const Reporter::TimedPath timedPath(m_reporter);
     if (!m_countDown)
         return; // a late event after the count-down was switched off
 
@@ -276,7 +276,7 @@ void Player::recordEnd(const Plan& plan, Status status, const QDate& due) {
     // After every plan end the log shows today again (once per tick when plans end together).
     WriteBatch::Reload(m_lists.db(), &m_lists.log, [this] { m_runLog.ShowRunLog(true); });
     if (plan.kind == PlanKind::Once)
-        SetPlanStatus(m_lists.db(), PlanKind::Once, m_lists.once, status, plan.id);
+        SetPlanStatus(m_lists.db(), m_reporter, PlanKind::Once, m_lists.once, status, plan.id);
 }
 
 void Player::btnPlayClick(int tag) {
@@ -290,7 +290,7 @@ void Player::btnPlayClick(int tag) {
         if (!StartPlaying(m_audio.fileName(), &error)) {
             if (!m_planActive)
                 StopPlaying();
-            ShowError(QStringLiteral("无法播放: ") + error);
+            m_reporter.error(QStringLiteral("无法播放: ") + error);
         }
         break;
     }
@@ -385,7 +385,7 @@ void Player::AuditionMusic(const QString& music) {
     // A plan whose music was replaced still ends at its end time; without one, back to idle.
     if (!m_planActive)
         StopPlaying();
-    ShowError(QStringLiteral("无法播放: ") + error);
+    m_reporter.error(QStringLiteral("无法播放: ") + error);
 }
 
 void Player::trckbrLeftChange(int position) {

@@ -8,6 +8,7 @@
 
 class AudioOutput;
 class Clock;
+class Reporter;
 class RunLog;
 struct PlanLists;
 
@@ -32,7 +33,7 @@ struct VolumePositions {
 class Player : public QObject {
     Q_OBJECT
 public:
-    Player(PlanLists& lists, AudioOutput& audio, Clock& clock, RunLog& runLog,
+    Player(PlanLists& lists, AudioOutput& audio, Clock& clock, RunLog& runLog, Reporter& reporter,
            QObject* parent = nullptr);
 
     // The run log in which each plan's end is recorded.
@@ -137,6 +138,7 @@ private:
     AudioOutput& m_audio;
     Clock& m_clock;
     RunLog& m_runLog;
+    Reporter& m_reporter;
 
     QTime m_planEnd = QTime(0, 0); // the playing plan's end time; 00:00:00 for none
     qint64 m_allMs = 0;            // the music's length, whole seconds

@@ -34,7 +34,8 @@ int MissedPlans::Report(qint64 firstSecond, qint64 lastSecond) {
                 continue;
             m_runLog.WriteRunLog(plan, Status::Missed, QDateTime(day, plan.begin), day);
             if (plan.kind == PlanKind::Once)
-                SetPlanStatus(m_lists.db(), PlanKind::Once, m_lists.once, Status::Missed, plan.id);
+                SetPlanStatus(m_lists.db(), m_runLog.reporter(), PlanKind::Once, m_lists.once,
+                              Status::Missed, plan.id);
             ++written;
         }
     }

@@ -21,6 +21,7 @@ public:
     // cannot flood the log.
     static constexpr int kMaxDays = 62;
 
+    // Its failures are shown through the run log's reporter.
     MissedPlans(PlanLists& lists, Scheduler& scheduler, RunLog& runLog, QObject* parent = nullptr);
 
     // Reports the plans due in the seconds [firstSecond, lastSecond] since the epoch; the

@@ -72,8 +72,8 @@ void RunWatch::Start() {
             m_runLog.WriteRunLog(cut.plan, Status::Failed, {}, cut.due);
             WriteBatch::Reload(m_lists.db(), &m_lists.log, [this] { m_runLog.ShowRunLog(true); });
             if (cut.plan.kind == PlanKind::Once)
-                SetPlanStatus(m_lists.db(), PlanKind::Once, m_lists.once, Status::Failed,
-                              cut.plan.id);
+                SetPlanStatus(m_lists.db(), m_runLog.reporter(), PlanKind::Once, m_lists.once,
+                              Status::Failed, cut.plan.id);
         }
         if (cut.plan.kind == PlanKind::Once) {
             // Restored to the queue as waiting: it has ended, it does not play again.

@@ -22,6 +22,7 @@ class RunWatch : public QObject {
 public:
     static constexpr int kWriteEverySeconds = 60;
 
+    // Its failures are shown through the run log's reporter.
     RunWatch(PlanLists& lists, Scheduler& scheduler, RunLog& runLog, QObject* parent = nullptr);
 
     // After the lists and the restored queue are loaded, before the first tick.

@@ -1,7 +1,7 @@
 #include "core/schedule/Scheduler.h"
 
 #include "core/Clock.h"
-#include "core/messages/MessageCenter.h"
+#include "core/messages/Reporter.h"
 #include "core/model/PlanStatus.h"
 #include "core/model/RunLog.h"
 #include "core/model/uPlanLists.h"
@@ -29,9 +29,11 @@ int offsetFromUtc(const QDateTime& local, qint64 msecsSinceEpoch) {
 
 } // namespace
 
-Scheduler::Scheduler(PlanLists& lists, Clock& clock, Player* player, QObject* parent)
-    : QObject(parent), m_lists(lists), m_clock(clock), m_player(player), m_onceIndex(lists.once),
-      m_dayIndex(lists.day), m_weekIndex(lists.week), m_monthIndex(lists.month) {
+Scheduler::Scheduler(PlanLists& lists, Clock& clock, Reporter& reporter, Player* player,
+                     QObject* parent)
+    : QObject(parent), m_lists(lists), m_clock(clock), m_reporter(reporter), m_player(player),
+      m_onceIndex(lists.once), m_dayIndex(lists.day), m_weekIndex(lists.week),
+      m_monthIndex(lists.month) {
     const auto stale = [this] { m_dayKinds.clear(); };
     for (TVirtualTreeAdapter* list : {static_cast<TVirtualTreeAdapter*>(&lists.holiday),
                                       static_cast<TVirtualTreeAdapter*>(&lists.rules)}) {
@@ -77,7 +79,7 @@ bool Scheduler::sleepToSecondBoundary() {
 }
 
 void Scheduler::tmrCheckPlanTimer() {
-    TimedPathScope timedPath;
+    const Reporter::TimedPath timedPath(m_reporter);
     const QDateTime now = m_clock.now();
     const qint64 nowMs = now.toMSecsSinceEpoch();
     const qint64 current = floorDiv(nowMs, 1000);
@@ -216,7 +218,7 @@ void Scheduler::holdBack(const Plan& plan, const QDate& date) {
     // The queue holds one row of each kind and name, so this occurrence does not sound: it is
     // accounted for as missed, and a one-time plan is not left waiting for the next start.
     if (plan.kind == Kind::Once)
-        SetPlanStatus(m_lists.db(), Kind::Once, m_lists.once, Status::Missed, plan.id);
+        SetPlanStatus(m_lists.db(), m_reporter, Kind::Once, m_lists.once, Status::Missed, plan.id);
     RunLog* log = runLog();
     if (!log)
         return;
@@ -256,14 +258,16 @@ bool Scheduler::CheckOncePlans(const DueSpan& span) {
         if (!take(plan, span.date))
             continue;
         if (AddToPlayingQueue(plan, span.date)) {
-            SetPlanStatus(m_lists.db(), Kind::Once, m_lists.once, Status::Waiting, plan.id);
+            SetPlanStatus(m_lists.db(), m_reporter, Kind::Once, m_lists.once, Status::Waiting,
+                          plan.id);
             queued = true;
         } else {
             holdBack(plan, span.date);
         }
         // Whatever the outcome of the status write.
-        WriteBatch::Reload(m_lists.db(), &m_lists.once,
-                           [this] { GetPlanList(m_lists.db(), m_lists.once, Kind::Once); });
+        WriteBatch::Reload(m_lists.db(), &m_lists.once, [this] {
+            ReloadPlanList(m_lists.db(), m_reporter, m_lists.once, Kind::Once);
+        });
     }
     return queued;
 }

@@ -14,6 +14,7 @@
 
 class Clock;
 class Player;
+class Reporter;
 class RunLog;
 struct PlanLists;
 class PlanTable;
@@ -53,7 +54,8 @@ public:
 
     // player may be null; when given, a plan queued while it is idle starts in the same tick
     // and the music of the next due plan is handed to it for preloading.
-    Scheduler(PlanLists& lists, Clock& clock, Player* player = nullptr, QObject* parent = nullptr);
+    Scheduler(PlanLists& lists, Clock& clock, Reporter& reporter, Player* player = nullptr,
+              QObject* parent = nullptr);
 
     // The scheduler tick.
     void tmrCheckPlanTimer();
@@ -127,6 +129,7 @@ private:
 
     PlanLists& m_lists;
     Clock& m_clock;
+    Reporter& m_reporter;
     Player* m_player;
     PlanStartIndex m_onceIndex, m_dayIndex, m_weekIndex, m_monthIndex;
 

@@ -1,7 +1,6 @@
 #include "core/schedule/ShutdownTick.h"
 
-#include "core/messages/MessageCenter.h"
-#include "core/messages/Prompter.h"
+#include "core/messages/Reporter.h"
 
 namespace {
 
@@ -14,14 +13,15 @@ const QString kRestartQuestion =
 
 } // namespace
 
-ShutdownTick::ShutdownTick(Clock& clock, PowerControl& power) : m_clock(clock), m_power(power) {}
+ShutdownTick::ShutdownTick(Clock& clock, PowerControl& power, Reporter& reporter)
+    : m_clock(clock), m_reporter(reporter), m_power(power) {}
 
 void ShutdownTick::GetSetting() {
     m_slots = ReadSettings().powerSlots;
 }
 
 void ShutdownTick::tmrShutdownTimer() {
-    TimedPathScope timedPath;
+    const Reporter::TimedPath timedPath(m_reporter);
     const qint64 now = m_clock.now().toSecsSinceEpoch();
     qint64 first = now;
     if (m_started) {
@@ -47,11 +47,11 @@ void ShutdownTick::evaluateSecond(qint64 second) {
     };
     if (due(TimedPowerSlot::Shutdown, timeOfDay)) {
         m_power.shutdown();
-        AskYesNoAsync(kShutdownQuestion, abortUnlessYes(++m_commands));
+        m_reporter.askYesNoAsync(kShutdownQuestion, abortUnlessYes(++m_commands));
     }
     if (due(TimedPowerSlot::Restart, timeOfDay)) {
         m_power.restart();
-        AskYesNoAsync(kRestartQuestion, abortUnlessYes(++m_commands));
+        m_reporter.askYesNoAsync(kRestartQuestion, abortUnlessYes(++m_commands));
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <QList>
 
+class Reporter;
+
 #include <memory>
 
 // The timed shutdown and restart: the shutdown and restart slots of the settings file, checked
@@ -17,7 +19,7 @@
 // earlier question's No no longer aborts anything.
 class ShutdownTick {
 public:
-    ShutdownTick(Clock& clock, PowerControl& power);
+    ShutdownTick(Clock& clock, PowerControl& power, Reporter& reporter);
 
     // Re-reads the slots from the settings file.
     void GetSetting();
@@ -40,6 +42,7 @@ private:
     QList<TimedPowerSlot> m_slots = Settings::defaultPowerSlots();
 
     Clock& m_clock;
+    Reporter& m_reporter;
     PowerControl& m_power;
     // Last evaluated second since the epoch; none before the first tick.
     qint64 m_lastSecond = 0;

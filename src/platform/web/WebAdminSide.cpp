@@ -38,7 +38,7 @@ bool WebEngineSide::dismissMessage(quint64 id) {
 bool WebEngineSide::auditionPlan(PlanKind kind, qint64 planId) {
     // Whoever asked is not at the machine's screen: a music that will not play is kept as a
     // message, never shown in a box that would hold up the engine.
-    const TimedPathScope noBox;
+    const Reporter::TimedPath noBox(m_engine.reporter());
     return m_engine.AuditionPlan(kind, planId);
 }
 

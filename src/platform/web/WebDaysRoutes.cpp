@@ -86,7 +86,7 @@ std::optional<HttpResponse> WebRouter::daysApi(const HttpRequest& request,
             if (!kind)
                 return ErrorResponse(404, QStringLiteral("没有这个计划列表。"));
             const auto values = onEngine<std::optional<QJsonObject>>([k = *kind, id](auto& side) {
-                return WebDays::PlanValues(side.engine().lists(), k, id);
+                return WebDays::PlanValues(side.engine().reporter(), side.engine().lists(), k, id);
             });
             if (!values)
                 return noAnswer();
@@ -94,8 +94,9 @@ std::optional<HttpResponse> WebRouter::daysApi(const HttpRequest& request,
                            : ErrorResponse(404, QStringLiteral("没有这个计划。"));
         }
         if (path == QLatin1String("/api/zones")) {
-            const auto zones = onEngine<QJsonObject>(
-                [](WebEngineSide& side) { return WebDays::ZoneChoices(side.engine().database()); });
+            const auto zones = onEngine<QJsonObject>([](WebEngineSide& side) {
+                return WebDays::ZoneChoices(side.engine().database(), side.engine().reporter());
+            });
             return zones ? JsonResponse(200, *zones) : noAnswer();
         }
         if (path == QLatin1String("/api/holidays") || path == QLatin1String("/api/rules")) {
@@ -160,20 +161,23 @@ std::optional<HttpResponse> WebRouter::daysApi(const HttpRequest& request,
             return outcomeAnswer(
                 onEngine<EditOutcome>([plan = *PlanFromJson(body), zones = PlanZonesFromJson(body),
                                        actor](WebEngineSide& side) {
-                    return PlanEditing(side.engine().lists(), actor).ModifyPlan(plan, zones);
+                    return PlanEditing(side.engine().lists(), actor, side.engine().reporter())
+                        .ModifyPlan(plan, zones);
                 }),
                 QStringLiteral("修改失败！"));
         }
         if (command == QLatin1String("delete"))
             return doneAnswer(onEngine<bool>([k = *kind, id, actor](WebEngineSide& side) {
-                return PlanEditing(side.engine().lists(), actor).DeletePlan(k, id);
+                return PlanEditing(side.engine().lists(), actor, side.engine().reporter())
+                    .DeletePlan(k, id);
             }));
         if (command == QLatin1String("status")) {
             const std::optional<Status> status = statusOf(body);
             if (!status)
                 return ErrorResponse(400, QStringLiteral("请选择启用或禁用。"));
             return doneAnswer(onEngine<bool>([k = *kind, id, s = *status, actor](auto& side) {
-                return PlanEditing(side.engine().lists(), actor).SetPlanStatus(k, id, s);
+                return PlanEditing(side.engine().lists(), actor, side.engine().reporter())
+                    .SetPlanStatus(k, id, s);
             }));
         }
         return ErrorResponse(404, QStringLiteral("没有这个接口。"));
@@ -182,22 +186,24 @@ std::optional<HttpResponse> WebRouter::daysApi(const HttpRequest& request,
     if (holidays) {
         const Holiday holiday = HolidayFromJson(body);
         if (add || command == QLatin1String("modify"))
-            return outcomeAnswer(onEngine<EditOutcome>([holiday, add, actor](auto& side) {
-                                     PlanEditing editing(side.engine().lists(), actor);
-                                     return add ? editing.AddHoliday(holiday)
-                                                : editing.ModifyHoliday(holiday);
-                                 }),
-                                 add ? QStringLiteral("添加失败！") : QStringLiteral("修改失败！"));
+            return outcomeAnswer(
+                onEngine<EditOutcome>([holiday, add, actor](auto& side) {
+                    PlanEditing editing(side.engine().lists(), actor, side.engine().reporter());
+                    return add ? editing.AddHoliday(holiday) : editing.ModifyHoliday(holiday);
+                }),
+                add ? QStringLiteral("添加失败！") : QStringLiteral("修改失败！"));
         if (command == QLatin1String("delete"))
             return doneAnswer(onEngine<bool>([id, actor](WebEngineSide& side) {
-                return PlanEditing(side.engine().lists(), actor).DeleteHoliday(id);
+                return PlanEditing(side.engine().lists(), actor, side.engine().reporter())
+                    .DeleteHoliday(id);
             }));
         if (command == QLatin1String("status")) {
             const std::optional<Status> status = statusOf(body);
             if (!status)
                 return ErrorResponse(400, QStringLiteral("请选择启用或禁用。"));
             return doneAnswer(onEngine<bool>([id, s = *status, actor](WebEngineSide& side) {
-                return PlanEditing(side.engine().lists(), actor).SetHolidayStatus(id, s);
+                return PlanEditing(side.engine().lists(), actor, side.engine().reporter())
+                    .SetHolidayStatus(id, s);
             }));
         }
         return ErrorResponse(404, QStringLiteral("没有这个接口。"));
@@ -206,20 +212,23 @@ std::optional<HttpResponse> WebRouter::daysApi(const HttpRequest& request,
     const DayRule rule = DayRuleFromJson(body);
     if (add || command == QLatin1String("modify"))
         return outcomeAnswer(onEngine<EditOutcome>([rule, add, actor](WebEngineSide& side) {
-                                 DayRuleEditing editing(side.engine().lists(), actor);
+                                 DayRuleEditing editing(side.engine().lists(), actor,
+                                                        side.engine().reporter());
                                  return add ? editing.AddRule(rule) : editing.ModifyRule(rule);
                              }),
                              add ? QStringLiteral("添加失败！") : QStringLiteral("修改失败！"));
     if (command == QLatin1String("delete"))
         return doneAnswer(onEngine<bool>([id, actor](WebEngineSide& side) {
-            return DayRuleEditing(side.engine().lists(), actor).DeleteRule(id);
+            return DayRuleEditing(side.engine().lists(), actor, side.engine().reporter())
+                .DeleteRule(id);
         }));
     if (command == QLatin1String("status")) {
         const std::optional<Status> status = statusOf(body);
         if (!status)
             return ErrorResponse(400, QStringLiteral("请选择启用或禁用。"));
         return doneAnswer(onEngine<bool>([id, s = *status, actor](WebEngineSide& side) {
-            return DayRuleEditing(side.engine().lists(), actor).SetRuleStatus(id, s);
+            return DayRuleEditing(side.engine().lists(), actor, side.engine().reporter())
+                .SetRuleStatus(id, s);
         }));
     }
     return ErrorResponse(404, QStringLiteral("没有这个接口。"));

@@ -2,6 +2,7 @@
 
 #include "core/model/CentralSchedule.h"
 #include "core/model/PlanZoneStore.h"
+#include "core/model/ShowFailure.h"
 #include "core/model/StoredText.h"
 #include "core/model/uPlanLists.h"
 #include "core/schedule/CalendarDay.h"
@@ -60,7 +61,8 @@ QString toneOf(const PreviewRow& row) {
 
 namespace WebDays {
 
-std::optional<QJsonObject> PlanValues(const PlanLists& lists, PlanKind kind, qint64 id) {
+std::optional<QJsonObject> PlanValues(Reporter& reporter, const PlanLists& lists, PlanKind kind,
+                                      qint64 id) {
     const PlanTable& list = lists.ForKind(kind);
     const int row = list.RowOfId(id);
     if (row < 0)
@@ -68,18 +70,18 @@ std::optional<QJsonObject> PlanValues(const PlanLists& lists, PlanKind kind, qin
     QJsonObject values = PlanToJson(list.At(row));
     if (FollowsCentralSchedule()) {
         std::optional<PlanZones> zones;
-        ShowDbFailure(StoredPlanZones(lists.db(), id, &zones));
+        ShowDbFailure(reporter, StoredPlanZones(lists.db(), id, &zones));
         // Not known to the copy yet: listed here, so this zone's.
         values.insert("zones", PlanZonesToJson(zones.value_or(PlanZones::Only({OwnZone()}))));
     }
     return values;
 }
 
-QJsonObject ZoneChoices(Database& db) {
+QJsonObject ZoneChoices(Database& db, Reporter& reporter) {
     QStringList names;
     const bool central = FollowsCentralSchedule();
     if (central)
-        ShowDbFailure(KnownZoneNames(db, &names));
+        ShowDbFailure(reporter, KnownZoneNames(db, &names));
     return {{"central", central}, {"own", OwnZone()}, {"names", QJsonArray::fromStringList(names)}};
 }
 

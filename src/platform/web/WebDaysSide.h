@@ -8,6 +8,7 @@
 #include <optional>
 
 class Database;
+class Reporter;
 struct PlanLists;
 
 // What the pages of holidays, day rules, 校历 and 计划预览 read from the engine's lists, on the
@@ -16,10 +17,11 @@ namespace WebDays {
 
 // The plan's typed values (PlanToJson), with its zones on a player ("zones", PlanZonesToJson);
 // none when its list no longer holds it.
-std::optional<QJsonObject> PlanValues(const PlanLists& lists, PlanKind kind, qint64 id);
+std::optional<QJsonObject> PlanValues(Reporter& reporter, const PlanLists& lists, PlanKind kind,
+                                      qint64 id);
 // On a player of a campus: whether it is one ("central"), its own zone and the known zone
 // names, from its local copy, for the plan form's row "播放区域".
-QJsonObject ZoneChoices(Database& db);
+QJsonObject ZoneChoices(Database& db, Reporter& reporter);
 // The holiday and rule lists as the window shows them: the visible columns and each row's id,
 // cells and typed values; a rule's "安排" cell with its holiday overlap note, as in the window.
 QJsonObject HolidayList(const PlanLists& lists);

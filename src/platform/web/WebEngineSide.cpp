@@ -82,7 +82,7 @@ PlanListSnapshot WebEngineSide::planSnapshot(PlanKind kind) const {
 
 EditOutcome WebEngineSide::addPlan(const Plan& plan, const Actor& actor,
                                    const std::optional<PlanZones>& zones) {
-    return PlanEditing(m_engine.lists(), actor).AddPlan(plan, zones);
+    return PlanEditing(m_engine.lists(), actor, m_engine.reporter()).AddPlan(plan, zones);
 }
 
 void WebEngineSide::playerButton(int tag) {

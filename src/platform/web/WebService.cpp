@@ -202,7 +202,7 @@ void WebService::apply() {
     // At start-up the log tells it; after a save of the settings the person who saved them
     // must see it too, among the engine's messages.
     if (m_applied)
-        ReportProblem(QStringLiteral("网页未启动: ") + error);
+        m_engine.reporter().problem(QStringLiteral("网页未启动: ") + error);
     else
         m_log(QStringLiteral("网页未启动: ") + error);
 }
