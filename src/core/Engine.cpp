@@ -27,8 +27,8 @@ QTimer* makeTimer(QObject* parent, const char* name, int interval) {
 
 Engine::Engine(Clock& clock, AudioOutput& audio, PowerControl& power, Database& database,
                Prompter& prompter, QObject* parent)
-    : QObject(parent), m_clock(clock), m_audio(audio), m_messages(clock), m_lists(database),
-      m_reporter(prompter, m_messages), m_storageReports(m_reporter),
+    : QObject(parent), m_clock(clock), m_audio(audio), m_messages(clock),
+      m_reporter(prompter, m_messages), m_storageReports(m_reporter), m_lists(database),
       m_runLog(std::make_unique<RunLog>(m_lists, clock, m_reporter)),
       m_player(std::make_unique<Player>(m_lists, audio, clock, *m_runLog, m_reporter)),
       m_scheduler(std::make_unique<Scheduler>(m_lists, clock, m_reporter, m_player.get())),
