@@ -237,6 +237,18 @@ DbResult Database::readChangeStamp(DbChangeStamp* stamp) {
     return {};
 }
 
+DbResult Database::prepare(const QString& sql, const SqlParams& params, DbResult::Kind kind,
+                           sqlite3** db, DbStatement* st) {
+    try {
+        *db = connection().db();
+    } catch (const DbOpenFailure& e) {
+        return DbResult::failure(kind, e.message);
+    }
+    if (const QString failure = DbPrepare(*db, sql, params, *st); !failure.isEmpty())
+        return DbResult::failure(kind, failure);
+    return {};
+}
+
 // Runs a query on the kept connection: `start` sees the statement before its first row (a text
 // it returns stops the query with that failure), `onRow` sees each row.
 DbResult Database::runQuery(const QString& sql, const SqlParams& params,
@@ -247,14 +259,9 @@ DbResult Database::runQuery(const QString& sql, const SqlParams& params,
         return DbResult::failure(DbResult::Kind::Query, text);
     };
     sqlite3* db = nullptr;
-    try {
-        db = connection().db();
-    } catch (const DbOpenFailure& e) {
-        return failed(e.message);
-    }
     DbStatement st;
-    if (const QString failure = DbPrepare(db, sql, params, st); !failure.isEmpty())
-        return failed(failure);
+    if (DbResult prepared = prepare(sql, params, DbResult::Kind::Query, &db, &st); !prepared)
+        return prepared;
     if (const QString refused = start(st.stmt); !refused.isEmpty())
         return failed(refused);
     int rc;
@@ -343,19 +350,10 @@ DbResult Database::exists(const QString& sql, const SqlParams& params, bool* fou
 
 DbResult Database::execute(const QString& sql, const SqlParams& params) {
     const GiveBack giveBack(*this);
-    auto failed = [](const QString& text) {
-        return DbResult::failure(DbResult::Kind::Statement, text);
-    };
     sqlite3* db = nullptr;
-    try {
-        db = connection().db();
-    } catch (const DbOpenFailure& e) {
-        return failed(e.message);
-    }
     DbStatement st;
-    const QString failure = DbPrepare(db, sql, params, st);
-    if (!failure.isEmpty())
-        return failed(failure);
+    if (DbResult prepared = prepare(sql, params, DbResult::Kind::Statement, &db, &st); !prepared)
+        return prepared;
     int rc;
     while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
     }
@@ -367,7 +365,7 @@ DbResult Database::execute(const QString& sql, const SqlParams& params) {
                 text = exhausted;
         }
         dropIfBroken(rc);
-        return failed(text);
+        return DbResult::failure(DbResult::Kind::Statement, text);
     }
     return {};
 }

@@ -14,7 +14,9 @@
 #include <vector>
 
 class DbConnection;
+struct sqlite3;
 struct sqlite3_stmt;
+struct DbStatement;
 
 // Where a database stands: which opening of the kept connection (a new one once the file at the
 // path was replaced) and SQLite's data_version on it, which moves whenever another connection
@@ -97,6 +99,10 @@ private:
     DbConnection& connection();
     void protectBeforeOpening();
     void dropIfBroken(int rc);
+    // This thread's connection and the statement prepared on it; a failure of either comes back
+    // as a failure of `kind`.
+    DbResult prepare(const QString& sql, const SqlParams& params, DbResult::Kind kind, sqlite3** db,
+                     DbStatement* st);
     DbResult runQuery(const QString& sql, const SqlParams& params,
                       const std::function<QString(sqlite3_stmt*)>& start,
                       const std::function<void(sqlite3_stmt*)>& onRow);
